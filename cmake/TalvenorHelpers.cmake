@@ -1,0 +1,30 @@
+# talvenor_test(NAME SOURCES src... LIBS lib...)
+# One GoogleTest binary per source folder; ctest runs them in parallel.
+function(talvenor_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  include(GoogleTest)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TALVENOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};TALVENOR_BINARY_DIR=${CMAKE_BINARY_DIR};${T_ENV}")
+endfunction()
+
+# talvenor_embed_forms(TARGET file.dfm...)
+# Embeds stored form descriptions into TARGET: each FILE (relative to the
+# current source folder) becomes a constant TFormResource named
+# FormResource_<basename>, generated at build time.
+function(talvenor_embed_forms target)
+  foreach(f ${ARGN})
+    get_filename_component(base ${f} NAME_WE)
+    set(in ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${in})
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/embedded_${base}.cpp)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -DIN=${in} -DOUT=${out} -DNAME=${base} -DREL=${rel}
+              -P ${CMAKE_SOURCE_DIR}/cmake/EmbedForm.cmake
+      DEPENDS ${in} ${CMAKE_SOURCE_DIR}/cmake/EmbedForm.cmake
+      COMMENT "Embedding form description ${rel}")
+    target_sources(${target} PRIVATE ${out})
+  endforeach()
+endfunction()
