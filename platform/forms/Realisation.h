@@ -1,0 +1,33 @@
+// The seam between the form model and a window system. The model holds every
+// property; a realisation turns a control into a native widget when it is
+// first shown and is told of every later change. Each module installs its own
+// realisation (or none: then controls stay unrealised and the model works
+// alone, as the tests without a screen need).
+#pragma once
+
+class TControl;
+
+// What changed on a control; the realisation reads the new values from the model.
+enum class TChange {
+  Bounds, Visible, Enabled, Caption, Color, Font, Cursor, Parent, Align,
+  Items, ItemIndex, Checked, Position, Range, Menu, WindowState, Images, Style, Text, ZOrder, Content,
+};
+
+class TControlHandle {
+public:
+  virtual ~TControlHandle() = default;
+  virtual void Changed(TChange what) = 0;
+  // The native widget (a QWidget* for the Qt realisation).
+  virtual void* Native() = 0;
+};
+
+class TRealisation {
+public:
+  virtual ~TRealisation() = default;
+  // A handle for CONTROL, or null when this realisation does not show it.
+  virtual TControlHandle* Realise(TControl* control) = 0;
+};
+
+// The realisation of this module; null means none.
+TRealisation* CurrentRealisation();
+void SetRealisation(TRealisation* realisation);
