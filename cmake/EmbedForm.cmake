@@ -2,10 +2,12 @@
 file(READ ${IN} hex HEX)
 string(LENGTH "${hex}" len)
 math(EXPR size "${len} / 2")
-string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+# Every byte as a \xNN escape: each escape is followed by another or by the
+# closing quote, so no escape runs into the next character.
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\\\x\\1" escaped "${hex}")
 file(WRITE ${OUT}
 "// Generated from ${REL}; do not edit.\n"
 "#include \"platform/classes/FormResource.h\"\n"
-"namespace { const char kData[] = {${bytes} 0}; }\n"
+"namespace { constexpr char kData[] = \"${escaped}\"; }\n"
 "extern const TFormResource FormResource_${NAME};\n"
 "constinit const TFormResource FormResource_${NAME}{\"${REL}\", std::string_view(kData, ${size})};\n")

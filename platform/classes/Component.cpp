@@ -4,7 +4,13 @@
 
 #include "platform/classes/ClassInfo.h"
 
-constinit const TClassInfo TComponent::ClassInfo_ = ComponentClass<TComponent>("TComponent");
+namespace {
+// Non-visual components keep their place on the design surface; it means
+// nothing at run time.
+constexpr TPropInfo kComponentProps[] = {T_IGNORED("Left"), T_IGNORED("Top"), T_PROP("Tag", &TComponent::SetTag)};
+}  // namespace
+
+constinit const TClassInfo TComponent::ClassInfo_ = ComponentClass<TComponent>("TComponent", kComponentProps);
 
 namespace {
 

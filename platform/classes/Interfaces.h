@@ -62,6 +62,8 @@ public:
     if (I* old = std::exchange(FPtr, nullptr)) old->_Release();
   }
   I* get() const { return FPtr; }
+  // Lets go of the reference without releasing it.
+  I* Detach() { return std::exchange(FPtr, nullptr); }
   I* operator->() const { return FPtr; }
   explicit operator bool() const { return FPtr != nullptr; }
   bool operator==(std::nullptr_t) const { return FPtr == nullptr; }

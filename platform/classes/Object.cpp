@@ -12,6 +12,11 @@ bool TClassInfo::InheritsFrom(TClass ancestor) const
 void TObject::Free(TObject* obj)
 {
   if (!obj) return;
-  obj->BeforeDestruction();
+  try {
+    obj->BeforeDestruction();
+  } catch (...) {
+    delete obj;  // the object is gone either way, as after a failed destructor
+    throw;
+  }
   delete obj;
 }

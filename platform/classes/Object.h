@@ -56,7 +56,8 @@ public:
   // Runs while the object is still whole (every virtual call reaches the
   // most derived class), before the destructors.
   virtual void BeforeDestruction() {}
-  // Frees an object: BeforeDestruction, then delete. Safe on null.
+  // Frees an object: BeforeDestruction, then delete. Safe on null. An
+  // exception from BeforeDestruction passes on after the object is deleted.
   static void Free(TObject* obj);
 };
 

@@ -103,6 +103,7 @@ void TCoolBand::SetControl(TWinControl* v)
   if (v) {
     v->FreeNotification(bar);
     if (v->Parent() != bar) v->SetParent(bar);
+    v->SetAlign(alNone);  // the band places its control
   }
 }
 

@@ -1,0 +1,30 @@
+// The library bTalvenor: the units initialise in dependency order from this
+// one module constructor and finalise in reverse from one module destructor,
+// so nothing depends on the order of static initialisers across files.
+#include "platform/classes/FormLoader.h"
+#include "platform/forms/Forms.h"
+#include "plugin/gunPlugInPattern.h"
+#include "plugin/untClassRegist.h"
+#include "report/bwnTalvenor.h"
+
+namespace {
+
+__attribute__((constructor)) void ModuleInitialization()
+{
+  FormsInitialization();
+  untClassRegistInitialization();
+  gunPlugInPatternInitialization();
+  bwnTalvenorInitialization();
+  InitPlugInModule();
+}
+
+__attribute__((destructor)) void ModuleFinalization()
+{
+  if (DllProc) DllProc(DLL_PROCESS_DETACH);
+  gunPlugInPatternFinalization();
+  untClassRegistFinalization();
+  FormsFinalization();
+  ClassesFinalization();
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+#include "plugin/PubVariableState.h"
+
+TPubVariable* PubVariable = nullptr;
