@@ -98,6 +98,8 @@ void TControl::SetParent(TWinControl* parent)
     };
   }
   Changed(TChange::Parent);
+  // A visible control put on a realised parent is realised at once.
+  if (FParent && FVisible && FParent->HandleAllocated() && !IsLoading()) HandleNeeded();
 }
 
 void TControl::SetParentComponent(TComponent* value)
@@ -202,6 +204,7 @@ void TControl::HandleNeeded()
   if (FParent) FParent->HandleNeeded();
   if (FParent && !FParent->HandleAllocated()) return;
   FHandle.reset(r->Realise(this));
+  if (FHandle) FHandle->Attached();
 }
 
 void TControl::Changed(TChange what)

@@ -149,8 +149,19 @@ void TCustomForm::SetMenu(TMainMenu* menu)
   if (FFrame) FFrame->UpdateMenuMerge();
 }
 
-int TCustomForm::ClientWidth() const { return std::max(0, Width() - 2 * kBorder); }
-int TCustomForm::ClientHeight() const { return std::max(0, Height() - 2 * kBorder - kCaption); }
+int TCustomForm::ClientWidth() const
+{
+  int w = 0, h = 0;
+  if (Handle() && Handle()->ClientSize(w, h)) return w;
+  return std::max(0, Width() - 2 * kBorder);
+}
+
+int TCustomForm::ClientHeight() const
+{
+  int w = 0, h = 0;
+  if (Handle() && Handle()->ClientSize(w, h)) return h;
+  return std::max(0, Height() - 2 * kBorder - kCaption);
+}
 
 TCustomForm* TCustomForm::MDIFrame() const
 {

@@ -105,7 +105,8 @@ public:
   // The form state, to be changed by a form's own handlers.
   TFormState& FormStateRef() { return FFormState; }
 
-  // Frame: a 4-pixel border on each side and a 23-pixel caption.
+  // The realised window's inner area; unrealised, a 4-pixel border on
+  // each side and a 23-pixel caption.
   int ClientWidth() const override;
   int ClientHeight() const override;
 

@@ -19,6 +19,17 @@ public:
   virtual void Changed(TChange what) = 0;
   // The native widget (a QWidget* for the Qt realisation).
   virtual void* Native() = 0;
+  // Called once the control holds this handle, so that the realisation can
+  // realise the control's children (their parent's handle exists by now).
+  virtual void Attached() {}
+  // The inner area the window system gives the control, when it knows it
+  // (a form's frame and menu bar are the window system's).
+  virtual bool ClientSize(int& width, int& height)
+  {
+    (void)width;
+    (void)height;
+    return false;
+  }
 };
 
 class TRealisation {
