@@ -1,0 +1,46 @@
+#include "db/Schema.h"
+
+namespace talvenor_schema {
+extern const std::string_view SqliteSql;
+extern const std::string_view PostgresqlSql;
+}  // namespace talvenor_schema
+
+std::string_view SchemaScript(TSchemaEngine engine)
+{
+  return engine == TSchemaEngine::SQLite ? talvenor_schema::SqliteSql : talvenor_schema::PostgresqlSql;
+}
+
+std::vector<std::string> SchemaStatements(TSchemaEngine engine, TSchemaPart part)
+{
+  std::string_view script = SchemaScript(engine);
+  std::vector<std::string> out;
+  std::string current;
+  bool inIndexes = false;
+  size_t pos = 0;
+  while (pos < script.size()) {
+    size_t end = script.find('\n', pos);
+    if (end == std::string_view::npos) end = script.size();
+    std::string_view line = script.substr(pos, end - pos);
+    pos = end + 1;
+    if (line.starts_with("-- @indexes")) inIndexes = true;
+    if (line.starts_with("--")) continue;
+    bool wanted = part == TSchemaPart::All || (part == TSchemaPart::Indexes) == inIndexes;
+    if (!wanted) continue;
+    if (!current.empty()) current += '\n';
+    current += line;
+    // The scripts end every statement with ';' at the end of a line and use
+    // no ';' elsewhere.
+    if (!line.empty() && line.back() == ';') {
+      current.pop_back();
+      size_t first = current.find_first_not_of(" \n");
+      if (first != std::string::npos) out.push_back(current.substr(first));
+      current.clear();
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> SchemaObjects()
+{
+  return {"vwbudgetadj", "busibudgetadj", "pubitem", "pubsubject", "pubmoneykind", "pubdept"};
+}

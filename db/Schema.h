@@ -1,0 +1,20 @@
+// The host database schema, embedded: the scripts of db/*.sql as statements.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class TSchemaEngine { SQLite, PostgreSQL };
+enum class TSchemaPart {
+  All,
+  Tables,   // tables and the view
+  Indexes,  // what a bulk load creates afterwards
+};
+
+// The whole script as stored in db/schema-<engine>.sql.
+std::string_view SchemaScript(TSchemaEngine engine);
+// Single statements (comments dropped, no trailing ';'), in script order.
+std::vector<std::string> SchemaStatements(TSchemaEngine engine, TSchemaPart part = TSchemaPart::All);
+// The tables and the view of the schema, in dependency order (view first).
+std::vector<std::string> SchemaObjects();

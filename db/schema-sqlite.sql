@@ -1,0 +1,60 @@
+-- Host database schema, SQLite.
+-- Amounts are REAL so that sum(BudgMoney)/10000 stays fractional; codes are
+-- texts. eid is COLLATE NOCASE because SQLite's LIKE ignores case and uses an
+-- index only on such a column.
+
+CREATE TABLE pubdept (
+  eid            TEXT NOT NULL COLLATE NOCASE PRIMARY KEY,
+  pareid         TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+  leafflag       TEXT NOT NULL DEFAULT '1',
+  ename          TEXT NOT NULL,
+  class          INTEGER NOT NULL,
+  specialaccount TEXT NOT NULL DEFAULT '否'
+);
+
+CREATE TABLE pubmoneykind (
+  mid      TEXT NOT NULL PRIMARY KEY,
+  mname    TEXT NOT NULL,
+  leafflag TEXT NOT NULL,
+  parmid   TEXT NOT NULL DEFAULT ''
+);
+
+CREATE TABLE pubsubject (
+  bid   TEXT NOT NULL PRIMARY KEY,
+  bname TEXT NOT NULL
+);
+
+CREATE TABLE pubitem (
+  iid   TEXT NOT NULL PRIMARY KEY,
+  iname TEXT NOT NULL
+);
+
+CREATE TABLE busibudgetadj (
+  adjid      INTEGER PRIMARY KEY,
+  datayear   INTEGER NOT NULL,
+  eid        TEXT NOT NULL COLLATE NOCASE,
+  mid        TEXT NOT NULL,
+  bid        TEXT NOT NULL,
+  iid        TEXT NOT NULL,
+  pid        TEXT NOT NULL DEFAULT '',
+  IPid       TEXT NOT NULL,
+  BKid       TEXT NOT NULL,
+  BType      TEXT NOT NULL,
+  BTypeChild TEXT NOT NULL,
+  status     TEXT NOT NULL,
+  deptclass  INTEGER NOT NULL,
+  BudgMoney  REAL NOT NULL
+);
+
+CREATE VIEW vwbudgetadj AS
+SELECT a.adjid, a.BudgMoney, a.datayear, a.eid, d.ename, a.pid, a.IPid AS ipid, a.BType, a.BTypeChild,
+       a.BKid, a.deptclass, a.status, a.mid, m.mname, a.bid, s.bname, a.iid, i.iname
+FROM busibudgetadj a
+LEFT JOIN pubdept d ON d.eid = a.eid
+LEFT JOIN pubmoneykind m ON m.mid = a.mid
+LEFT JOIN pubsubject s ON s.bid = a.bid
+LEFT JOIN pubitem i ON i.iid = a.iid;
+
+-- @indexes: created after a bulk load
+CREATE INDEX ix_busibudgetadj_year_type_mid_eid ON busibudgetadj (datayear, BType, mid, eid);
+CREATE INDEX ix_busibudgetadj_year_type_eid ON busibudgetadj (datayear, BType, eid);

@@ -1,0 +1,373 @@
+#include "platform/ado/AdoConnection.h"
+
+#include <QSqlDriver>
+#include <QSqlQuery>
+
+#include "platform/ado/AdoPrivate.h"
+#include "platform/classes/ClassInfo.h"
+
+constinit const TClassInfo TADOConnection::ClassInfo_ = ComponentClass<TADOConnection>("TADOConnection");
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+// Removes a worker thread's Qt connections when the thread ends: Qt keeps
+// them in a global registry and they must not outlive their thread.
+struct TThreadCleaner {
+  std::vector<std::pair<std::weak_ptr<TAdoConnectionState>, QString>> Items;
+  ~TThreadCleaner()
+  {
+    const auto tid = std::this_thread::get_id();
+    for (auto& [weak, name] : Items) {
+      if (auto state = weak.lock()) {
+        std::lock_guard g(state->Lock);
+        auto it = state->Names.find(tid);
+        if (it != state->Names.end() && it->second == name) state->Names.erase(it);
+      }
+      if (QSqlDatabase::contains(name)) QSqlDatabase::removeDatabase(name);
+    }
+  }
+};
+thread_local TThreadCleaner ThreadCleaner;
+
+// SQLite URI file names: only these three characters are special.
+QString SqliteUri(const std::string& path)
+{
+  std::string out = "file:";
+  for (char c : path) {
+    if (c == '%') out += "%25";
+    else if (c == '?') out += "%3f";
+    else if (c == '#') out += "%23";
+    else out += c;
+  }
+  // mode=rw: a missing file is an error, never a new empty database.
+  out += "?mode=rw";
+  return Q(out);
+}
+
+std::string LibpqQuote(const std::string& v)
+{
+  std::string out = "'";
+  for (char c : v) {
+    if (c == '\'' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "'";
+}
+
+const char* DriverName(TAdoEngine e)
+{
+  switch (e) {
+    case TAdoEngine::SQLite: return "QSQLITE";
+    case TAdoEngine::PostgreSQL: return "QPSQL";
+    case TAdoEngine::ODBC: return "QODBC";
+  }
+  return "QODBC";
+}
+
+bool IsAdoOnlyKey(std::string_view k)
+{
+  return SameText(k, "Provider") || SameText(k, "Connect Timeout") || SameText(k, "Persist Security Info");
+}
+
+// Fills DB from the connection string. Returns what the messages name.
+std::string Configure(QSqlDatabase& db, TAdoEngine engine, const TConnectionString& cs, int timeout)
+{
+  switch (engine) {
+    case TAdoEngine::SQLite: {
+      std::string path = cs.FirstOf({"Data Source", "Database", "DBQ"});
+      if (path.empty()) throw EDatabaseError("SQLite connection string has no Data Source");
+      db.setDatabaseName(SqliteUri(path));
+      db.setConnectOptions("QSQLITE_OPEN_URI");
+      return "SQLite database '" + path + "'";
+    }
+    case TAdoEngine::PostgreSQL: {
+      std::string host = cs.FirstOf({"Host", "Server", "Data Source"});
+      std::string port = cs.FirstOf({"Port"});
+      std::string dbname = cs.FirstOf({"Database", "Initial Catalog", "dbname"});
+      std::string user = cs.FirstOf({"User ID", "UID", "User", "Username"});
+      std::string password = cs.FirstOf({"Password", "PWD"});
+      db.setHostName(Q(host));
+      if (!port.empty()) {
+        int32_t p;
+        if (!TryStrToInt(port, p) || p <= 0 || p > 65535) throw EDatabaseError("PostgreSQL connection string: bad Port '" + port + "'");
+        db.setPort(p);
+      }
+      db.setDatabaseName(Q(dbname));
+      db.setUserName(Q(user));
+      db.setPassword(Q(password));
+      std::string opts = "connect_timeout=" + std::to_string(timeout);
+      static const std::initializer_list<std::string_view> mapped = {
+        "Host", "Server", "Data Source", "Port", "Database", "Initial Catalog", "dbname",
+        "User ID", "UID", "User", "Username", "Password", "PWD"};
+      for (const auto& [k, v] : cs.Pairs()) {
+        bool skip = IsAdoOnlyKey(k);
+        for (std::string_view m : mapped) skip = skip || SameText(k, m);
+        if (skip) continue;
+        // Qt joins the options with ';', so a value cannot hold one.
+        if (v.find(';') != std::string::npos) throw EDatabaseError("PostgreSQL connection option '" + k + "' holds a ';'");
+        opts += ";" + LowerCase(k) + "=" + LibpqQuote(v);
+      }
+      db.setConnectOptions(Q(opts));
+      return "PostgreSQL database '" + dbname + "' on '" + (host.empty() ? std::string("local socket") : host) + "'";
+    }
+    case TAdoEngine::ODBC: {
+      TConnectionString odbc;
+      for (const auto& [k, v] : cs.Pairs()) {
+        if (IsAdoOnlyKey(k)) continue;
+        if (SameText(k, "User ID")) odbc.Set("UID", v);
+        else if (SameText(k, "Password")) odbc.Set("PWD", v);
+        else if (SameText(k, "Initial Catalog")) odbc.Set("DATABASE", v);
+        else odbc.Set(k, v);
+      }
+      std::string text = odbc.ToString(true);
+      // Qt turns any string holding ".dsn" into a FILEDSN= string.
+      if (UpperCase(text).find(".DSN") != std::string::npos)
+        throw EDatabaseError("ODBC connection strings that contain '.dsn' are not supported");
+      std::string upper = UpperCase(text);
+      if (upper.find("DRIVER=") == std::string::npos && upper.find("SERVER=") == std::string::npos) {
+        // Qt prefixes "DSN=" itself in this case.
+        if (!odbc.Has("DSN")) throw EDatabaseError("ODBC connection string needs Driver= or DSN=");
+        std::string dsn = odbc.Value("DSN");
+        odbc.Remove("DSN");
+        std::string rest = odbc.ToString(true);
+        text = dsn + (rest.empty() ? "" : ";" + rest);
+      }
+      db.setDatabaseName(Q(text));
+      db.setConnectOptions(Q("SQL_ATTR_LOGIN_TIMEOUT=" + std::to_string(timeout)));
+      std::string shown = odbc.Has("DSN") ? "DSN '" + odbc.Value("DSN") + "'" : "driver '" + odbc.Value("Driver") + "'";
+      return "ODBC data source (" + shown + ")";
+    }
+  }
+  return std::string();
+}
+
+}  // namespace
+
+std::string Scrub(std::string text, const std::vector<std::string>& secrets)
+{
+  for (const std::string& s : secrets) {
+    if (s.empty()) continue;
+    for (size_t p = text.find(s); p != std::string::npos; p = text.find(s, p + 3)) text.replace(p, s.size(), "***");
+  }
+  return text;
+}
+
+void RaiseAdoError(const std::string& context, const QSqlError& error, const std::vector<std::string>& secrets)
+{
+  std::string driver = Scrub(S(error.driverText()), secrets);
+  std::string database = Scrub(S(error.databaseText()), secrets);
+  std::string msg = context;
+  if (!database.empty()) msg += ": " + database;
+  if (!driver.empty()) msg += (database.empty() ? ": " : " (") + driver + (database.empty() ? "" : ")");
+  throw EADOError(Scrub(msg, secrets), driver, database, S(error.nativeErrorCode()));
+}
+
+// ---- per-thread connections ---------------------------------------------------
+
+QSqlDatabase TAdoConnectionState::Database(TADOConnection& conn, bool open)
+{
+  const auto tid = std::this_thread::get_id();
+  QString name;
+  {
+    std::lock_guard g(Lock);
+    auto it = Names.find(tid);
+    if (it != Names.end()) name = it->second;
+  }
+  TConnectionString cs = TConnectionString::Parse(conn.ConnectionString());
+  TAdoEngine engine = conn.Engine();
+  if (name.isEmpty()) {
+    const char* driver = DriverName(engine);
+    if (!QSqlDatabase::isDriverAvailable(driver))
+      throw EDatabaseError(std::string("The database driver ") + driver +
+                           " is not available (its Qt SQL plug-in is missing, or no application object exists)");
+    {
+      std::lock_guard g(Lock);
+      name = QStringLiteral("talvenor-ado-%1-%2").arg(reinterpret_cast<quintptr>(this)).arg(++Serial);
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
+    std::string what;
+    try {
+      what = Configure(db, engine, cs, conn.ConnectionTimeout());
+    } catch (...) {
+      db = QSqlDatabase();
+      QSqlDatabase::removeDatabase(name);
+      throw;
+    }
+    std::lock_guard g(Lock);
+    Names[tid] = name;
+    Description = what;
+    ThreadCleaner.Items.emplace_back(weak_from_this(), name);
+  }
+  QSqlDatabase db = QSqlDatabase::database(name, false);
+  if (open && !db.isOpen()) {
+    std::string user = S(db.userName());
+    std::string password = S(db.password());
+    if (conn.LoginPrompt() && conn.OnLogin) {
+      conn.OnLogin(&conn, user, password);
+      db.setUserName(Q(user));
+      db.setPassword(Q(password));
+    }
+    std::vector<std::string> secrets = cs.Secrets();
+    if (!password.empty()) secrets.push_back(password);
+    {
+      std::lock_guard g(Lock);
+      Secrets = secrets;
+    }
+    std::string what;
+    {
+      std::lock_guard g(Lock);
+      what = Description;
+    }
+    if (!db.open()) RaiseAdoError("Cannot open the " + what, db.lastError(), secrets);
+    QSqlQuery setup(db);
+    if (engine == TAdoEngine::SQLite) {
+      // The default 2 MB page cache makes the report's many passes slow.
+      if (!setup.exec("PRAGMA cache_size=-1000000")) RaiseAdoError("Cannot set up the " + what, setup.lastError(), secrets);
+    } else if (engine == TAdoEngine::PostgreSQL) {
+      // JIT compiling costs about a second per report statement.
+      setup.exec("SET jit = off");
+    }
+  }
+  return db;
+}
+
+bool TAdoConnectionState::IsOpen()
+{
+  QString name;
+  {
+    std::lock_guard g(Lock);
+    auto it = Names.find(std::this_thread::get_id());
+    if (it == Names.end()) return false;
+    name = it->second;
+  }
+  return QSqlDatabase::database(name, false).isOpen();
+}
+
+void TAdoConnectionState::CloseThisThread()
+{
+  QString name;
+  {
+    std::lock_guard g(Lock);
+    auto it = Names.find(std::this_thread::get_id());
+    if (it == Names.end()) return;
+    name = it->second;
+  }
+  QSqlDatabase::database(name, false).close();
+}
+
+void TAdoConnectionState::RemoveAll()
+{
+  std::map<std::thread::id, QString> names;
+  {
+    std::lock_guard g(Lock);
+    names.swap(Names);
+  }
+  for (auto& [tid, name] : names)
+    if (QSqlDatabase::contains(name)) QSqlDatabase::removeDatabase(name);
+}
+
+// ---- TADOConnection -------------------------------------------------------------
+
+TADOConnection::TADOConnection(TComponent* owner) : TComponent(owner), FState(std::make_shared<TAdoConnectionState>()) {}
+
+TADOConnection::~TADOConnection() { CloseAll(); }
+
+void TADOConnection::BeforeDestruction()
+{
+  CloseAll();
+  TComponent::BeforeDestruction();
+}
+
+void TADOConnection::CloseAll()
+{
+  if (FState) FState->RemoveAll();
+}
+
+void TADOConnection::SetConnectionString(const std::string& value)
+{
+  if (value == FConnectionString) return;
+  CloseAll();
+  FConnectionString = value;
+}
+
+std::string TADOConnection::Provider() const
+{
+  TConnectionString cs = TConnectionString::Parse(FConnectionString);
+  std::string p = cs.Value("Provider");
+  return p.empty() ? std::string("MSDASQL") : p;
+}
+
+void TADOConnection::SetProvider(const std::string& value)
+{
+  TConnectionString cs = TConnectionString::Parse(FConnectionString);
+  cs.Remove("Provider");
+  TConnectionString out;
+  out.Set("Provider", value);
+  for (const auto& [k, v] : cs.Pairs()) out.Set(k, v);
+  SetConnectionString(out.ToString());
+}
+
+TAdoEngine TADOConnection::Engine() const
+{
+  std::string p = UpperCase(Provider());
+  if (p.find("SQLITE") != std::string::npos) return TAdoEngine::SQLite;
+  if (p.find("POSTGRES") != std::string::npos) return TAdoEngine::PostgreSQL;
+  return TAdoEngine::ODBC;
+}
+
+int TADOConnection::ConnectionTimeout() const
+{
+  std::string v = TConnectionString::Parse(FConnectionString).Value("Connect Timeout");
+  int32_t t;
+  if (!v.empty() && TryStrToInt(v, t) && t > 0) return t;
+  return 15;  // the ADO default
+}
+
+bool TADOConnection::Connected() const { return FState->IsOpen(); }
+
+void TADOConnection::SetConnected(bool value)
+{
+  if (value) Open();
+  else Close();
+}
+
+void TADOConnection::Open() { FState->Database(*this, true); }
+
+void TADOConnection::Close() { FState->CloseThisThread(); }
+
+std::string TADOConnection::DisplayConnectionString() const
+{
+  try {
+    return TConnectionString::Parse(FConnectionString).Masked();
+  } catch (const EConnectionStringError&) {
+    return "(unreadable connection string)";
+  }
+}
+
+int TADOConnection::ExecuteSQL(const std::string& sql)
+{
+  QSqlDatabase db = FState->Database(*this, true);
+  QSqlQuery q(db);
+  if (!q.exec(Q(sql))) {
+    std::vector<std::string> secrets;
+    {
+      std::lock_guard g(FState->Lock);
+      secrets = FState->Secrets;
+    }
+    RaiseAdoError("Statement failed", q.lastError(), secrets);
+  }
+  return q.numRowsAffected();
+}
+
+std::string WideToUtf8(std::u16string_view text)
+{
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())).toStdString();
+}
+
+std::u16string Utf8ToWide(std::string_view text)
+{
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toStdU16String();
+}

@@ -1,0 +1,89 @@
+// TADOConnection: a named database connection opened from an ADO-style
+// connection string. The engine follows the provider: SQLite files, a
+// PostgreSQL server, or ODBC for every other provider.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ado/ConnectionString.h"
+#include "platform/classes/Component.h"
+
+// A database or driver failed. DriverText and DatabaseText are the two texts
+// the engine reports; neither ever contains the connection's password.
+class EDatabaseError : public Exception {
+public:
+  using Exception::Exception;
+};
+
+class EADOError : public EDatabaseError {
+public:
+  EADOError(std::string message, std::string driverText, std::string databaseText, std::string nativeError)
+    : EDatabaseError(std::move(message)), FDriverText(std::move(driverText)),
+      FDatabaseText(std::move(databaseText)), FNativeError(std::move(nativeError)) {}
+  const std::string& DriverText() const { return FDriverText; }
+  const std::string& DatabaseText() const { return FDatabaseText; }
+  // SQLSTATE on PostgreSQL, the engine's error number elsewhere.
+  const std::string& NativeError() const { return FNativeError; }
+
+private:
+  std::string FDriverText, FDatabaseText, FNativeError;
+};
+
+enum class TAdoEngine { SQLite, PostgreSQL, ODBC };
+
+struct TAdoConnectionState;  // engine side, per-thread connections
+
+class TADOConnection : public TComponent {
+  T_CLASS(TADOConnection, TComponent)
+public:
+  explicit TADOConnection(TComponent* owner);
+  ~TADOConnection() override;
+  void BeforeDestruction() override;
+
+  const std::string& ConnectionString() const { return FConnectionString; }
+  // Closes the connection (on every thread) when the string changes.
+  void SetConnectionString(const std::string& value);
+  // The provider as the string names it; "MSDASQL" (ODBC) when it names none.
+  std::string Provider() const;
+  void SetProvider(const std::string& value);
+  TAdoEngine Engine() const;
+
+  bool LoginPrompt() const { return FLoginPrompt; }
+  void SetLoginPrompt(bool value) { FLoginPrompt = value; }
+  // Asked before connecting when LoginPrompt is set (user name, password in
+  // and out). Without a handler no prompt is shown: this layer has no GUI.
+  std::function<void(TADOConnection* sender, std::string& userName, std::string& password)> OnLogin;
+
+  // Seconds the engine may take to connect ("Connect Timeout" in the string).
+  int ConnectionTimeout() const;
+
+  // Connected, Open and Close act on the calling thread's connection: a
+  // worker thread gets its own clone of the connection.
+  bool Connected() const;
+  void SetConnected(bool value);
+  void Open();
+  void Close();
+
+  // The connection string with its password replaced by "***", for display.
+  std::string DisplayConnectionString() const;
+
+  // Runs a statement that returns no rows; returns the rows affected (-1 when
+  // the engine does not say). Opens the connection when needed.
+  int ExecuteSQL(const std::string& sql);
+
+  // For TADOQuery: the state shared with the engine side.
+  TAdoConnectionState& State() { return *FState; }
+
+private:
+  void CloseAll();
+
+  std::string FConnectionString;
+  bool FLoginPrompt = true;
+  std::shared_ptr<TAdoConnectionState> FState;
+};
+
+// UTF-16 <-> UTF-8 for the platform's wide texts.
+std::string WideToUtf8(std::u16string_view text);
+std::u16string Utf8ToWide(std::string_view text);

@@ -1,0 +1,35 @@
+// Engine side of the ADO components (Qt SQL). Not for the system's code.
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ado/AdoConnection.h"
+
+struct TAdoConnectionState : std::enable_shared_from_this<TAdoConnectionState> {
+  std::mutex Lock;
+  // Qt connections belong to the thread that opened them: one per thread.
+  std::map<std::thread::id, QString> Names;
+  std::vector<std::string> Secrets;  // scrubbed from every message
+  int Serial = 0;
+  std::string Description;  // what messages call the database
+
+  // The calling thread's Qt connection for CONN, opened when OPEN is set and
+  // it is not open yet. Raises EADOError when it cannot be opened.
+  QSqlDatabase Database(TADOConnection& conn, bool open);
+  bool IsOpen();
+  void CloseThisThread();
+  void RemoveAll();
+};
+
+// An EADOError from a Qt error: message, driver and database text, scrubbed.
+[[noreturn]] void RaiseAdoError(const std::string& context, const QSqlError& error,
+                                const std::vector<std::string>& secrets);
+std::string Scrub(std::string text, const std::vector<std::string>& secrets);

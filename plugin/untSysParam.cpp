@@ -1,0 +1,47 @@
+#include "plugin/untSysParam.h"
+
+#include "data/untDataBase.h"
+#include "plugin/PubVariableState.h"
+
+std::string GetSysParam(int key)
+{
+  if (!PubVariable || !PubVariable->SysParams) return std::string();
+  TStrings* params = PubVariable->SysParams->Params();
+  if (!params) return std::string();
+  return params->Values(IntToStr(key));
+}
+
+std::string ValueText(TFieldItem* item)
+{
+  if (!item) return std::string();
+  return VarToStr(item->Value());
+}
+
+int32_t ValueInt(TFieldItem* item)
+{
+  if (!item) return VarToInt(Variant::Null());
+  return VarToInt(item->Value());
+}
+
+bool IsDeptLevelUser(TDepartment* department)
+{
+  if (!department) return false;
+  std::string code = ValueText(department->GetField(0));
+  if (code.size() != 6) return false;
+  if (code.compare(3, 3, "001") != 0) return false;
+  if (!PubVariable || !PubVariable->User) return false;
+  return PubVariable->User->LevelFlag() == "1";
+}
+
+bool IsSoleUnitOfDept(TDepartment* department)
+{
+  if (IsDeptLevelUser(department)) return false;
+  if (!department) return false;
+  std::string code = ValueText(department->GetField(0));
+  std::string prefix = code.size() > 3 ? code.substr(0, code.size() - 3) : std::string();
+  std::string sql = "select * from pubdept where eid like '" + QuotedSqlText(prefix) + "%'";
+  IARQueryPtr query;
+  // A query that cannot be opened counts as "not sole": the report then keeps its grand total.
+  if (!OpenDefQuery(sql, query)) return false;
+  return query->GetQuery()->RecordCount() <= 2;
+}

@@ -1,0 +1,17 @@
+// Reading the host context: system parameters and the department's values.
+#pragma once
+
+#include <string>
+
+#include "plugin/gunPubVariableStructure.h"
+
+// The value of system parameter KEY, or empty when there is none.
+std::string GetSysParam(int key);
+// A department value as text; Null (and a missing item) give the empty text.
+std::string ValueText(TFieldItem* item);
+// A department value as an integer; Null raises EVariantTypeCastError.
+int32_t ValueInt(TFieldItem* item);
+// The department is a six-character code ending in "001" and the user's level flag is "1".
+bool IsDeptLevelUser(TDepartment* department);
+// A user below department level whose department holds at most two units.
+bool IsSoleUnitOfDept(TDepartment* department);
