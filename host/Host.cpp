@@ -1,0 +1,163 @@
+#include "host/Host.h"
+
+#include <filesystem>
+#include <set>
+#include <unistd.h>
+
+#include "platform/classes/ClassInfo.h"
+#include "platform/rtl/CodePage.h"
+
+// Until the context objects of the data layer are linked in, the host hands
+// over a context without database, parameters, user or department.
+class THostContext {};
+
+namespace {
+
+// Watches components of another module for their destruction.
+class TWatcher final : public TComponent {
+  T_CLASS(TWatcher, TComponent)
+public:
+  using TComponent::TComponent;
+  std::set<TComponent*> Alive;
+  void Watch(TComponent* c)
+  {
+    Alive.insert(c);
+    c->FreeNotification(this);
+  }
+  void Notification(TComponent* component, TOperation operation) override
+  {
+    if (operation == opRemove) Alive.erase(component);
+    TComponent::Notification(component, operation);
+  }
+};
+
+constinit const TClassInfo TWatcher::ClassInfo_ = ComponentClass<TWatcher>("THostWatcher");
+
+std::string ExecutableDir()
+{
+  std::error_code ec;
+  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string(".") : p.parent_path().string();
+}
+
+TCustomForm* CreateModelFrame(const THostSettings& s)
+{
+  auto* frame = Create<TForm>(Application);
+  frame->SetName("frmHostFrame");
+  frame->SetCaption(s.title);
+  frame->SetFormStyle(fsMDIForm);
+  frame->SetBounds(0, 0, 1024, 740);
+  auto* menu = Create<TMainMenu>(frame);
+  menu->SetName("mnuHostMain");
+  struct Item {
+    const char* name;
+    const char* caption;
+    int group;
+  };
+  for (Item it : {Item{"mitemSystem", "系统(&X)", 0}, Item{"mitemReport", "报表(&R)", 1},
+                  Item{"mitemWindow", "窗口(&W)", 9}, Item{"mitemHelp", "帮助(&H)", 10}}) {
+    auto* mi = Create<TMenuItem>(frame);
+    mi->SetName(it.name);
+    mi->SetCaption(it.caption);
+    mi->SetGroupIndex(it.group);
+    menu->Items()->Add(mi);
+  }
+  frame->SetMenu(menu);
+  Application->SetMainForm(frame);
+  return frame;
+}
+
+}  // namespace
+
+std::string DefaultLibraryPath(const THostSettings& s)
+{
+  if (s.library.empty()) return ExecutableDir() + "/libbTalvenor.so";
+  std::filesystem::path p(s.library);
+  if (p.is_relative()) p = std::filesystem::path(s.directory) / p;
+  return p.string();
+}
+
+THost::THost(THostSettings settings, std::ostream& events)
+    : FSettings(std::move(settings)),
+      FEvents(events),
+      FLibrary(DefaultLibraryPath(FSettings)),
+      FManager([this](int32_t id) { OnRelease(id); })
+{
+  FPubVariable.BudgetYear = FSettings.budgetYear;
+  FInfo.PlugInID = 1001;
+  FParam.PubVariable = &FPubVariable;
+  FParam.PlugInInfo = &FInfo;
+  FParam.PlugInManager = &FManager;
+  FParam.HostApplication = Application;
+  FParam.HostScreen = Screen;
+  Application->SetTitle(FSettings.title);
+  Application->OnException = [this](TObject* sender, const Exception& e) { ReportException(sender, e); };
+  FFrame = CreateModelFrame(FSettings);
+}
+
+THost::~THost()
+{
+  FQuiet = true;
+  CloseAll();
+  Application->OnException = nullptr;
+  // Whatever the plug-in left with the application goes before the library does.
+  Application->DestroyComponents();
+  Application->ProcessMessages();
+  FLibrary.Unload();
+}
+
+void THost::ReportException(TObject*, const Exception& e)
+{
+  if (!FQuiet) FEvents << "error " << e.Message() << std::endl;
+}
+
+void THost::OnRelease(int32_t plugInId)
+{
+  if (!FQuiet) FEvents << "release-notice " << plugInId << std::endl;
+  // The last window's destruction is still on the stack: unload afterwards,
+  // and only if no window came back in the meantime.
+  Application->Post([this] {
+    if (PlugInWindows().empty()) FLibrary.Unload();
+  });
+}
+
+int32_t THost::Show(const std::string& className)
+{
+  FLibrary.Load();
+  std::string ansi = Utf8ToCp936(className).value_or(className);
+  return FLibrary.ShowPlugInWindow()(ansi.c_str(), &FParam);
+}
+
+std::vector<TCustomForm*> THost::PlugInWindows() const
+{
+  std::vector<TCustomForm*> v;
+  for (int i = 0; i < Application->ComponentCount(); ++i) {
+    TComponent* c = Application->Components(i);
+    if (c == FFrame || !IsClassNamed(c, "TCustomForm") || c->IsDestroying()) continue;
+    auto* f = static_cast<TCustomForm*>(c);
+    if (f->Visible()) v.push_back(f);
+  }
+  return v;
+}
+
+void THost::CloseAll()
+{
+  auto* watcher = Create<TWatcher>(nullptr);
+  for (TCustomForm* f : PlugInWindows()) watcher->Watch(f);
+  for (TCustomForm* f : PlugInWindows()) {
+    try {
+      f->Close();
+    } catch (...) {
+      Application->HandleException(f);
+    }
+  }
+  auto pending = [&] {
+    for (TComponent* c : watcher->Alive)
+      if (static_cast<TCustomForm*>(c)->Visible()) return true;
+    return false;
+  };
+  while (pending())
+    if (!Application->HandleMessage()) break;
+  Application->ProcessMessages();  // deferred unloads and the like
+  TObject::Free(watcher);
+}

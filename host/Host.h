@@ -1,0 +1,61 @@
+// The host application: its settings, its context records, the plug-in
+// library and the frame whose MDI children the plug-in's windows become.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/HostSettings.h"
+#include "host/PlugInLibrary.h"
+#include "platform/forms/Forms.h"
+#include "plugin/gunPluginDefine.h"
+
+class THostContext;
+
+class THost {
+public:
+  // EVENTS receives one line per event (release notices, errors).
+  THost(THostSettings settings, std::ostream& events);
+  ~THost();
+  THost(const THost&) = delete;
+  THost& operator=(const THost&) = delete;
+
+  const THostSettings& Settings() const { return FSettings; }
+  TCustomForm* Frame() const { return FFrame; }
+  TPlugInLibrary& Library() { return FLibrary; }
+  const TPlugInInfo& PlugInInfo() const { return FInfo; }
+  TPubVariable& PubVariable() { return FPubVariable; }
+
+  // Loads the library when needed and calls ShowPlugInWindow with CLASSNAME
+  // (UTF-8 here, code page 936 at the boundary).
+  int32_t Show(const std::string& className);
+  // The plug-in's windows that are open now, in creation order.
+  std::vector<TCustomForm*> PlugInWindows() const;
+  // Closes every plug-in window as the user would and runs the event loop
+  // until each is freed or hidden.
+  void CloseAll();
+  // Events stop being written (while the host shuts down).
+  void SetQuiet(bool quiet) { FQuiet = quiet; }
+  std::ostream& Events() { return FEvents; }
+
+private:
+  void OnRelease(int32_t plugInId);
+  void ReportException(TObject* sender, const Exception& e);
+
+  THostSettings FSettings;
+  std::ostream& FEvents;
+  bool FQuiet = false;
+  TPlugInLibrary FLibrary;
+  std::unique_ptr<THostContext> FContext;
+  THostPlugInManager FManager;
+  TPubVariable FPubVariable{};
+  TPlugInInfo FInfo{};
+  TPlugInParam FParam{};
+  TCustomForm* FFrame = nullptr;
+};
+
+// The plug-in library beside the host executable (or as the settings name it).
+std::string DefaultLibraryPath(const THostSettings& settings);

@@ -1,0 +1,28 @@
+// The host's settings file: an INI file with the budget year, the signed-in
+// user and department, the named connections and the system parameters.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/rtl/SysUtils.h"
+
+struct THostSettings {
+  std::string file;         // the settings file as given
+  std::string directory;    // its folder: relative paths are taken from here
+  int budgetYear = 0;
+  std::string title = "财政预算管理系统";
+  std::string library;      // the plug-in library; empty: beside the host
+  std::string userName;
+  std::string levelFlag;
+  std::string departmentCode;
+  int departmentClass = 0;
+  std::string printerPdf;   // a PDF file that stands for the printer, or empty
+  std::vector<std::pair<std::string, std::string>> connections;  // name, ADO connection string
+  std::vector<std::pair<std::string, std::string>> sysParams;    // key, value
+};
+
+// Reads FILE. A missing file, a syntax error (with its line) or a bad value
+// (with its section and name) raises Exception saying what is wrong.
+THostSettings ReadHostSettings(const std::string& file);
