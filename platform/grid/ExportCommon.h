@@ -1,0 +1,28 @@
+// What the .xls and .xlsx exports share: units and footer codes.
+#pragma once
+
+#include <string>
+
+#include "platform/grid/Workbook.h"
+
+namespace grid {
+
+// Column width in characters of the default font's digit (7 px at 96 dpi).
+double WidthInChars(int px);
+
+// The footer as spreadsheet code: "&L..&C..&R..", with our &S (page count)
+// written as &N, &P kept, and any other ampersand doubled.
+std::string SpreadsheetFooter(const TPageSetup& page);
+
+// Horizontal alignment: 0 general, 1 left, 2 centre, 3 right.
+int HorizontalOf(const TCellFormat& f);
+// Vertical alignment: 0 top, 1 centre, 2 bottom.
+int VerticalOf(const TCellFormat& f);
+
+// The effective font of a format: a total row's text is bold.
+TFontSpec EffectiveFont(const TWorkbook& book, const TCellFormat& f);
+
+// Light shading of total rows.
+const unsigned kTotalShadeRgb = 0xE6E6E6;
+
+}  // namespace grid

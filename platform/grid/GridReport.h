@@ -1,0 +1,102 @@
+// The grid-report engine as the report code drives it: load a template, write
+// cells, merge, size rows, set the page, preview, print, export.
+//
+// Coordinates are (col, row, sheet): columns and rows count from 1, sheet from
+// 0. Every error (a coordinate outside the sheet, an unknown code, a merge that
+// overlaps another, a template or file that cannot be read or written) raises
+// grid::EGridError, derived from Exception, with a UTF-8 message.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/grid/Workbook.h"
+
+namespace grid {
+
+class TGridReport;
+
+// Shows a modal print preview of the report. Installed by the widget layer,
+// which alone may open windows.
+using TPreviewHook = void (*)(TGridReport& report);
+
+class TGridReport {
+public:
+  TGridReport();
+  ~TGridReport();
+  TGridReport(const TGridReport&) = delete;
+  TGridReport& operator=(const TGridReport&) = delete;
+
+  // Replaces the workbook with the template at path. A non-empty text is read
+  // as the template's content instead of the file (path then only names it in
+  // messages). Returns 1; raises EGridError naming file and line, and keeps the
+  // previous workbook, when the template cannot be read.
+  int LoadTemplate(const std::string& path, const std::string& text);
+
+  // Rows of the sheet, header row 0 included: the last row is GetRowCount - 1.
+  int GetRowCount(int sheet) const;
+  // Appends empty rows (with the template's new-row formats) or drops rows.
+  void SetRowCount(int count, int sheet);
+
+  void SetCellText(int col, int row, int sheet, const std::string& text);
+  void SetCellNumber(int col, int row, int sheet, double value);
+  // code: bits 1 left, 2 right, 4 centre, 8 top, 16 bottom, 32 middle; at most
+  // one of each group; 0 gives the defaults (text left, numbers right, bottom).
+  void SetCellAlignment(int col, int row, int sheet, int code);
+  // style: 0 plain, 2 total row (bold, light shading).
+  void SetCellStyle(int col, int row, int sheet, int style);
+  // side: 0 left, 1 top, 2 right, 3 bottom; line: 0 none, 1 thin.
+  void SetCellBorder(int col, int row, int sheet, int side, int line);
+  // Merges the range on the current sheet (sheet 0). Merging the same range
+  // again is allowed; an overlap with another merge is an error.
+  void MergeCells(int col1, int row1, int col2, int row2);
+  // Pixels the row needs to show its wrapped texts in the real fonts and
+  // column widths; at least the sheet's default row height. Needs a running
+  // QGuiApplication.
+  int GetRowFitHeight(int row) const;
+  // mode must be 1 (height in pixels).
+  void SetRowHeight(int mode, int height, int row, int sheet);
+  // option 7: the template's header rows repeat on every page (value 1) or
+  // not (value 0), on the given sheet.
+  void SetSheetOption(int option, int value, int sheet);
+  // Keeps rows first..last on one page, with the row before them.
+  void SetRowRangeOption(int first, int last);
+  // Footer texts at left, centre and right; &P the page number, &S the page
+  // count, && an ampersand.
+  void SetPageNumbering(const std::string& left, const std::string& centre, const std::string& right);
+
+  // Opens the installed preview (both arguments must be 0).
+  void ShowPreview(int a, int b);
+  // Prints on the default printer, or into the PDF file of the printer
+  // override (both arguments must be 0). Raises EGridError when there is no
+  // printer.
+  void PrintReport(int a, int b);
+  // Writes .xlsx when the path ends in ".xlsx" (any case), else .xls. Returns 1.
+  int ExportToExcel(const std::string& path);
+
+  bool WorkbookReadonly() const { return FReadonly; }
+  void SetWorkbookReadonly(bool value) { FReadonly = value; }
+
+  TWorkbook& Workbook() { return *FBook; }
+  const TWorkbook& Workbook() const { return *FBook; }
+  const std::string& TemplatePath() const { return FTemplatePath; }
+
+  static void SetPreviewHook(TPreviewHook hook);
+  static TPreviewHook PreviewHook();
+  // A path ending in ".pdf" sends PrintReport's pages into that file instead
+  // of a printer; an empty path restores the default printer.
+  static void SetPrinterOverride(const std::string& pdfPath);
+  static std::string PrinterOverride();
+
+private:
+  TSheet& SheetArg(int sheet, const char* op);
+  TCell& CellArg(int col, int row, int sheet, const char* op);
+  // Re-interns the cell's format with one field changed.
+  template <class F> void ChangeFormat(TCell& cell, F change);
+
+  std::unique_ptr<TWorkbook> FBook;
+  std::string FTemplatePath;
+  bool FReadonly = false;
+};
+
+}  // namespace grid

@@ -1,0 +1,81 @@
+// talvenor-grid: checks report templates and converts them to PDF, PNG and
+// workbooks, for template authors.
+#include <cstdio>
+#include <string>
+
+#include <QGuiApplication>
+
+#include "platform/grid/GridPainter.h"
+#include "platform/grid/GridReport.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: talvenor-grid check IN.cll\n"
+               "       talvenor-grid convert IN.cll OUT.pdf|OUT.png|OUT.xls|OUT.xlsx\n");
+  return 2;
+}
+
+std::string Extension(const std::string& path) {
+  size_t dot = path.rfind('.');
+  size_t slash = path.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return ext;
+}
+
+void PrintSummary(const grid::TGridReport& report) {
+  const grid::TWorkbook& book = report.Workbook();
+  for (int s = 0; s < book.SheetCount(); ++s) {
+    const grid::TSheet& sheet = book.Sheet(s);
+    std::printf("sheet %d \"%s\": %d columns, last row %d (row count %d)\n", s, sheet.Name().c_str(), sheet.ColCount() - 1,
+                sheet.RowCount() - 1, sheet.RowCount());
+    std::printf("  merges: %d\n", sheet.LiveMergeCount());
+    for (const grid::TMerge& m : sheet.Merges())
+      if (m.Live) std::printf("    (%d,%d)-(%d,%d)\n", m.Col1, m.Row1, m.Col2, m.Row2);
+    if (sheet.HeaderFirst() > 0)
+      std::printf("  header rows: %d-%d%s\n", sheet.HeaderFirst(), sheet.HeaderLast(), sheet.RepeatHeader() ? ", repeated on every page" : "");
+    else
+      std::printf("  header rows: none\n");
+    const grid::TPageSetup& p = sheet.Page();
+    std::printf("  page: %s %s\n", p.Paper.c_str(), p.Orientation == grid::TOrientation::Landscape ? "landscape" : "portrait");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  std::string command = argv[1];
+  if (!((command == "check" && argc == 3) || (command == "convert" && argc == 4))) return Usage();
+  std::string out;
+  if (command == "convert") {
+    out = argv[3];
+    std::string ext = Extension(out);
+    if (ext != "pdf" && ext != "png" && ext != "xls" && ext != "xlsx") return Usage();
+  }
+  // Fonts need a GUI application; the offscreen platform serves without a display.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qtArgc = 1;
+  QGuiApplication app(qtArgc, argv);
+  try {
+    grid::TGridReport report;
+    report.LoadTemplate(argv[2], "");
+    if (command == "check") {
+      PrintSummary(report);
+      return 0;
+    }
+    std::string ext = Extension(out);
+    const grid::TSheet& sheet = report.Workbook().Sheet(0);
+    if (ext == "pdf") grid::RenderPdf(sheet, out);
+    else if (ext == "png") grid::RenderPng(sheet, out);
+    else report.ExportToExcel(out);
+    return 0;
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "talvenor-grid: %s\n", e.Message().c_str());
+    return 1;
+  }
+}
