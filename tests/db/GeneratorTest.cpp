@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "data/untDataBase.h"
+#include "tests/platform/ado/support/DbTestSupport.h"
+
+namespace {
+
+struct TRun {
+  int code;
+  std::string output;
+};
+
+std::string ShellQuote(const std::string& s)
+{
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+TRun Gen(const std::vector<std::string>& args)
+{
+  std::string cmd = ShellQuote(TALVENOR_GEN);
+  for (const std::string& a : args) cmd += " " + ShellQuote(a);
+  cmd += " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  int status = pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+std::string ReadFile(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Facts the report's statements rely on, each a query whose first value must
+// be true (non-zero).
+const struct {
+  const char* what;
+  const char* sql;
+} kFacts[] = {
+  {"every expenditure code", "select count(distinct IPid)=6 from busibudgetadj where IPid in ('11','12','17','18','19','22')"},
+  {"every payment code and the empty one", "select count(distinct pid)=4 from busibudgetadj where pid in ('10','20','31','')"},
+  {"BKid 21 and another", "select count(distinct case when BKid='21' then 1 else 2 end)=2 from busibudgetadj"},
+  {"both budget types", "select count(distinct BType)=2 and count(distinct BTypeChild)=2 from busibudgetadj"},
+  {"both states", "select count(distinct status)=2 from busibudgetadj"},
+  {"several years", "select count(distinct datayear)>=3 from busibudgetadj"},
+  {"negative adjustments", "select count(*)>0 from busibudgetadj where BudgMoney<0"},
+  {"fractional ten-thousands", "select sum(BudgMoney)/10000 <> round(sum(BudgMoney)/10000) from busibudgetadj"},
+  {"the four fund natures at the top",
+   "select count(*)=4 from pubmoneykind where leafflag='0' and mid in ('11','12','21','31')"},
+  {"lines of the four fund natures only", "select count(*)=0 from busibudgetadj where mid not in ('11','12','21','31')"},
+  {"every unit's parent present",
+   "select count(*)=0 from pubdept d where pareid<>'' and not exists (select 1 from pubdept p where p.eid=d.pareid)"},
+  {"codes three characters per level",
+   "select count(*)=0 from pubdept where class<>length(eid)/3-1 or (pareid<>'' and substr(eid,1,length(eid)-3)<>pareid)"},
+  {"units three levels deep", "select max(class)=3 from pubdept"},
+  {"leaf flags right",
+   "select count(*)=0 from pubdept d where leafflag <> case when exists (select 1 from pubdept c where c.pareid=d.eid) "
+   "then '0' else '1' end"},
+  {"some special accounts", "select count(*)>0 from pubdept where specialaccount='是'"},
+  {"a department with a single unit", "select count(*)=2 from pubdept where eid like '109%'"},
+  {"seven-character subjects with names",
+   "select count(*)=0 from busibudgetadj a where length(a.bid)<>7 or not exists (select 1 from pubsubject s where s.bid=a.bid)"},
+  {"known units and items",
+   "select count(*)=0 from vwbudgetadj where ename is null or iname is null or mname is null or bname is null"},
+};
+
+void CheckFacts(TAdoConn* conn)
+{
+  IARQueryPtr q;
+  for (const auto& f : kFacts) {
+    OpenQuery(conn, f.sql, q);
+    EXPECT_TRUE(q->GetQuery()->Fields(0)->AsInteger() != 0) << f.what;
+  }
+}
+
+// Aggregates that must agree between engines for the same seed.
+std::string Fingerprint(TAdoConn* conn)
+{
+  IARQueryPtr q;
+  OpenQuery(conn,
+            "select mid, IPid, pid, datayear, count(*) as n, sum(BudgMoney) as total from busibudgetadj "
+            "group by mid, IPid, pid, datayear order by mid, IPid, pid, datayear", q);
+  std::string s;
+  for (TARQuery* r = q->GetQuery(); !r->Eof(); r->Next()) {
+    char total[64];
+    snprintf(total, sizeof total, "%.2f", r->FieldByName("total")->AsFloat());
+    s += r->Fields(0)->AsString() + "|" + r->Fields(1)->AsString() + "|" + r->Fields(2)->AsString() + "|" +
+         r->Fields(3)->AsString() + "|" + r->Fields(4)->AsString() + "|" + total + "\n";
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST(Generator, SqliteDatabaseIsDeterministicAndComplete)
+{
+  EnsureQtApp();
+  TTempDir dir;
+  std::string a = dir.File("a.db"), b = dir.File("b.db"), c = dir.File("c.db");
+  ASSERT_EQ(Gen({"--lines", "20000", "--seed", "5", "--sqlite", a}).code, 0);
+  ASSERT_EQ(Gen({"--seed", "5", "--sqlite", b, "--lines", "20000"}).code, 0);
+  ASSERT_EQ(Gen({"--lines", "20000", "--seed", "6", "--sqlite", c}).code, 0);
+  EXPECT_EQ(ReadFile(a), ReadFile(b));
+  EXPECT_NE(ReadFile(a), ReadFile(c));
+  TAdoConn conn(nullptr);
+  conn.SetConnectionString(SqliteConnectionString(a));
+  CheckFacts(&conn);
+  IARQueryPtr q;
+  OpenQuery(&conn, "select count(*) from vwbudgetadj", q);
+  EXPECT_EQ(q->GetQuery()->Fields(0)->AsInteger(), 20000);
+}
+
+TEST(Generator, RefusesBadArgumentsAndExistingTargets)
+{
+  TTempDir dir;
+  std::string db = dir.File("x.db");
+  const std::vector<std::vector<std::string>> bad = {
+    {}, {"--lines", "10"}, {"--sqlite", db}, {"--lines", "-1", "--sqlite", db}, {"--lines", "1x", "--sqlite", db},
+    {"--lines", "10", "--seed", "s", "--sqlite", db}, {"--lines", "10", "--sqlite", db, "--postgres", "host=x"},
+    {"--lines", "10", "--sqlite"}, {"--lines", "10", "--sqlite", db, "--bogus"}};
+  for (const auto& args : bad) {
+    TRun r = Gen(args);
+    EXPECT_EQ(r.code, 2) << r.output;
+    EXPECT_NE(r.output.find("usage: talvenor-gen"), std::string::npos) << r.output;
+  }
+  EXPECT_FALSE(std::filesystem::exists(db));
+  ASSERT_EQ(Gen({"--lines", "10", "--sqlite", db}).code, 0);
+  std::string first = ReadFile(db);
+  TRun again = Gen({"--lines", "20", "--sqlite", db});
+  EXPECT_EQ(again.code, 1);
+  EXPECT_NE(again.output.find("--force"), std::string::npos) << again.output;
+  EXPECT_EQ(ReadFile(db), first);
+  EXPECT_EQ(Gen({"--lines", "20", "--sqlite", db, "--force"}).code, 0);
+  EXPECT_NE(ReadFile(db), first);
+  TRun unwritable = Gen({"--lines", "10", "--sqlite", dir.File("no/such/folder/x.db")});
+  EXPECT_EQ(unwritable.code, 1) << unwritable.output;
+}
+
+TEST(Generator, PostgresGetsTheSameData)
+{
+  EnsureQtApp();
+  SKIP_WITHOUT_PG(conninfo);
+  TPgSchema schema(conninfo);
+  ASSERT_EQ(Gen({"--lines", "5000", "--seed", "9", "--postgres", schema.ConnInfo()}).code, 0);
+  TRun again = Gen({"--lines", "5000", "--seed", "9", "--postgres", schema.ConnInfo()});
+  EXPECT_EQ(again.code, 1) << again.output;
+  ASSERT_EQ(Gen({"--lines", "5000", "--seed", "9", "--postgres", schema.ConnInfo(), "--force"}).code, 0);
+  TAdoConn pg(nullptr);
+  pg.SetConnectionString(schema.ConnectionString());
+  CheckFacts(&pg);
+
+  TTempDir dir;
+  ASSERT_EQ(Gen({"--lines", "5000", "--seed", "9", "--sqlite", dir.File("same.db")}).code, 0);
+  TAdoConn lite(nullptr);
+  lite.SetConnectionString(SqliteConnectionString(dir.File("same.db")));
+  EXPECT_EQ(Fingerprint(&pg), Fingerprint(&lite));
+}
