@@ -2,12 +2,18 @@
 # One GoogleTest binary per source folder; ctest runs them in parallel.
 function(talvenor_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/TestEnvironment.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  # The test binary sets these itself unless the caller's environment has them.
+  target_compile_definitions(${name} PRIVATE
+    TALVENOR_SOURCE_DIR_DEFAULT="${CMAKE_SOURCE_DIR}" TALVENOR_BINARY_DIR_DEFAULT="${CMAKE_BINARY_DIR}")
   include(GoogleTest)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TALVENOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};TALVENOR_BINARY_DIR=${CMAKE_BINARY_DIR};${T_ENV}")
+  # One variable only: the discovery script cannot pass a list of them.
+  if(T_ENV)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${T_ENV}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  endif()
 endfunction()
 
 # talvenor_embed_forms(TARGET file.dfm...)

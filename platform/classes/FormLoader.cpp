@@ -58,7 +58,7 @@ public:
     if (!FRoot->InheritsFrom(FindRootClass(doc)))
       Fail(doc.line, "the description is of class " + doc.className + ", not of " + std::string(FRoot->ClassName()));
     FRoot->SetLoading(true);
-    if (!doc.name.empty()) FRoot->SetName(doc.name);
+    if (!doc.name.empty()) FRoot->SetName(UniqueRootName(doc.name));
     Apply(doc, FRoot);
     for (Fixup& f : FFixups) {
       TComponent* c = FRoot->FindComponent(f.name);
@@ -76,6 +76,22 @@ private:
     std::string name;
     std::function<void(TComponent*)> apply;
   };
+
+  // A second instance of a form gets NAME_1, NAME_2... so that names stay
+  // unique under the common owner.
+  std::string UniqueRootName(const std::string& name)
+  {
+    TComponent* owner = FRoot->Owner();
+    auto taken = [&](const std::string& n) {
+      TComponent* c = owner ? owner->FindComponent(n) : nullptr;
+      return c && c != FRoot;
+    };
+    if (!taken(name)) return name;
+    for (int i = 1;; ++i) {
+      std::string n = name + "_" + std::to_string(i);
+      if (!taken(n)) return n;
+    }
+  }
 
   TClass FindRootClass(const TDfmObject& doc)
   {
