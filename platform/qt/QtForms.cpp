@@ -1,0 +1,578 @@
+// Forms: top-level windows, the MDI frame with its area, MDI children as
+// sub-windows, and menu bars rebuilt from the model's merged items.
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QIcon>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <memory>
+#include <vector>
+
+#include "platform/forms/ImgList.h"
+#include "platform/qt/QtInternal.h"
+#include "platform/qt/QtPlatform.h"
+
+namespace qtr {
+namespace {
+
+class TFormHandle;
+
+// The form's client area: its children live here.
+class TContent final : public QWidget {
+public:
+  explicit TContent(TFormHandle* owner) : FOwner(owner) {}
+  TFormHandle* FOwner;
+
+protected:
+  void resizeEvent(QResizeEvent* e) override;
+};
+
+// Forms with their own window, the MDI frame among them.
+class TWindow final : public QMainWindow {
+public:
+  explicit TWindow(TFormHandle* owner) : FOwner(owner) {}
+  TFormHandle* FOwner;
+
+protected:
+  void closeEvent(QCloseEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
+};
+
+// MDI children inside the frame's area.
+class TSubWindow final : public QMdiSubWindow {
+public:
+  explicit TSubWindow(TFormHandle* owner) : FOwner(owner) {}
+  TFormHandle* FOwner;
+
+protected:
+  void closeEvent(QCloseEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
+};
+
+TWindowState StateOf(Qt::WindowStates s)
+{
+  if (s & Qt::WindowMinimized) return wsMinimized;
+  if (s & Qt::WindowMaximized) return wsMaximized;
+  return wsNormal;
+}
+
+class TFormHandle final : public THandle {
+public:
+  explicit TFormHandle(TCustomForm* form);
+  ~TFormHandle() override;
+  bool ClientSize(int& width, int& height) override;
+  void Attached() override;
+
+  void CloseRequested(QCloseEvent* e);
+  void FrameChanged();
+  void StateChanged();
+  void ContentResized();
+  void RebuildMenuBar();
+  void ChildGeometryChanged() { LayoutArea(); }
+
+private:
+  void Apply(TChange what) override;
+  void ApplyAll() override;
+  void ApplyVisible() override;
+  void ApplyCaption() override;
+  void ApplyColour() override;
+  void ApplyGeometry();
+  void ApplyStyle();
+  void HookMenu();
+  void LayoutArea();
+  void SubWindowActivated(QMdiSubWindow* sub);
+  bool ItemInMenu(const TMenuItem* item) const;
+  QMenu* BuildMenu(TMenuItem* item, QWidget* parent);
+  QAction* BuildAction(TMenuItem* item, QObject* parent);
+  void RetireBar();
+
+  TCustomForm* FForm;
+  bool FIsChild;
+  bool FSyncing = false;
+  bool FShown = false;
+  QPointer<QMdiArea> FArea;  // the frame's own area, or the one a child lives in
+  QPointer<TContent> FContent;
+  std::vector<QPointer<QObject>> FBarItems;
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+};
+
+void TContent::resizeEvent(QResizeEvent* e)
+{
+  QWidget::resizeEvent(e);
+  if (FOwner) FOwner->ContentResized();
+}
+
+void TWindow::closeEvent(QCloseEvent* e)
+{
+  if (FOwner) FOwner->CloseRequested(e);
+  else QMainWindow::closeEvent(e);
+}
+void TWindow::moveEvent(QMoveEvent* e)
+{
+  QMainWindow::moveEvent(e);
+  if (FOwner) FOwner->FrameChanged();
+}
+void TWindow::resizeEvent(QResizeEvent* e)
+{
+  QMainWindow::resizeEvent(e);
+  if (FOwner) FOwner->FrameChanged();
+}
+void TWindow::changeEvent(QEvent* e)
+{
+  QMainWindow::changeEvent(e);
+  if (FOwner && e->type() == QEvent::WindowStateChange) FOwner->StateChanged();
+}
+
+void TSubWindow::closeEvent(QCloseEvent* e)
+{
+  if (FOwner) FOwner->CloseRequested(e);
+  else QMdiSubWindow::closeEvent(e);
+}
+void TSubWindow::moveEvent(QMoveEvent* e)
+{
+  QMdiSubWindow::moveEvent(e);
+  if (FOwner) FOwner->FrameChanged();
+}
+void TSubWindow::resizeEvent(QResizeEvent* e)
+{
+  QMdiSubWindow::resizeEvent(e);
+  if (FOwner) FOwner->FrameChanged();
+}
+void TSubWindow::changeEvent(QEvent* e)
+{
+  QMdiSubWindow::changeEvent(e);
+  if (FOwner && e->type() == QEvent::WindowStateChange) FOwner->StateChanged();
+}
+
+QMdiArea* FrameArea()
+{
+  TCustomForm* frame = Application ? Application->MainForm() : nullptr;
+  if (!frame || frame->FormStyle() != fsMDIForm) throw EInvalidOperation("Cannot create form. No MDI forms are currently active");
+  // The frame belongs to its own module: only that module may realise it.
+  QWidget* w = QtNativeWidget(frame);
+  QMdiArea* area = w ? w->findChild<QMdiArea*>(QLatin1String(kMdiAreaName)) : nullptr;
+  if (!area) throw EInvalidOperation("Cannot create form. The MDI frame is not on screen");
+  return area;
+}
+
+TFormHandle::TFormHandle(TCustomForm* form)
+    : THandle(form), FForm(form), FIsChild(form->FormStyle() == fsMDIChild)
+{
+  QWidget* window = nullptr;
+  if (FIsChild) {
+    QMdiArea* area = FrameArea();
+    FArea = area;
+    auto* sub = new TSubWindow(this);
+    sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    FContent = new TContent(this);
+    sub->setWidget(FContent);
+    area->addSubWindow(sub);
+    // Qt's own system menu closes on Ctrl+F4, through closeEvent.
+    window = sub;
+  } else {
+    auto* win = new TWindow(this);
+    win->menuBar()->setNativeMenuBar(false);
+    FContent = new TContent(this);
+    win->setCentralWidget(FContent);
+    if (form->FormStyle() == fsMDIForm) {
+      auto* area = new QMdiArea(FContent);
+      area->setObjectName(QLatin1String(kMdiAreaName));
+      area->setProperty(kBarrierProp, true);
+      area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+      area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+      QObject::connect(area, &QMdiArea::subWindowActivated, win, [this](QMdiSubWindow* s) { SubWindowActivated(s); });
+      FArea = area;
+    }
+    window = win;
+  }
+  Init(window, FContent);
+}
+
+TFormHandle::~TFormHandle()
+{
+  *FAlive = false;
+  if (TMainMenu* m = FForm->Menu()) m->OnChange = nullptr;
+  if (FContent) FContent->FOwner = nullptr;
+  if (auto* w = dynamic_cast<TWindow*>(FWidget.data())) w->FOwner = nullptr;
+  if (auto* s = dynamic_cast<TSubWindow*>(FWidget.data())) {
+    s->FOwner = nullptr;
+    // Leave the area first, so that it activates another child while this
+    // window is still whole.
+    if (FArea) FArea->removeSubWindow(s);
+  }
+  RetireBar();
+  // Closing the application's main form ends the application.
+  if (Application && Application->MainForm() == FForm && FShown && !Application->Terminated()) {
+    Application->Terminate();
+    QCoreApplication::quit();
+  }
+}
+
+bool TFormHandle::ClientSize(int& width, int& height)
+{
+  if (!FShown || !FContent) return false;
+  width = FContent->width();
+  height = FContent->height();
+  return true;
+}
+
+void TFormHandle::ApplyAll()
+{
+  THandle::ApplyAll();
+  ApplyStyle();
+  HookMenu();
+}
+
+void TFormHandle::Attached()
+{
+  FAttached = true;
+  RealiseChildren();
+  ApplyVisible();
+}
+
+void TFormHandle::Apply(TChange what)
+{
+  switch (what) {
+    case TChange::Bounds:
+      if (!FSyncing) ApplyGeometry();
+      break;
+    case TChange::WindowState:
+      if (!FSyncing) ApplyVisible();
+      break;
+    case TChange::Menu: HookMenu(); break;
+    case TChange::Style: ApplyStyle(); break;
+    case TChange::ZOrder:
+      if (!FWidget || !FWidget->isVisible()) break;
+      if (FIsChild) {
+        if (FArea) FArea->setActiveSubWindow(static_cast<QMdiSubWindow*>(FWidget.data()));
+      } else {
+        FWidget->raise();
+        FWidget->activateWindow();
+      }
+      break;
+    case TChange::Font:
+      if (FContent) FContent->setFont(QtFont(*FForm->Font()));
+      break;
+    case TChange::Cursor:
+      if (FContent) SetCursorShape(FContent, FForm->Cursor());
+      break;
+    case TChange::Parent: break;
+    default: THandle::Apply(what);
+  }
+}
+
+void TFormHandle::ApplyCaption()
+{
+  if (FWidget) FWidget->setWindowTitle(Text(FForm->Caption()));
+}
+
+void TFormHandle::ApplyColour()
+{
+  if (!FContent) return;
+  QPalette p = FContent->palette();
+  p.setColor(QPalette::Window, Colour(FForm->Color()));
+  FContent->setPalette(p);
+  FContent->setAutoFillBackground(true);
+}
+
+void TFormHandle::ApplyStyle()
+{
+  if (FIsChild || !FWidget || FWidget->isVisible()) return;
+  Qt::WindowFlags f = Qt::Window;
+  switch (FForm->BorderStyle()) {
+    case bsNone: f |= Qt::FramelessWindowHint; break;
+    case bsDialog: f = Qt::Dialog; break;
+    case bsToolWindow:
+    case bsSizeToolWin: f = Qt::Tool; break;
+    default: break;
+  }
+  if (FForm->FormStyle() == fsStayOnTop) f |= Qt::WindowStaysOnTopHint;
+  FWidget->setWindowFlags(f);
+}
+
+void TFormHandle::ApplyGeometry()
+{
+  QWidget* w = FWidget;
+  if (!w) return;
+  bool sizeOnly = !FShown && (FForm->Position() == poDefault || FForm->Position() == poDefaultPosOnly);
+  FSyncing = true;
+  if (FIsChild) {
+    if (sizeOnly) w->resize(FForm->Width(), FForm->Height());
+    else w->setGeometry(FForm->Left(), FForm->Top(), FForm->Width(), FForm->Height());
+  } else {
+    // The model's bounds are the outer frame's; Qt sizes the inside.
+    QRect fg = w->frameGeometry(), g = w->geometry();
+    int dw = fg.width() - g.width(), dh = fg.height() - g.height();
+    if (!sizeOnly) w->move(FForm->Left(), FForm->Top());
+    w->resize(std::max(0, FForm->Width() - dw), std::max(0, FForm->Height() - dh));
+  }
+  FSyncing = false;
+}
+
+void TFormHandle::ApplyVisible()
+{
+  QWidget* w = FWidget;
+  if (!w || !FAttached) return;
+  if (!FForm->Visible()) {
+    w->hide();
+    return;
+  }
+  if (!FIsChild && !w->isVisible())
+    w->setWindowModality(FForm->FormState().Contains(fsModal) ? Qt::ApplicationModal : Qt::NonModal);
+  FSyncing = true;
+  switch (FForm->WindowState()) {
+    case wsMaximized: w->showMaximized(); break;
+    case wsMinimized: w->showMinimized(); break;
+    default:
+      w->showNormal();
+      break;
+  }
+  FSyncing = false;
+  bool first = !FShown;
+  FShown = true;
+  if (FIsChild) {
+    if (FArea) FArea->setActiveSubWindow(static_cast<QMdiSubWindow*>(w));
+  } else {
+    w->raise();
+    w->activateWindow();
+  }
+  if (first && FForm->WindowState() == wsNormal) {
+    // Frame margins are known once the window is shown.
+    if (!FIsChild) ApplyGeometry();
+    FrameChanged();
+  }
+  ContentResized();
+}
+
+void TFormHandle::StateChanged()
+{
+  if (FSyncing || !FWidget || FForm->IsDestroying()) return;
+  TWindowState s = StateOf(FWidget->windowState());
+  if (s == FForm->WindowState()) return;
+  FSyncing = true;
+  Guard(FForm, [&] { FForm->SetWindowState(s); });
+  FSyncing = false;
+}
+
+void TFormHandle::FrameChanged()
+{
+  QWidget* w = FWidget;
+  if (FSyncing || !FShown || !w || FForm->IsDestroying() || (w->windowState() & Qt::WindowMinimized)) return;
+  QRect r = FIsChild ? w->geometry() : w->frameGeometry();
+  FSyncing = true;
+  Guard(FForm, [&] { FForm->SetBounds(r.x(), r.y(), r.width(), r.height()); });
+  FSyncing = false;
+}
+
+void TFormHandle::ContentResized()
+{
+  if (!FShown || FForm->IsDestroying()) return;
+  Guard(FForm, [&] {
+    FForm->Realign();
+    LayoutArea();
+    if (FForm->OnResize) FForm->OnResize(FForm);
+  });
+}
+
+void TFormHandle::LayoutArea()
+{
+  if (FIsChild || !FArea || !FContent) return;
+  // The area takes what the aligned controls leave.
+  QRect r = FContent->rect();
+  for (int i = 0; i < FForm->ControlCount(); ++i) {
+    TControl* c = FForm->Controls(i);
+    if (!c->Visible()) continue;
+    switch (c->Align()) {
+      case alTop: r.setTop(std::max(r.top(), c->Top() + c->Height())); break;
+      case alBottom: r.setBottom(std::min(r.bottom(), c->Top() - 1)); break;
+      case alLeft: r.setLeft(std::max(r.left(), c->Left() + c->Width())); break;
+      case alRight: r.setRight(std::min(r.right(), c->Left() - 1)); break;
+      default: break;
+    }
+  }
+  FArea->setGeometry(r);
+  FArea->lower();
+  FArea->show();
+}
+
+void TFormHandle::SubWindowActivated(QMdiSubWindow* sub)
+{
+  if (!sub || FForm->IsDestroying()) return;
+  TControl* c = QtControlOf(sub->widget());
+  if (!c || c->IsDestroying() || !IsClassNamed(c, "TCustomForm")) return;
+  auto* child = static_cast<TCustomForm*>(c);
+  if (child->FormStyle() != fsMDIChild || !child->Visible()) return;
+  Guard(FForm, [&] { FForm->ActivateMDIChild(child); });
+}
+
+void TFormHandle::CloseRequested(QCloseEvent* e)
+{
+  // The model decides: its Close hides, minimises or frees the window.
+  e->ignore();
+  if (FForm->IsDestroying()) return;
+  std::shared_ptr<bool> alive = FAlive;
+  TCustomForm* form = FForm;
+  Guard(form, [&] { form->Close(); });
+  if (*alive && Application && Application->MainForm() == form && !form->Visible()) {
+    Application->Terminate();
+    QCoreApplication::quit();
+  }
+}
+
+// ---- menus ---------------------------------------------------------------------
+
+void TFormHandle::HookMenu()
+{
+  TMainMenu* menu = FForm->Menu();
+  std::shared_ptr<bool> alive = FAlive;
+  if (menu) {
+    if (FIsChild) {
+      // A child's menu shows in the frame while it is merged there.
+      menu->OnChange = [alive, menu](TMenu*) {
+        if (!*alive) return;
+        TCustomForm* frame = Application ? Application->MainForm() : nullptr;
+        if (frame && frame->Menu() && frame->Menu()->Merged() == menu) frame->Menu()->MenuChanged();
+      };
+    } else {
+      menu->OnChange = [alive, this](TMenu*) {
+        if (*alive) RebuildMenuBar();
+      };
+    }
+  }
+  if (FIsChild) {
+    TCustomForm* frame = Application ? Application->MainForm() : nullptr;
+    if (frame && frame->Menu() && frame->ActiveMDIChild() == FForm) frame->Menu()->MenuChanged();
+  } else {
+    RebuildMenuBar();
+  }
+}
+
+bool TFormHandle::ItemInMenu(const TMenuItem* item) const
+{
+  TMainMenu* menu = FForm->Menu();
+  if (!menu) return false;
+  std::vector<const TMenuItem*> todo;
+  for (TMenuItem* i : menu->MergedItems()) todo.push_back(i);
+  while (!todo.empty()) {
+    const TMenuItem* i = todo.back();
+    todo.pop_back();
+    if (i == item) return true;
+    for (int k = 0; k < i->Count(); ++k) todo.push_back(i->Items(k));
+  }
+  return false;
+}
+
+QAction* TFormHandle::BuildAction(TMenuItem* item, QObject* parent)
+{
+  auto* a = new QAction(Text(item->Caption()), parent);
+  a->setShortcut(KeySequence(item->ShortCut()));
+  a->setEnabled(item->Enabled());
+  a->setVisible(item->Visible());
+  if (item->Checked()) {
+    a->setCheckable(true);
+    a->setChecked(true);
+  }
+  if (TMenu* m = item->GetParentMenu()) {
+    QPixmap px = QtImage(m->Images(), item->ImageIndex());
+    if (!px.isNull()) a->setIcon(QIcon(px));
+  }
+  a->setProperty("groupIndex", int(item->GroupIndex()));
+  std::shared_ptr<bool> alive = FAlive;
+  QObject::connect(a, &QAction::triggered, a, [this, alive, item] {
+    // The item may have gone since the bar was built.
+    if (!*alive || !ItemInMenu(item)) return;
+    Guard(item, [&] { item->Click(); });
+  });
+  return a;
+}
+
+QMenu* TFormHandle::BuildMenu(TMenuItem* item, QWidget* parent)
+{
+  auto* m = new QMenu(Text(item->Caption()), parent);
+  m->menuAction()->setVisible(item->Visible());
+  m->menuAction()->setEnabled(item->Enabled());
+  m->menuAction()->setProperty("groupIndex", int(item->GroupIndex()));
+  for (int i = 0; i < item->Count(); ++i) {
+    TMenuItem* sub = item->Items(i);
+    if (sub->IsLine()) {
+      m->addSeparator()->setVisible(sub->Visible());
+    } else if (sub->Count() > 0) {
+      m->addMenu(BuildMenu(sub, m));
+    } else {
+      m->addAction(BuildAction(sub, m));
+    }
+  }
+  return m;
+}
+
+void TFormHandle::RetireBar()
+{
+  auto* win = qobject_cast<QMainWindow*>(FWidget.data());
+  for (QPointer<QObject>& o : FBarItems) {
+    if (!o) continue;
+    // Deleted later: the bar may be rebuilt from one of its own actions.
+    if (auto* m = qobject_cast<QMenu*>(o.data())) {
+      if (win) win->menuBar()->removeAction(m->menuAction());
+      for (QAction* a : m->findChildren<QAction*>()) QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
+      m->deleteLater();
+    } else if (auto* a = qobject_cast<QAction*>(o.data())) {
+      if (win) win->menuBar()->removeAction(a);
+      QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
+      a->deleteLater();
+    }
+  }
+  FBarItems.clear();
+}
+
+void TFormHandle::RebuildMenuBar()
+{
+  auto* win = qobject_cast<QMainWindow*>(FWidget.data());
+  if (!win || FIsChild || FForm->IsDestroying()) return;
+  RetireBar();
+  QMenuBar* bar = win->menuBar();
+  TMainMenu* menu = FForm->Menu();
+  bar->setVisible(menu != nullptr);
+  if (!menu) return;
+  for (TMenuItem* item : menu->MergedItems()) {
+    if (item->Count() > 0) {
+      QMenu* m = BuildMenu(item, win);
+      bar->addMenu(m);
+      FBarItems.emplace_back(m);
+    } else {
+      QAction* a = BuildAction(item, win);
+      bar->addAction(a);
+      FBarItems.emplace_back(a);
+    }
+  }
+}
+
+}  // namespace
+
+THandle* RealiseForm(TControl* control)
+{
+  if (!IsClassNamed(control, "TCustomForm") || control->Parent()) return nullptr;
+  return new TFormHandle(static_cast<TCustomForm*>(control));
+}
+
+void ChildGeometryChanged(QWidget* parentClient)
+{
+  if (auto* c = dynamic_cast<TContent*>(parentClient))
+    if (c->FOwner) c->FOwner->ChildGeometryChanged();
+}
+
+void RebuildMenuBar(TCustomForm* form)
+{
+  if (TMainMenu* m = form ? form->Menu() : nullptr) m->MenuChanged();
+}
+
+}  // namespace qtr

@@ -1,0 +1,131 @@
+// The application's services over the Qt event loop: posted calls, message
+// boxes, the exception display, the save dialog and the folder browser.
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QStringList>
+
+#include "platform/forms/Dialogs.h"
+#include "platform/qt/QtInternal.h"
+
+namespace qtr {
+namespace {
+
+QWidget* DialogParent()
+{
+  if (QWidget* w = QApplication::activeModalWidget()) return w;
+  return QApplication::activeWindow();
+}
+
+// "Text files|*.txt|All|*.a;*.b" -> {"Text files (*.txt)", "All (*.a *.b)"}
+QStringList NameFilters(const std::string& filter)
+{
+  QStringList parts = Text(filter).split(QLatin1Char('|'));
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    out << parts[i] + QStringLiteral(" (") + patterns.simplified() + QLatin1Char(')');
+  }
+  return out;
+}
+
+class TQtServices final : public TApplicationServices {
+public:
+  void ProcessMessages() override { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+  bool HandleMessage() override
+  {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return true;
+  }
+
+  void Post(std::function<void()> call) override
+  {
+    QMetaObject::invokeMethod(
+        qApp, [call = std::move(call)] { Guard(nullptr, call); }, Qt::QueuedConnection);
+  }
+
+  int MessageBox(const std::string& text, const std::string& caption, int flags) override
+  {
+    QMessageBox box(DialogParent());
+    box.setWindowTitle(Text(caption));
+    box.setText(Text(text));
+    switch (flags & 0xF0) {
+      case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+      case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+      case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+      case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+      default: break;
+    }
+    switch (flags & 0xF) {
+      case MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+      case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+      default: box.setStandardButtons(QMessageBox::Ok); break;
+    }
+    switch (box.exec()) {
+      case QMessageBox::Ok: return IDOK;
+      case QMessageBox::Yes: return IDYES;
+      case QMessageBox::No: return IDNO;
+      default: return (flags & 0xF) == MB_YESNO ? IDNO : IDCANCEL;
+    }
+  }
+
+  void ShowException(const std::string& message) override
+  {
+    QMessageBox box(QMessageBox::Critical, Text(Application ? Application->Title() : std::string()), Text(message),
+                    QMessageBox::Ok, DialogParent());
+    box.exec();
+  }
+
+  bool ExecuteSaveDialog(TSaveDialog* d) override
+  {
+    QFileDialog dlg(DialogParent());
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    if (!d->Title().empty()) dlg.setWindowTitle(Text(d->Title()));
+    QStringList filters = NameFilters(d->Filter());
+    if (!filters.isEmpty()) {
+      dlg.setNameFilters(filters);
+      int i = d->FilterIndex() - 1;
+      if (i >= 0 && i < filters.size()) dlg.selectNameFilter(filters[i]);
+    }
+    if (!d->DefaultExt().empty()) dlg.setDefaultSuffix(Text(d->DefaultExt()));
+    // Without ofOverwritePrompt an existing file is taken as it is.
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, !d->Options().Contains(ofOverwritePrompt));
+    QFileInfo current(Text(d->FileName()));
+    if (!d->InitialDir().empty()) dlg.setDirectory(Text(d->InitialDir()));
+    else if (!d->FileName().empty() && current.dir().exists() && current.fileName() != Text(d->FileName()))
+      dlg.setDirectory(current.absolutePath());
+    if (!d->FileName().empty()) dlg.selectFile(current.fileName());
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+    d->SetFileName(Utf8(QDir::toNativeSeparators(dlg.selectedFiles().first())));
+    qsizetype chosen = filters.indexOf(dlg.selectedNameFilter());
+    if (chosen >= 0) d->SetFilterIndex(int32_t(chosen + 1));
+    return true;
+  }
+
+  bool SelectDirectory(const std::string& title, std::string& directory) override
+  {
+    QFileDialog dlg(DialogParent());
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setFileMode(QFileDialog::Directory);
+    dlg.setOption(QFileDialog::ShowDirsOnly);
+    dlg.setWindowTitle(Text(title));
+    if (!directory.empty()) dlg.setDirectory(Text(directory));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+    directory = Utf8(QDir::toNativeSeparators(dlg.selectedFiles().first()));
+    return true;
+  }
+};
+
+}  // namespace
+
+TApplicationServices* CreateServices() { return new TQtServices; }
+
+}  // namespace qtr
