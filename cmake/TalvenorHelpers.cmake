@@ -4,6 +4,7 @@ function(talvenor_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/TestEnvironment.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   # The test binary sets these itself unless the caller's environment has them.
   target_compile_definitions(${name} PRIVATE
     TALVENOR_SOURCE_DIR_DEFAULT="${CMAKE_SOURCE_DIR}" TALVENOR_BINARY_DIR_DEFAULT="${CMAKE_BINARY_DIR}")

@@ -1,15 +1,13 @@
 #include "host/Host.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <unistd.h>
 
 #include "platform/classes/ClassInfo.h"
+#include "host/context/HostContext.h"
 #include "platform/rtl/CodePage.h"
-
-// Until the context objects of the data layer are linked in, the host hands
-// over a context without database, parameters, user or department.
-class THostContext {};
 
 namespace {
 
@@ -83,9 +81,18 @@ THost::THost(THostSettings settings, std::ostream& events)
       FLibrary(DefaultLibraryPath(FSettings)),
       FManager([this](int32_t id) { OnRelease(id); })
 {
-  FPubVariable.BudgetYear = FSettings.budgetYear;
+  THostContextSettings cs;
+  cs.budgetYear = FSettings.budgetYear;
+  cs.departmentCode = FSettings.departmentCode;
+  cs.levelFlag = FSettings.levelFlag;
+  cs.sysParams = FSettings.sysParams;
+  cs.connections = FSettings.connections;
+  cs.settingsDir = FSettings.directory;
+  FContext = std::make_unique<THostContext>(cs);
+  if (!FContext->DepartmentError().empty() && !FSettings.departmentCode.empty())
+    std::fprintf(stderr, "talvenor-host: %s\n", FContext->DepartmentError().c_str());
   FInfo.PlugInID = 1001;
-  FParam.PubVariable = &FPubVariable;
+  FParam.PubVariable = FContext->PubVariable();
   FParam.PlugInInfo = &FInfo;
   FParam.PlugInManager = &FManager;
   FParam.HostApplication = Application;
@@ -104,6 +111,7 @@ THost::~THost()
   Application->DestroyComponents();
   Application->ProcessMessages();
   FLibrary.Unload();
+  FContext.reset();
 }
 
 void THost::ReportException(TObject*, const Exception& e)

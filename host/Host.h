@@ -27,7 +27,7 @@ public:
   TCustomForm* Frame() const { return FFrame; }
   TPlugInLibrary& Library() { return FLibrary; }
   const TPlugInInfo& PlugInInfo() const { return FInfo; }
-  TPubVariable& PubVariable() { return FPubVariable; }
+  TPubVariable& PubVariable() { return *FParam.PubVariable; }
 
   // Loads the library when needed and calls ShowPlugInWindow with CLASSNAME
   // (UTF-8 here, code page 936 at the boundary).
@@ -51,7 +51,6 @@ private:
   TPlugInLibrary FLibrary;
   std::unique_ptr<THostContext> FContext;
   THostPlugInManager FManager;
-  TPubVariable FPubVariable{};
   TPlugInInfo FInfo{};
   TPlugInParam FParam{};
   TCustomForm* FFrame = nullptr;
