@@ -14,12 +14,14 @@ namespace {
 
 constexpr uintptr_t MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL = 0x8, MK_MBUTTON = 0x10;
 
-// The control a widget belongs to: the nearest widget up the parents that
-// realises one, not past a window or the MDI area.
+// The control a widget belongs to: the nearest windowed control up the
+// parents (graphic controls such as labels have no window: their parent
+// gets the message), not past a window or the MDI area.
 TControl* FindControl(QWidget* w, QWidget*& client)
 {
   for (; w; w = w->parentWidget()) {
-    if (TControl* c = QtControlOf(w)) {
+    TControl* c = QtControlOf(w);
+    if (c && IsClassNamed(c, "TWinControl")) {
       client = QtClientWidget(c);
       if (!client) client = w;
       return c;
