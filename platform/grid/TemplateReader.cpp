@@ -1,5 +1,6 @@
 #include "platform/grid/TemplateReader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -44,6 +45,7 @@ public:
         if (end == FText.size()) break;
         continue;
       }
+      FLastContentLine = FLine;
       if (!sawMagic) {
         if (Word(0) != "cll-template") Fail("the first line must be 'cll-template 1'");
         if (FTokens.size() != 2 || Word(1) != "1") Fail("unsupported template version (this reader knows version 1)");
@@ -53,6 +55,8 @@ public:
       }
       if (end == FText.size()) break;
     }
+    // Errors found at the end name the last line that said something.
+    FLine = std::max(1, FLastContentLine);
     if (!sawMagic) Fail("empty template: the first line must be 'cll-template 1'");
     if (FBook->SheetCount() == 0) Fail("the template has no sheet");
     FinishSheet();
@@ -362,6 +366,7 @@ private:
   std::string_view FText;
   std::string FFile;
   int FLine = 0;
+  int FLastContentLine = 0;
   std::vector<Token> FTokens;
   std::unique_ptr<TWorkbook> FBook;
   TSheet* FSheet = nullptr;

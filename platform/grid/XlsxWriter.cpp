@@ -1,6 +1,7 @@
 #include "platform/grid/XlsxWriter.h"
 
 #include <clocale>
+#include <cstdio>
 #include <cmath>
 #include <locale.h>
 #include <unordered_map>
@@ -36,6 +37,18 @@ private:
 
 void Check(lxw_error err, const char* what) {
   if (err != LXW_NO_ERROR) throw EGridError(std::string(what) + ": " + lxw_strerror(err));
+}
+
+// True when the file ends with a zip end-of-central-directory record (our
+// archives carry no comment, so it is the last 22 bytes).
+bool EndsWithZipDirectory(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  unsigned char tail[22];
+  bool ok = std::fseek(f, -22, SEEK_END) == 0 && std::fread(tail, 1, 22, f) == 22 && tail[0] == 'P' && tail[1] == 'K' &&
+            tail[2] == 5 && tail[3] == 6;
+  std::fclose(f);
+  return ok;
 }
 
 class TXlsxBuilder {
@@ -145,6 +158,9 @@ void WriteXlsx(const TWorkbook& book, const std::string& path) {
   }
   lxw_error err = workbook_close(wb);
   if (err != LXW_NO_ERROR) throw EGridError(path + ": cannot write the .xlsx file (" + lxw_strerror(err) + ")");
+  // Belt and braces on top of the writer's own error: a file cut short by a
+  // full disk lacks the archive's end record.
+  if (!EndsWithZipDirectory(file.TempPath())) throw EGridError(path + ": cannot write the .xlsx file (the disk may be full)");
   file.Commit();
 }
 
