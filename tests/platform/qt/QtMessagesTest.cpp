@@ -1,0 +1,279 @@
+// The message filter behind Application->OnMessage, the CJK font mapping,
+// and the dialogs of the application's services.
+#include <QApplication>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QGlyphRun>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRawFont>
+#include <QTemporaryDir>
+#include <QTextLayout>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "platform/forms/ComCtrls.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/StdCtrls.h"
+#include "tests/platform/qt/QtTestSupport.h"
+
+namespace {
+
+struct TSeen {
+  TControl* control;
+  uint32_t message;
+  uintptr_t wparam;
+  int x, y;
+};
+
+class QtMessagesTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    form = Create<TForm>(nullptr);
+    form->SetBounds(10, 10, 400, 300);
+    panel = Create<TPanel>(form);
+    panel->SetParent(form);
+    panel->SetBounds(10, 20, 200, 100);
+    label = Create<TLabel>(form);
+    label->SetParent(panel);
+    label->SetBounds(30, 40, 60, 14);
+    label->SetCaption("标签");
+    tree = Create<TTreeView>(form);
+    tree->SetParent(form);
+    tree->SetBounds(220, 20, 150, 200);
+    tree->Items()->Add(nullptr, "节点");
+    button = Create<TButton>(form);
+    button->SetParent(form);
+    button->SetBounds(10, 150, 80, 25);
+    Application->OnMessage = [this](TMsg& m, bool& handled) {
+      if (m.Message == WM_KEYUP || m.Message == WM_MOUSEMOVE || m.Message == WM_LBUTTONDOWN || m.Message == WM_LBUTTONUP)
+        seen.push_back({m.Control, m.Message, m.WParam, LoWordX(m.LParam), HiWordY(m.LParam)});
+      handled = swallowDown && m.Message == WM_LBUTTONDOWN;
+    };
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(QtNativeWidget(form)));
+  }
+  void TearDown() override
+  {
+    Application->OnMessage = nullptr;
+    TObject::Free(form);
+    Drain();
+  }
+  std::vector<TSeen> Of(uint32_t message) const
+  {
+    std::vector<TSeen> v;
+    for (const TSeen& s : seen)
+      if (s.message == message) v.push_back(s);
+    return v;
+  }
+  TForm* form = nullptr;
+  TPanel* panel = nullptr;
+  TLabel* label = nullptr;
+  TTreeView* tree = nullptr;
+  TButton* button = nullptr;
+  std::vector<TSeen> seen;
+  bool swallowDown = false;
+};
+
+TEST_F(QtMessagesTest, MouseAndKeyEventsBecomeMessagesInClientCoordinates)
+{
+  struct Case {
+    const char* where;
+    std::function<QWidget*()> widget;
+    QPoint at;
+    TControl* control;
+    QPoint client;
+  };
+  QWidget* treeWidget = QtNativeWidget(tree);
+  const Case cases[] = {
+      {"panel", [&] { return QtNativeWidget(panel); }, QPoint(15, 25), panel, QPoint(15, 25)},
+      // A label has no window: its windowed parent gets the message.
+      {"label", [&] { return QtNativeWidget(label); }, QPoint(3, 4), panel, QPoint(33, 44)},
+      // A view's client area is its viewport.
+      {"tree viewport", [&] { return qobject_cast<QTreeWidget*>(treeWidget)->viewport(); }, QPoint(7, 8), tree,
+       QPoint(7, 8)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    seen.clear();
+    QWidget* w = c.widget();
+    QTest::mouseMove(w, c.at);
+    QTest::mousePress(w, Qt::LeftButton, {}, c.at);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, c.at);
+    for (uint32_t m : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}) {
+      std::vector<TSeen> v = Of(m);
+      ASSERT_FALSE(v.empty()) << "message " << m;
+      EXPECT_EQ(v.back().control, c.control);
+      EXPECT_EQ(QPoint(v.back().x, v.back().y), c.client);
+    }
+    // One message per event, although it travels on to the parents.
+    EXPECT_EQ(Of(WM_LBUTTONDOWN).size(), 1u);
+    EXPECT_EQ(Of(WM_LBUTTONDOWN).back().wparam & 1u, 1u);
+  }
+
+  seen.clear();
+  treeWidget->setFocus();
+  QTest::keyRelease(treeWidget, Qt::Key_Space);
+  std::vector<TSeen> keys = Of(WM_KEYUP);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].control, tree);
+  EXPECT_EQ(keys[0].wparam, 32u);
+}
+
+TEST_F(QtMessagesTest, PlatformInputGivesOneMessagePerEvent)
+{
+  QWidget* window = QtNativeWidget(form);
+  QWidget* pw = QtNativeWidget(panel);
+  QPoint inWindow = pw->mapTo(window, QPoint(50, 60));
+  QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, inWindow);
+  QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, inWindow);
+  ASSERT_EQ(Of(WM_LBUTTONDOWN).size(), 1u);
+  EXPECT_EQ(Of(WM_LBUTTONDOWN)[0].control, panel);
+  EXPECT_EQ(QPoint(Of(WM_LBUTTONDOWN)[0].x, Of(WM_LBUTTONDOWN)[0].y), QPoint(50, 60));
+  EXPECT_EQ(Of(WM_LBUTTONUP).size(), 1u);
+}
+
+TEST_F(QtMessagesTest, HandledMessageSwallowsTheEvent)
+{
+  int clicks = 0;
+  button->OnClick = [&](TObject*) { ++clicks; };
+  auto* bw = qobject_cast<QPushButton*>(QtNativeWidget(button));
+  ASSERT_NE(bw, nullptr);
+  swallowDown = true;
+  QTest::mouseClick(bw, Qt::LeftButton);
+  EXPECT_EQ(clicks, 0);
+  swallowDown = false;
+  QTest::mouseClick(bw, Qt::LeftButton);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(QtFontsTest, ChineseCaptionIsDrawnWithRealGlyphs)
+{
+  ASSERT_FALSE(QtCjkFamily().empty()) << "no CJK font installed";
+  TFont font;  // the forms' 宋体, -12
+  ASSERT_EQ(font.Name(), "宋体");
+  QTextLayout layout(QString::fromUtf8("支付范围划分建议表汇总打印"), QtFont(font));
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  QList<QGlyphRun> runs = layout.glyphRuns();
+  ASSERT_FALSE(runs.isEmpty());
+  int glyphs = 0;
+  for (const QGlyphRun& run : runs) {
+    EXPECT_EQ(run.rawFont().familyName().toLower().toStdString(), QString::fromStdString(QtCjkFamily()).toLower().toStdString());
+    for (quint32 g : run.glyphIndexes()) {
+      EXPECT_NE(g, 0u) << "a .notdef glyph";
+      ++glyphs;
+    }
+  }
+  EXPECT_EQ(glyphs, 13);
+  EXPECT_EQ(QFontInfo(QtFont(font)).pixelSize(), 12);
+}
+
+// Runs CHECK on the modal dialog once it is up; closes it if it stays.
+void OnModal(std::function<void(QWidget*)> check)
+{
+  Application->Post([check] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (w) check(w);
+  });
+  QTimer::singleShot(5000, qApp, [] {
+    if (QWidget* w = QApplication::activeModalWidget()) w->close();
+  });
+}
+
+TEST(QtDialogsTest, SaveDialogHonoursFilterDefaultExtensionAndFileName)
+{
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  TSaveDialog dlg(nullptr);
+  dlg.SetFilter("Excel 文件|*.xls|全部文件|*.xls;*.xlsx");
+  dlg.SetDefaultExt("xls");
+  dlg.SetFileName((dir.path() + "/汇总").toStdString());
+  dlg.SetOptions(TOpenOptions{ofOverwritePrompt});
+  QStringList filters;
+  QString suffix, selected;
+  bool confirms = false;
+  OnModal([&](QWidget* w) {
+    auto* fd = qobject_cast<QFileDialog*>(w);
+    if (!fd) return w->close(), void();
+    filters = fd->nameFilters();
+    suffix = fd->defaultSuffix();
+    confirms = !fd->testOption(QFileDialog::DontConfirmOverwrite);
+    selected = fd->selectedFiles().value(0);
+    fd->selectNameFilter(filters.value(1));
+    static_cast<QDialog*>(fd)->accept();
+  });
+  ASSERT_TRUE(dlg.Execute());
+  EXPECT_EQ(filters, (QStringList{QString::fromUtf8("Excel 文件 (*.xls)"), QString::fromUtf8("全部文件 (*.xls *.xlsx)")}));
+  EXPECT_EQ(suffix, "xls");
+  EXPECT_TRUE(confirms);
+  // The stored name is offered, with the default extension.
+  EXPECT_EQ(selected.toStdString(), (dir.path() + QString::fromUtf8("/汇总.xls")).toStdString());
+  EXPECT_EQ(dlg.FileName(), (dir.path() + QString::fromUtf8("/汇总.xls")).toStdString());
+  EXPECT_EQ(dlg.FilterIndex(), 2);
+
+  OnModal([](QWidget* w) { w->close(); });
+  EXPECT_FALSE(dlg.Execute());
+  EXPECT_EQ(dlg.FileName(), (dir.path() + QString::fromUtf8("/汇总.xls")).toStdString());
+}
+
+TEST(QtDialogsTest, FolderBrowserReturnsTheChosenFolder)
+{
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  std::string chosen;
+  OnModal([&](QWidget* w) {
+    auto* fd = qobject_cast<QFileDialog*>(w);
+    if (!fd) return w->close(), void();
+    fd->setDirectory(dir.path());
+    fd->selectFile(dir.path());
+    static_cast<QDialog*>(fd)->accept();
+  });
+  ASSERT_TRUE(SelectDirectory("选择目录", "", chosen));
+  EXPECT_EQ(chosen, dir.path().toStdString());
+}
+
+TEST(QtDialogsTest, MessageBoxReturnsTheButtonPressed)
+{
+  struct Case {
+    int flags;
+    QMessageBox::StandardButton press;
+    int expected;
+  };
+  const Case cases[] = {{MB_YESNO | MB_ICONQUESTION, QMessageBox::Yes, IDYES},
+                        {MB_YESNO, QMessageBox::No, IDNO},
+                        {MB_OKCANCEL, QMessageBox::Cancel, IDCANCEL},
+                        {MB_OK | MB_ICONERROR, QMessageBox::Ok, IDOK}};
+  for (const Case& c : cases) {
+    QString text;
+    OnModal([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box || !box->button(c.press)) return w->close(), void();
+      text = box->text();
+      box->button(c.press)->click();
+    });
+    EXPECT_EQ(Application->MessageBox("确认导出？", "提示", c.flags), c.expected);
+    EXPECT_EQ(text, QString::fromUtf8("确认导出？"));
+  }
+}
+
+TEST(QtDialogsTest, UnhandledExceptionIsShownInAMessageBox)
+{
+  QString text;
+  OnModal([&](QWidget* w) {
+    if (auto* box = qobject_cast<QMessageBox*>(w)) text = box->text();
+    w->close();
+  });
+  try {
+    throw Exception("类NoSuchWindow没有进行注册或不存在！");
+  } catch (...) {
+    Application->HandleException(nullptr);
+  }
+  EXPECT_EQ(text, QString::fromUtf8("类NoSuchWindow没有进行注册或不存在！"));
+}
+
+}  // namespace
