@@ -136,7 +136,9 @@ void TADOQuery::Open()
   }
   QSqlQuery q(db);
   // Scrollable ODBC queries open static server cursors; we buffer anyway.
-  q.setForwardOnly(true);
+  // The PostgreSQL driver reads forward-only results row by row (one
+  // result object per row), its scrollable mode the whole result at once.
+  q.setForwardOnly(FConnection->Engine() != TAdoEngine::PostgreSQL);
   if (!q.exec(QString::fromStdString(FSQL.Text()))) RaiseAdoError("Query failed", q.lastError(), secrets);
   if (!q.isSelect()) throw EDatabaseError("The statement returns no result set");
 
@@ -152,8 +154,10 @@ void TADOQuery::Open()
   std::vector<Variant> cells;
   while (q.next()) {
     for (int i = 0; i < cols; ++i) {
-      if (q.isNull(i)) cells.push_back(Variant::Null());
-      else cells.push_back(FromQt(q.value(i)));
+      // A null arrives typed or invalid depending on the driver; both are isNull.
+      QVariant v = q.value(i);
+      if (v.isNull()) cells.push_back(Variant::Null());
+      else cells.push_back(FromQt(v));
     }
   }
   if (q.lastError().isValid()) RaiseAdoError("Reading the result failed", q.lastError(), secrets);

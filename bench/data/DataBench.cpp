@@ -1,0 +1,214 @@
+// The report's statements through OpenDefQuery and the client buffer, beside
+// the same statements read with the engine's own C client on the same data.
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+#include "bench/data/ReportStatements.h"
+#include "plugin/PubVariableState.h"
+
+namespace {
+
+std::string DataDir()
+{
+  const char* d = std::getenv("TALVENOR_BENCH_DATA");
+  return d && *d ? d : TALVENOR_BENCH_DATA_DEFAULT;
+}
+
+void Run(const std::string& cmd)
+{
+  if (std::system(cmd.c_str()) != 0) throw std::runtime_error("failed: " + cmd);
+}
+
+// Demo data of LINES lines, made once and kept in the data folder.
+std::string SqliteFile(int lines)
+{
+  std::filesystem::create_directories(DataDir());
+  std::string path = DataDir() + "/lines" + std::to_string(lines) + ".db";
+  if (!std::filesystem::exists(path))
+    Run(std::string(TALVENOR_GEN) + " --lines " + std::to_string(lines) + " --seed 1 --sqlite '" + path + "'");
+  return path;
+}
+
+std::string PgSchemaFor(const std::string& conninfo, int lines)
+{
+  std::string schema = "bench_" + std::to_string(lines);
+  PGconn* c = PQconnectdb(conninfo.c_str());
+  if (PQstatus(c) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(c));
+  PGresult* r = PQexec(c, ("select count(*) from pg_class k join pg_namespace n on n.oid=k.relnamespace "
+                           "where n.nspname='" + schema + "' and k.relname='busibudgetadj'").c_str());
+  bool exists = std::string(PQgetvalue(r, 0, 0)) != "0";
+  PQclear(r);
+  PQclear(PQexec(c, ("create schema if not exists " + schema).c_str()));
+  PQfinish(c);
+  if (!exists)
+    Run(std::string(TALVENOR_GEN) + " --lines " + std::to_string(lines) + " --seed 1 --postgres \"" + conninfo +
+        " options='-c search_path=" + schema + "'\"");
+  return schema;
+}
+
+std::string PgAdo(const std::string& conninfo, const std::string& schema)
+{
+  std::string s = "Provider=PostgreSQL";
+  size_t p = 0;
+  while (p < conninfo.size()) {
+    size_t e = conninfo.find(' ', p);
+    if (e == std::string::npos) e = conninfo.size();
+    std::string tok = conninfo.substr(p, e - p);
+    p = e + 1;
+    auto eq = tok.find('=');
+    if (eq == std::string::npos) continue;
+    std::string k = tok.substr(0, eq), v = tok.substr(eq + 1);
+    if (k == "host") s += ";Host=" + v;
+    else if (k == "port") s += ";Port=" + v;
+    else if (k == "dbname") s += ";Database=" + v;
+    else if (k == "user") s += ";User ID=" + v;
+    else if (k == "password") s += ";Password=" + v;
+  }
+  return s + ";options=\"-c search_path=" + schema + "\"";
+}
+
+TReportFilter Filter(bool detail)
+{
+  TReportFilter f;
+  f.deptPrefix = "101";
+  f.deptName = "教育局";
+  f.fundNature = detail ? "11" : "";
+  return f;
+}
+
+// The data layer: one "Def" connection per data set, kept open.
+struct TAdoSide {
+  std::unique_ptr<TDbManager> manager;
+  TPubVariable context{};
+  explicit TAdoSide(const std::string& connectionString) : manager(new TDbManager(nullptr))
+  {
+    manager->ConnectionString = Utf8ToWide(connectionString);
+    context.DbManager = manager.get();
+  }
+};
+
+void ReadAll(TARQuery* q, benchmark::State& state)
+{
+  double sum = 0;
+  size_t bytes = 0;
+  for (q->First(); !q->Eof(); q->Next())
+    for (int i = 0; i < q->FieldCount(); ++i) {
+      TField* f = q->Fields(i);
+      if (f->Value().VarType() == Variant::Type::Text) bytes += f->AsString().size();
+      else sum += f->AsFloat();
+    }
+  benchmark::DoNotOptimize(sum);
+  benchmark::DoNotOptimize(bytes);
+  state.counters["rows"] = q->RecordCount();
+}
+
+void BenchAdo(benchmark::State& state, std::shared_ptr<TAdoSide> side, bool detail)
+{
+  PubVariable = &side->context;
+  TAdoConn* def = DefConnection();
+  std::string sql = detail ? DetailStatement(def, Filter(true)) : SummaryStatement(def, Filter(false));
+  for (auto _ : state) {
+    IARQueryPtr q;
+    if (!OpenDefQuery(sql, q)) throw std::runtime_error("OpenDefQuery failed");
+    ReadAll(q->GetQuery(), state);
+  }
+  PubVariable = nullptr;
+}
+
+void BenchSqliteC(benchmark::State& state, std::string path, std::string provider, bool detail)
+{
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  sqlite3_exec(db, "PRAGMA cache_size=-1000000", nullptr, nullptr, nullptr);  // as the data layer does
+  TAdoConn conn(nullptr);
+  conn.SetConnectionString(provider);
+  std::string sql = detail ? DetailStatement(&conn, Filter(true)) : SummaryStatement(&conn, Filter(false));
+  for (auto _ : state) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+    std::vector<std::string> texts;
+    std::vector<double> numbers;
+    int rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      ++rows;
+      for (int i = 0, n = sqlite3_column_count(st); i < n; ++i) {
+        if (sqlite3_column_type(st, i) == SQLITE_TEXT)
+          texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+        else numbers.push_back(sqlite3_column_double(st, i));
+      }
+    }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(texts.data());
+    state.counters["rows"] = rows;
+  }
+  sqlite3_close(db);
+}
+
+void BenchLibpq(benchmark::State& state, std::string conninfo, std::string schema, bool detail)
+{
+  PGconn* c = PQconnectdb((conninfo + " options='-c search_path=" + schema + " -c jit=off'").c_str());
+  TAdoConn conn(nullptr);
+  conn.SetConnectionString("Provider=PostgreSQL");
+  std::string sql = detail ? DetailStatement(&conn, Filter(true)) : SummaryStatement(&conn, Filter(false));
+  for (auto _ : state) {
+    PGresult* r = PQexec(c, sql.c_str());
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) throw std::runtime_error(PQresultErrorMessage(r));
+    std::vector<std::string> texts;
+    int rows = PQntuples(r), cols = PQnfields(r);
+    for (int i = 0; i < rows; ++i)
+      for (int j = 0; j < cols; ++j) {
+        if (PQgetisnull(r, i, j)) continue;
+        Oid t = PQftype(r, j);
+        if (t == 25 /* text */) texts.emplace_back(PQgetvalue(r, i, j), PQgetlength(r, i, j));
+        else benchmark::DoNotOptimize(std::strtod(PQgetvalue(r, i, j), nullptr));
+      }
+    PQclear(r);
+    state.counters["rows"] = rows;
+  }
+  PQfinish(c);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  std::vector<int> sizes = {100000, 1000000};
+  if (const char* s = std::getenv("TALVENOR_BENCH_LINES")) sizes = {std::atoi(s)};
+  for (int lines : sizes) {
+    int iters = lines >= 1000000 ? 3 : 10;
+    std::string path = SqliteFile(lines);
+    std::string ado = "Provider=SQLite;Data Source=" + path;
+    auto side = std::make_shared<TAdoSide>(ado);
+    for (bool detail : {false, true}) {
+      std::string name = std::string(detail ? "detail" : "summary") + "/" + std::to_string(lines);
+      benchmark::RegisterBenchmark(("SQLite/ado/" + name).c_str(), BenchAdo, side, detail)
+        ->Iterations(iters)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("SQLite/capi/" + name).c_str(), BenchSqliteC, path, std::string("Provider=SQLite"), detail)
+        ->Iterations(iters)->Unit(benchmark::kMillisecond);
+    }
+    if (const char* pg = std::getenv("TALVENOR_TEST_PG"); pg && *pg) {
+      std::string schema = PgSchemaFor(pg, lines);
+      auto pside = std::make_shared<TAdoSide>(PgAdo(pg, schema));
+      for (bool detail : {false, true}) {
+        std::string name = std::string(detail ? "detail" : "summary") + "/" + std::to_string(lines);
+        benchmark::RegisterBenchmark(("PostgreSQL/ado/" + name).c_str(), BenchAdo, pside, detail)
+          ->Iterations(iters)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("PostgreSQL/libpq/" + name).c_str(), BenchLibpq, std::string(pg), schema, detail)
+          ->Iterations(iters)->Unit(benchmark::kMillisecond);
+      }
+    }
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
