@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QImage>
 #include <QIcon>
 #include <QKeySequence>
 #include <QMainWindow>
@@ -563,6 +564,41 @@ THandle* RealiseForm(TControl* control)
   if (!IsClassNamed(control, "TCustomForm") || control->Parent()) return nullptr;
   return new TFormHandle(static_cast<TCustomForm*>(control));
 }
+
+}  // namespace qtr
+
+using namespace qtr;
+
+std::vector<std::string> QtMenuBarTitles(const TCustomForm* form)
+{
+  std::vector<std::string> titles;
+  auto* win = qobject_cast<QMainWindow*>(QtNativeWidget(form));
+  if (!win || !win->menuBar()->isVisibleTo(win)) return titles;
+  for (QAction* a : win->menuBar()->actions())
+    if (a->isVisible() && !a->isSeparator()) titles.push_back(Utf8(a->text()));
+  return titles;
+}
+
+bool QtSaveImage(const TControl* control, const std::string& fileName)
+{
+  QWidget* w = QtNativeWidget(control);
+  if (!w || !w->isVisible()) return false;
+  // Pending layouts and paints first, so the picture is what the user sees.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  return w->grab().save(Text(fileName), "PNG");
+}
+
+void QtArrangeMDIChildren(const TCustomForm* frame, bool tile)
+{
+  QWidget* w = QtNativeWidget(frame);
+  QMdiArea* area = w ? w->findChild<QMdiArea*>(QLatin1String(kMdiAreaName)) : nullptr;
+  if (!area) return;
+  if (tile) area->tileSubWindows();
+  else area->cascadeSubWindows();
+}
+
+namespace qtr {
 
 void ChildGeometryChanged(QWidget* parentClient)
 {
