@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -44,6 +46,10 @@ TEST_F(AdoOdbc, OriginalProvidersReachTheDriverNamedInTheString)
 
 TEST_F(AdoOdbc, ADataSourceNameAlone)
 {
+  // The SQLite ODBC driver leaks its data-source attributes; keeping it
+  // loaded lets the leak checker name it (see lsan.supp).
+  static void* keep = dlopen("/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so", RTLD_NOW);
+  (void)keep;
   // A user data source in a private odbc.ini.
   std::string ini = FDir.File("odbc.ini");
   std::ofstream(ini) << "[talvenor_test]\nDriver=SQLite3\nDatabase=" << FPath << "\n";
