@@ -32,7 +32,7 @@ std::vector<TDemoUnit> BuildUnits()
 {
   std::vector<TDemoUnit> out;
   auto code3 = [](int n) {
-    char b[8];
+    char b[16];
     snprintf(b, sizeof b, "%03d", n);
     return std::string(b);
   };
