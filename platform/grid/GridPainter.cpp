@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <QBuffer>
 #include <QFile>
@@ -80,6 +81,14 @@ bool SizesRow(const TSheet& sheet, int c, int r, double& width) {
   return true;
 }
 
+// Metrics of the sheet's fonts, made once per font: measuring runs for every
+// appended row.
+struct TMetricsCache {
+  const TWorkbook* Book = nullptr;
+  std::vector<std::unique_ptr<QFontMetricsF>> Metrics;  // by font index * 2 + bold
+  const QFontMetricsF& Get(const TWorkbook& book, uint16_t font, bool bold);
+};
+
 }  // namespace
 
 QFont SheetFont(const TFontSpec& spec, bool bold, double deviceDpi) {
@@ -94,6 +103,26 @@ QFont SheetFont(const TFontSpec& spec, bool bold, double deviceDpi) {
   return font;
 }
 
+const QFontMetricsF& TMetricsCache::Get(const TWorkbook& book, uint16_t font, bool bold) {
+  if (Book != &book || Metrics.size() != 2 * book.Fonts().size()) {
+    // Fonts are only ever added to a workbook, so a new size or a new book
+    // means start again.
+    Book = &book;
+    Metrics.clear();
+    Metrics.resize(2 * book.Fonts().size());
+  }
+  auto& slot = Metrics[2 * font + (bold ? 1 : 0)];
+  if (!slot) slot = std::make_unique<QFontMetricsF>(SheetFont(book.Font(font), bold), &MeasureDevice());
+  return *slot;
+}
+
+namespace {
+const QFontMetricsF& SheetMetrics(const TWorkbook& book, uint16_t font, bool bold) {
+  static thread_local TMetricsCache cache;
+  return cache.Get(book, font, bold);
+}
+}  // namespace
+
 int FitRowHeight(const TSheet& sheet, int row) {
   NeedGui("GetRowFitHeight");
   const TWorkbook& book = sheet.Book();
@@ -103,12 +132,17 @@ int FitRowHeight(const TSheet& sheet, int row) {
     if (!SizesRow(sheet, c, row, width)) continue;
     const TCell& cell = sheet.Row(row).Cells[c];
     TCellFormat f = sheet.EffectiveFormat(c, row);
-    QFont font = SheetFont(book.Font(f.Font), f.Style == StyleTotal);
-    QFontMetricsF fm(font, &MeasureDevice());
+    const QFontMetricsF& fm = SheetMetrics(book, f.Font, f.Style == StyleTotal);
     bool number = cell.Kind == TCellKind::Number;
     QString text = QString::fromStdString(book.DisplayText(cell));
-    QRectF box = fm.boundingRect(QRectF(0, 0, std::max(1.0, width - 2 * kPadX), 1e6), TextFlags(f, number), text);
-    need = std::max(need, box.height() + 2 * kPadY);
+    double room = std::max(1.0, width - 2 * kPadX);
+    double h;
+    if (!text.contains(QLatin1Char('\n')) && fm.horizontalAdvance(text) <= room) {
+      h = fm.height();  // one line: no wrapping to lay out
+    } else {
+      h = fm.boundingRect(QRectF(0, 0, room, 1e6), TextFlags(f, number), text).height();
+    }
+    need = std::max(need, h + 2 * kPadY);
   }
   return std::clamp(static_cast<int>(std::ceil(need)), sheet.DefaultRowHeight(), 545);
 }
@@ -198,6 +232,8 @@ void PaintRows(QPainter& painter, const TSheet& sheet, int first, int last, doub
   QPen pen(Qt::black);
   pen.setWidthF(1.0);
   pen.setCosmetic(false);
+  std::vector<std::unique_ptr<QFont>> fonts(2 * book.Fonts().size());
+  int current = -1;
   for (int r = first; r <= last; ++r) {
     if (sheet.RowHeight(r) <= 0) continue;
     for (int c = 1; c < sheet.ColCount(); ++c) {
@@ -218,13 +254,28 @@ void PaintRows(QPainter& painter, const TSheet& sheet, int first, int last, doub
       if (drawContent) {
         if (f.Style == StyleTotal) painter.fillRect(area, kShade);
         if (shown->Kind != TCellKind::Empty) {
-          painter.setFont(SheetFont(book.Font(f.Font), f.Style == StyleTotal, deviceDpi));
+          int key = 2 * f.Font + (f.Style == StyleTotal ? 1 : 0);
+          if (!fonts[key]) fonts[key] = std::make_unique<QFont>(SheetFont(book.Font(f.Font), f.Style == StyleTotal, deviceDpi));
+          if (key != current) painter.setFont(*fonts[key]);
+          current = key;
           painter.setPen(Qt::black);
           QRectF box = area.adjusted(kPadX, kPadY, -kPadX, -kPadY);
-          painter.save();
-          painter.setClipRect(area);
-          painter.drawText(box, TextFlags(f, shown->Kind == TCellKind::Number), QString::fromStdString(book.DisplayText(*shown)));
-          painter.restore();
+          const int flags = TextFlags(f, shown->Kind == TCellKind::Number);
+          const QString text = QString::fromStdString(book.DisplayText(*shown));
+          // Clip only text that would spill out of its cell: a clip path per
+          // cell would bloat the PDF.
+          const QFontMetricsF& fm = SheetMetrics(book, f.Font, f.Style == StyleTotal);
+          bool fits = (flags & Qt::TextWordWrap)
+                          ? fm.boundingRect(QRectF(0, 0, box.width(), 1e6), flags, text).height() <= box.height() + kPadY
+                          : fm.horizontalAdvance(text) <= box.width() && fm.height() <= box.height() + kPadY;
+          if (fits) {
+            painter.drawText(box, flags, text);
+          } else {
+            painter.save();
+            painter.setClipRect(area);
+            painter.drawText(box, flags, text);
+            painter.restore();
+          }
         }
       }
       painter.setPen(pen);
@@ -308,9 +359,10 @@ QImage RenderImage(const TSheet& sheet) {
   return image;
 }
 
-void RenderPdf(const TSheet& sheet, const std::string& path) {
+int RenderPdf(const TSheet& sheet, const std::string& path) {
   NeedGui("PDF output");
   TSafeFile file(path);
+  int pages = 0;
   QFile out(QString::fromStdString(file.TempPath()));
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw EGridError(path + ": cannot write the file");
   {
@@ -319,11 +371,12 @@ void RenderPdf(const TSheet& sheet, const std::string& path) {
     writer.setCreator(QStringLiteral("talvenor grid"));
     writer.setTitle(QString::fromStdString(sheet.Name()));
     if (!writer.setPageLayout(SheetPageLayout(sheet))) throw EGridError(path + ": the page setup is not valid for PDF");
-    PaintPages(writer, sheet);
+    pages = PaintPages(writer, sheet);
   }
   out.close();
   if (out.error() != QFileDevice::NoError) throw EGridError(path + ": cannot write the file (" + out.errorString().toStdString() + ")");
   file.Commit();
+  return pages;
 }
 
 void RenderPng(const TSheet& sheet, const std::string& path) {

@@ -69,8 +69,9 @@ int PaintPages(QPagedPaintDevice& device, const TSheet& sheet);
 // The sheet as an image at 96 dpi, as the screen shows it.
 QImage RenderImage(const TSheet& sheet);
 
-// Writes the sheet's pages as a PDF file (temporary file, then rename).
-void RenderPdf(const TSheet& sheet, const std::string& path);
+// Writes the sheet's pages as a PDF file (temporary file, then rename);
+// returns the number of pages.
+int RenderPdf(const TSheet& sheet, const std::string& path);
 // Writes the sheet's image as a PNG file (temporary file, then rename).
 void RenderPng(const TSheet& sheet, const std::string& path);
 
