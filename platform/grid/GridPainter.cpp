@@ -84,7 +84,7 @@ bool SizesRow(const TSheet& sheet, int c, int r, double& width) {
 // Metrics of the sheet's fonts, made once per font: measuring runs for every
 // appended row.
 struct TMetricsCache {
-  const TWorkbook* Book = nullptr;
+  uint64_t Book = 0;  // serial of the workbook the metrics belong to
   std::vector<std::unique_ptr<QFontMetricsF>> Metrics;  // by font index * 2 + bold
   const QFontMetricsF& Get(const TWorkbook& book, uint16_t font, bool bold);
 };
@@ -104,10 +104,10 @@ QFont SheetFont(const TFontSpec& spec, bool bold, double deviceDpi) {
 }
 
 const QFontMetricsF& TMetricsCache::Get(const TWorkbook& book, uint16_t font, bool bold) {
-  if (Book != &book || Metrics.size() != 2 * book.Fonts().size()) {
+  if (Book != book.Serial() || Metrics.size() != 2 * book.Fonts().size()) {
     // Fonts are only ever added to a workbook, so a new size or a new book
     // means start again.
-    Book = &book;
+    Book = book.Serial();
     Metrics.clear();
     Metrics.resize(2 * book.Fonts().size());
   }

@@ -1,6 +1,7 @@
 #include "platform/grid/Workbook.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 #include "platform/rtl/FormatFloat.h"
@@ -195,6 +196,8 @@ uint64_t TSheet::FilledCellCount() const {
 // ---- TWorkbook ----
 
 TWorkbook::TWorkbook() {
+  static std::atomic<uint64_t> serial{0};
+  FSerial = ++serial;
   InternFont(TFontSpec{});
   InternNumFormat("General");
   InternNumFormat("#,##0.00");

@@ -198,10 +198,15 @@ public:
   const TCellFormat& Format(uint32_t index) const { return FFormats[index]; }
   const TFontSpec& Font(uint16_t index) const { return FFonts[index]; }
 
+  // Distinct for every workbook made in this process, so caches never mistake
+  // a new workbook at a reused address for an old one.
+  uint64_t Serial() const { return FSerial; }
+
   // The text a cell shows: its text, or its number through its number format.
   std::string DisplayText(const TCell& cell) const;
 
 private:
+  uint64_t FSerial;
   std::vector<std::unique_ptr<TSheet>> FSheets;
   std::vector<TFontSpec> FFonts;
   std::vector<std::string> FNumFormats;

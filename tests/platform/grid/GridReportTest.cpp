@@ -176,8 +176,13 @@ TEST_F(GridReportTest, FitHeightFollowsTextFontAndWidth) {
   report.MergeCells(1, 9, 12, 9);
   report.SetCellText(1, 9, 0, longName);
   EXPECT_EQ(report.GetRowFitHeight(9), base);
-  // Bigger font, more height: the total style is bold, the same size; a
-  // 12-point title needs more than a 10-point text.
+  // A 12-point font needs more height than a 9-point one.
+  TGridReport big;
+  big.LoadTemplate("big.cll",
+                   "cll-template 1\nsheet \"s\" columns 2\ndefault-row-height 10\nrows 2\n"
+                   "font small \"宋体\" 9\nfont large \"宋体\" 12\nformat a font=small\nformat b font=large\n"
+                   "cell 1 1 a \"国库\"\ncell 1 2 b \"国库\"\n");
+  EXPECT_GT(big.GetRowFitHeight(2), big.GetRowFitHeight(1));
   report.SetRowHeight(1, report.GetRowFitHeight(8), 8, 0);
   EXPECT_EQ(Sheet().RowHeight(8), report.GetRowFitHeight(8));
 }
