@@ -3,6 +3,7 @@
 // so nothing depends on the order of static initialisers across files.
 #include "platform/classes/FormLoader.h"
 #include "platform/forms/Forms.h"
+#include "platform/qt/QtPlatform.h"
 #include "plugin/gunPlugInPattern.h"
 #include "plugin/untClassRegist.h"
 #include "report/bwnTalvenor.h"
@@ -12,6 +13,7 @@ namespace {
 __attribute__((constructor)) void ModuleInitialization()
 {
   FormsInitialization();
+  QtInitialization(false);
   untClassRegistInitialization();
   gunPlugInPatternInitialization();
   bwnTalvenorInitialization();
@@ -23,6 +25,7 @@ __attribute__((destructor)) void ModuleFinalization()
   if (DllProc) DllProc(DLL_PROCESS_DETACH);
   gunPlugInPatternFinalization();
   untClassRegistFinalization();
+  QtFinalization();
   FormsFinalization();
   ClassesFinalization();
 }

@@ -7,6 +7,7 @@
 
 #include "platform/classes/ClassInfo.h"
 #include "host/context/HostContext.h"
+#include "host/frame/HostFrame.h"
 #include "platform/rtl/CodePage.h"
 
 namespace {
@@ -38,33 +39,6 @@ std::string ExecutableDir()
   return ec ? std::string(".") : p.parent_path().string();
 }
 
-TCustomForm* CreateModelFrame(const THostSettings& s)
-{
-  auto* frame = Create<TForm>(Application);
-  frame->SetName("frmHostFrame");
-  frame->SetCaption(s.title);
-  frame->SetFormStyle(fsMDIForm);
-  frame->SetBounds(0, 0, 1024, 740);
-  auto* menu = Create<TMainMenu>(frame);
-  menu->SetName("mnuHostMain");
-  struct Item {
-    const char* name;
-    const char* caption;
-    int group;
-  };
-  for (Item it : {Item{"mitemSystem", "系统(&X)", 0}, Item{"mitemReport", "报表(&R)", 1},
-                  Item{"mitemWindow", "窗口(&W)", 9}, Item{"mitemHelp", "帮助(&H)", 10}}) {
-    auto* mi = Create<TMenuItem>(frame);
-    mi->SetName(it.name);
-    mi->SetCaption(it.caption);
-    mi->SetGroupIndex(it.group);
-    menu->Items()->Add(mi);
-  }
-  frame->SetMenu(menu);
-  Application->SetMainForm(frame);
-  return frame;
-}
-
 }  // namespace
 
 std::string DefaultLibraryPath(const THostSettings& s)
@@ -75,9 +49,10 @@ std::string DefaultLibraryPath(const THostSettings& s)
   return p.string();
 }
 
-THost::THost(THostSettings settings, std::ostream& events)
+THost::THost(THostSettings settings, std::ostream& events, bool interactive)
     : FSettings(std::move(settings)),
       FEvents(events),
+      FInteractive(interactive),
       FLibrary(DefaultLibraryPath(FSettings)),
       FManager([this](int32_t id) { OnRelease(id); })
 {
@@ -98,8 +73,23 @@ THost::THost(THostSettings settings, std::ostream& events)
   FParam.HostApplication = Application;
   FParam.HostScreen = Screen;
   Application->SetTitle(FSettings.title);
-  Application->OnException = [this](TObject* sender, const Exception& e) { ReportException(sender, e); };
-  FFrame = CreateModelFrame(FSettings);
+  if (!FInteractive)
+    Application->OnException = [this](TObject* sender, const Exception& e) { ReportException(sender, e); };
+  THostFrameInfo info;
+  info.title = FSettings.title;
+  info.budgetYear = FSettings.budgetYear;
+  info.userName = FSettings.userName;
+  info.department = FSettings.departmentCode;
+  if (TDepartment* d = FContext->Department())
+    if (TFieldItem* name = d->GetField(3)) info.department += " " + name->Value().AsText();
+  FFrame = CreateHostFrame(info, [this] {
+    try {
+      Show("TbfrmTalvenor");
+    } catch (...) {
+      Application->HandleException(FFrame);
+    }
+  });
+  FFrame->Show();
 }
 
 THost::~THost()

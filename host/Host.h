@@ -17,8 +17,9 @@ class THostContext;
 
 class THost {
 public:
-  // EVENTS receives one line per event (release notices, errors).
-  THost(THostSettings settings, std::ostream& events);
+  // EVENTS receives one line per event (release notices, errors);
+  // INTERACTIVE shows errors in message boxes instead.
+  THost(THostSettings settings, std::ostream& events, bool interactive = false);
   ~THost();
   THost(const THost&) = delete;
   THost& operator=(const THost&) = delete;
@@ -48,6 +49,7 @@ private:
   THostSettings FSettings;
   std::ostream& FEvents;
   bool FQuiet = false;
+  bool FInteractive = false;
   TPlugInLibrary FLibrary;
   std::unique_ptr<THostContext> FContext;
   THostPlugInManager FManager;

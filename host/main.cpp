@@ -1,31 +1,53 @@
 // talvenor-host: the host application that loads the plug-in library.
 //   talvenor-host --config FILE [--batch STEP...]
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "host/Batch.h"
 #include "host/Host.h"
+#include "host/frame/QtSteps.h"
 #include "platform/classes/FormLoader.h"
 #include "platform/forms/Forms.h"
+#include "platform/qt/QtPlatform.h"
 
 namespace {
 
 const char* const kUsage =
     "usage: talvenor-host --config FILE [--batch STEP...]\n"
-    "steps: show:CLASS  close:all  windows\n";
+    "steps: show:CLASS  close:all  windows  menus  screenshot:FILE.png\n"
+    "without --batch the host opens its frame window\n";
 
 // The host's units, initialised in dependency order and finalised in reverse.
 struct THostUnits {
-  THostUnits() { FormsInitialization(); }
+  THostUnits()
+  {
+    FormsInitialization();
+    QtInitialization(true);
+  }
   ~THostUnits()
   {
+    QtFinalization();
     FormsFinalization();
     ClassesFinalization();
   }
 };
+
+// Qt wants a private runtime folder (mode 0700); without one it warns on
+// every start. Made here when the session has none.
+void PrepareRuntimeDir()
+{
+  if (std::getenv("XDG_RUNTIME_DIR")) return;
+  static std::string dir = std::filesystem::temp_directory_path().string() + "/talvenor-host-XXXXXX";
+  if (mkdtemp(dir.data())) setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+}
+
+bool CheckStep(const TBatchStep& s, std::string& error) { return CheckQtStep(s.name, s.arg, error); }
+bool RunStep(THost&, const TBatchStep& s, std::ostream& out) { return RunQtStep(s.name, s.arg, out); }
 
 }  // namespace
 
@@ -56,22 +78,31 @@ int main(int argc, char** argv)
   }
   std::vector<TBatchStep> steps;
   try {
-    steps = ParseBatchSteps(stepArgs, nullptr);
+    steps = ParseBatchSteps(stepArgs, CheckStep);
   } catch (const Exception& e) {
     std::fprintf(stderr, "talvenor-host: %s\n", e.Message().c_str());
     return 2;
   }
-  if (!batch) {
-    std::fprintf(stderr, "talvenor-host: this build has no window system; use --batch\n");
-    return 2;
-  }
 
+  THostSettings settings;
+  try {
+    settings = ReadHostSettings(config);
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "talvenor-host: %s\n", e.Message().c_str());
+    return 1;
+  }
+  PrepareRuntimeDir();
   THostUnits units;
   try {
-    THostSettings settings = ReadHostSettings(config);
-    THost host(std::move(settings), std::cout);
+    THost host(std::move(settings), std::cout, !batch);
     host.Library().Load();
-    RunBatch(host, steps, std::cout, nullptr);
+    if (batch) {
+      RunBatch(host, steps, std::cout, RunStep);
+    } else {
+      // Until the frame is closed.
+      while (!Application->Terminated() && host.Frame()->Visible())
+        if (!Application->HandleMessage()) break;
+    }
   } catch (const Exception& e) {
     std::fprintf(stderr, "talvenor-host: %s\n", e.Message().c_str());
     return 1;

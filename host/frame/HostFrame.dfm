@@ -1,8 +1,8 @@
 object frmHostFrame: THostFrame
   Left = 0
   Top = 0
-  Width = 1024
-  Height = 740
+  Width = 1460
+  Height = 960
   Caption = '财政预算管理系统'
   Color = clBtnFace
   Font.Charset = GB2312_CHARSET
@@ -20,9 +20,9 @@ object frmHostFrame: THostFrame
   object tblHost: TToolBar
     Left = 0
     Top = 0
-    Width = 1016
-    Height = 38
-    ButtonHeight = 36
+    Width = 1452
+    Height = 44
+    ButtonHeight = 42
     ButtonWidth = 72
     Images = imgHost
     ShowCaptions = True

@@ -277,7 +277,7 @@ void TWinControl::Realign()
 
 void TWinControl::AlignControls()
 {
-  TRect rest{0, 0, ClientWidth(), ClientHeight()};
+  TRect rest = AlignRect();
   auto place = [&](TAlign a) {
     std::vector<TControl*> group;
     for (TControl* c : FControls)

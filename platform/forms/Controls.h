@@ -165,6 +165,9 @@ public:
   void EnableAlign();
 
   void Loaded() override;
+  // The area aligned children share, in the control's own coordinates:
+  // the client area, inside any frame the control draws.
+  virtual TRect AlignRect() const { return {0, 0, ClientWidth(), ClientHeight()}; }
 
 protected:
   void ParentFontChanged() override;

@@ -41,6 +41,12 @@ int TPanel::FrameWidth() const
 int TPanel::ClientWidth() const { return std::max(0, Width() - 2 * FrameWidth()); }
 int TPanel::ClientHeight() const { return std::max(0, Height() - 2 * FrameWidth()); }
 
+TRect TPanel::AlignRect() const
+{
+  int f = FrameWidth();
+  return {f, f, f + ClientWidth(), f + ClientHeight()};
+}
+
 TSplitter::TSplitter(TComponent* owner) : TGraphicControl(owner)
 {
   SetAlign(alLeft);

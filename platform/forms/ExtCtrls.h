@@ -38,6 +38,8 @@ public:
   int FrameWidth() const;
   int ClientWidth() const override;
   int ClientHeight() const override;
+  // Children stand inside the bevels and the border.
+  TRect AlignRect() const override;
 
 private:
   TPanelBevel FBevelOuter = bvRaised;

@@ -123,7 +123,10 @@ void TCustomForm::Loaded()
 
 void TCustomForm::Notification(TComponent* component, TOperation operation)
 {
-  if (operation == opRemove && component == FMenu) FMenu = nullptr;
+  if (operation == opRemove && component == FMenu) {
+    FMenu = nullptr;
+    Changed(TChange::Menu);
+  }
   TScrollingWinControl::Notification(component, operation);
 }
 

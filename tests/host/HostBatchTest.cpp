@@ -114,8 +114,11 @@ TEST_F(HostBatchTest, BadInvocationsAreOneLineErrorsWithNonZeroExit)
     TRun r = RunHost(c.args);
     EXPECT_EQ(r.code, c.code) << c.name;
     EXPECT_NE(r.err.find(c.errorPart), std::string::npos) << c.name << ": " << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.code == 2 && r.err.find("usage") != std::string::npos ? 3 : 1)
-        << c.name << ": " << r.err;
+    // One line saying what is wrong; the usage may follow it.
+    std::string first = r.err.substr(0, r.err.find('\n') + 1);
+    EXPECT_EQ(first.rfind("talvenor-host: ", 0), 0u) << c.name << ": " << r.err;
+    EXPECT_NE(first.find(c.errorPart), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_TRUE(first.size() == r.err.size() || r.err.compare(first.size(), 6, "usage:") == 0) << c.name << ": " << r.err;
     EXPECT_TRUE(r.out.empty()) << c.name;
   }
 }

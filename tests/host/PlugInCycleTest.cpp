@@ -7,12 +7,14 @@
 
 #include "host/Host.h"
 #include "platform/classes/FormLoader.h"
+#include "platform/qt/QtPlatform.h"
 
 namespace {
 
 TEST(PlugInCycleTest, HundredCyclesUnloadCleanly)
 {
   FormsInitialization();
+  QtInitialization(true);
   {
     THostSettings s;
     s.file = "memory";
@@ -35,6 +37,7 @@ TEST(PlugInCycleTest, HundredCyclesUnloadCleanly)
     EXPECT_EQ(notices, 100u);
     EXPECT_EQ(all.find("error"), std::string::npos) << all;
   }
+  QtFinalization();
   FormsFinalization();
   ClassesFinalization();
 }

@@ -113,7 +113,8 @@ TEST_F(MdiChildTest, TreeAndPanelsLayoutFollowsTheWindowSize)
   EXPECT_EQ(w->pnlTopMessage->Height(), 23);
   EXPECT_EQ(w->pnlTopMessage->Top(), 149 - 23);
   EXPECT_EQ(w->trvList->Parent(), w->pnlLeft);
-  EXPECT_EQ(w->trvList->Width(), 171 - 2);  // inside the raised bevel
+  // Inside the raised bevel, as stored.
+  EXPECT_EQ(w->trvList->BoundsRect(), (TRect{1, 1, 1 + 169, 1 + w->pnlLeft->Height() - 2}));
   // Growing the window grows the client-aligned panels only.
   w->SetWidth(w->Width() + 100);
   EXPECT_EQ(w->pnlLeft->Width(), 171);
