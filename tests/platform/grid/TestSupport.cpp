@@ -131,3 +131,9 @@ void FillSummaryLike(grid::TGridReport& report, int rows, bool numbers) {
 }
 
 }  // namespace gridtest
+
+// Fontconfig keeps a little memory for the process's lifetime that the leak
+// checker reports once Qt has looked up fonts; it is not ours to free.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
