@@ -84,6 +84,15 @@ TEST_F(HostBatchTest, WindowsCanOpenAgainAfterTheLibraryWasUnloaded)
             "window TfrmBsTrvTC \nrelease-notice 1001\n");
 }
 
+TEST_F(HostBatchTest, ChildMenusJoinTheFramesMenuBarWhileTheWindowIsOpen)
+{
+  TRun r = RunHost(Config() + " --batch menus show:TbfrmTalvenor menus close:all menus");
+  EXPECT_EQ(r.code, 0) << r.err;
+  const std::string own = "menus 系统(&X)|报表(&R)|窗口(&W)|帮助(&H)\n";
+  EXPECT_EQ(r.out, own + "show TbfrmTalvenor -> 0\n" + "menus 系统(&X)|辅助功能(&S)|数据操作(&P)|窗口(&W)|帮助(&H)\n" +
+                       "release-notice 1001\n" + own);
+}
+
 struct TBadRun {
   const char* name;
   std::string args;
