@@ -56,13 +56,23 @@ bool IsClassNamed(const TObject* obj, std::string_view className)
 
 // ---- TControl -----------------------------------------------------------------
 
-TControl::TControl(TComponent* owner) : TComponent(owner)
+TControl::TControl(TComponent* owner) : TComponent(owner) { WatchFont(); }
+
+// A font set on the control itself ends ParentFont, as stored forms expect.
+void TControl::WatchFont()
 {
   FFont.OnChange = [this] {
     FParentFont = false;
     Changed(TChange::Font);
     ParentFontChanged();
   };
+}
+
+void TControl::CopyParentFont()
+{
+  FFont.OnChange = nullptr;
+  FFont.Assign(FParent->Font());
+  WatchFont();
 }
 
 TControl::~TControl()
@@ -88,15 +98,7 @@ void TControl::SetParent(TWinControl* parent)
   if (parent == this) throw EComponentError("A control cannot have itself as its parent");
   if (FParent) FParent->RemoveControl(this);
   if (parent) parent->InsertControl(this);
-  if (FParentFont && FParent) {
-    FFont.OnChange = nullptr;
-    FFont.Assign(FParent->Font());
-    FFont.OnChange = [this] {
-      FParentFont = false;
-      Changed(TChange::Font);
-      ParentFontChanged();
-    };
-  }
+  if (FParentFont && FParent) CopyParentFont();
   Changed(TChange::Parent);
   // A visible control put on a realised parent is realised at once.
   if (FParent && FVisible && FParent->HandleAllocated() && !IsLoading()) HandleNeeded();
@@ -170,13 +172,7 @@ void TControl::SetParentFont(bool v)
 {
   FParentFont = v;
   if (v && FParent) {
-    FFont.OnChange = nullptr;
-    FFont.Assign(FParent->Font());
-    FFont.OnChange = [this] {
-      FParentFont = false;
-      Changed(TChange::Font);
-      ParentFontChanged();
-    };
+    CopyParentFont();
     Changed(TChange::Font);
   }
 }

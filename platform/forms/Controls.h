@@ -123,6 +123,8 @@ protected:
 
 private:
   friend class TWinControl;
+  void WatchFont();
+  void CopyParentFont();
   TWinControl* FParent = nullptr;
   int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
   TAlign FAlign = alNone;
