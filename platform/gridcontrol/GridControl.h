@@ -1,0 +1,47 @@
+// The grid-report engine as a control of the form model: a windowed control
+// that owns one report and tells its realisation when the report's content
+// changes, so that a view repaints. The system's own control class derives
+// from it and offers the operations the system calls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/forms/Controls.h"
+#include "platform/grid/GridReport.h"
+
+class TCustomGrid : public TCustomControl {
+  T_CLASS(TCustomGrid, TCustomControl)
+public:
+  explicit TCustomGrid(TComponent* owner);
+
+  grid::TGridReport& Report() { return FReport; }
+  const grid::TGridReport& Report() const { return FReport; }
+
+  // Nothing on screen edits the grid; the flag is kept for the system's code
+  // and handed to the engine.
+  bool WorkbookReadonly() const { return FReport.WorkbookReadonly(); }
+  void SetWorkbookReadonly(bool value);
+
+  // Counts every change of the report's content, so a view can tell whether
+  // its layout is still current.
+  uint64_t ContentVersion() const { return FContentVersion; }
+  // To be called after every change of the report's content.
+  void ContentChanged();
+
+  // Prints the report (arguments as TGridReport::PrintReport), first raising
+  // the error of a bad printer setting.
+  void PrintSheet(int a, int b);
+
+private:
+  grid::TGridReport FReport;
+  uint64_t FContentVersion = 0;
+};
+
+// Applies the printer setting that a host hands to its modules through the
+// environment variable TALVENOR_PRINTER_PDF (a PDF file standing for the
+// printer; unset or empty: the system's default printer). Each module calls
+// this from its unit initialisation, because each has its own engine. A value
+// that is not a PDF file name is kept as an error that PrintReport raises.
+void GridControlInitialization();
+inline constexpr char kPrinterPdfVariable[] = "TALVENOR_PRINTER_PDF";
