@@ -1,0 +1,297 @@
+#include "report/untReportSql.h"
+
+#include <string_view>
+
+#include "data/untDataBase.h"
+#include "data/untSqlDialect.h"
+#include "plugin/PubVariableState.h"
+#include "plugin/untSysParam.h"
+#include "platform/rtl/SysUtils.h"
+#include "report/untLookup.h"
+
+namespace {
+
+// A missing host context is an error the caller sees, not a crash.
+TPubVariable& Context()
+{
+  if (!PubVariable) throw Exception("宿主上下文不存在！");
+  return *PubVariable;
+}
+
+// A missing department gives no item: texts read empty, numbers raise.
+TFieldItem* DeptField(int index)
+{
+  TDepartment* dept = Context().Department;
+  return dept ? dept->GetField(index) : nullptr;
+}
+
+std::string Q(std::string_view text) { return QuotedSqlText(text); }
+std::string Year() { return std::to_string(Context().BudgetYear); }
+std::string DeptClass() { return std::to_string(ValueInt(DeptField(4))); }
+
+// The sum of BudgMoney over the rows where E=V holds, 0 without rows. Each
+// fragment asks for the connection again.
+std::string Term(const std::string& e, const std::string& v)
+{
+  return NullDefExpr(DefConnection(), "sum(" + CondExpr(DefConnection(), e, {v, "BudgMoney", "0"}) + ")", "0");
+}
+
+std::string CodeColumns()
+{
+  return SubstrFunc(DefConnection()) + "(b.bid,1,3) as lei," + SubstrFunc(DefConnection()) + "(b.bid,4,2) as kuan," +
+         SubstrFunc(DefConnection()) + "(b.bid,6,2) as xiang,";
+}
+
+struct TTermPiece {
+  const char* value;
+  const char* piece;
+};
+
+std::string Terms(const std::string& e, std::initializer_list<TTermPiece> list)
+{
+  std::string s;
+  for (const TTermPiece& t : list) s += Term(e, t.value) + t.piece;
+  return s;
+}
+
+}  // namespace
+
+std::string DeptCodePrefix(const std::string& deptCode)
+{
+  return deptCode.size() > 3 ? deptCode.substr(0, deptCode.size() - 3) : std::string();
+}
+
+std::string BuildListFilter(const TReportState& state, TListFilterKind kind)
+{
+  return " where datayear=" + Year() + " and eid like '" + Q(state.FDeptCode) + "%' " +
+         (kind == TListFilterKind::FormShow ? " and pid<>'' " : " and pid<>'' and status='1' ") + " and BType='" +
+         Q(state.FBType) + "' and BKid = '21' and IPid <> '22' and BTypeChild='" + Q(state.FBType) + "' " +
+         " and deptclass='" + DeptClass() + "' ";
+}
+
+int FillFundNatureList(TComboBox* combo, const TReportState& state, TListFilterKind kind)
+{
+  return FillMoneyKindCombo(combo, " and mid in (select distinct mid from busibudgetadj " + BuildListFilter(state, kind) + ")",
+                            true);
+}
+
+std::string FundNatureWord(const std::string& mid)
+{
+  if (mid == "11") return "公共财政预算资金";
+  if (mid == "12") return "政府性基金";
+  if (mid == "21") return "财政专户管理资金";
+  if (mid == "31") return "国有资本经营预算资金";
+  return std::string();
+}
+
+void BuildTitles(TReportState& state, const std::string& fundNatureName, const std::string& bTypeText)
+{
+  state.FSubTitle = "（按部门" + bTypeText + "核定）";
+  if (bTypeText == "控制数") state.FSubTitle = "（按‘二上’预算数核定）";
+  const std::string deptName = ValueText(DeptField(3));
+  std::string mid;
+  if (!MoneyKindIdByName(fundNatureName, mid)) mid.clear();
+  const std::string year = Year();
+  state.FSumTitle = deptName + year + "年国库集中支付改革范围划分汇总建议表";
+  state.FDetailTitle = deptName + year + "年国库集中支付改革" + FundNatureWord(mid) + "范围划分明细建议表";
+}
+
+bool IsSpecialAccountUnit(const std::string& eid)
+{
+  IARQueryPtr query;
+  if (!OpenDefQuery(" select specialaccount from pubdept where eid='" + Q(eid) + "'", query)) return false;
+  TARQuery* q = query->GetQuery();
+  if (q->IsEmpty()) return false;
+  q->First();
+  return q->Fields(0)->AsString() == "是";
+}
+
+void BuildSumSQL(const TReportState& state, std::string& sql)
+{
+  sql.clear();
+  const std::string bt = Q(state.FBType);
+  const std::string F = " and datayear=" + Year() + " and eid like '" + Q(state.FDeptCode) + "%' " + " and pid<>'' " +
+                        " and BType='" + bt + "' and BKid = '21' and IPid <> '22' and BTypeChild='" + bt + "' " +
+                        " and deptclass='" + DeptClass() + "' ";
+
+  std::string b0 =
+    "select 0 as orderid,'' as mid,'' as mname,'' as bid,'' as bname,'' as lei,'' as kuan,'' as xiang,"
+    "sum(BudgMoney)/10000 as summ,0 as jbsb,0 as xmsb,";
+  b0 += Terms("(ipid", {{"'11' or ipid='17') and pid='10' ", "/10000 as jbzj,"},
+                        {"'11' or ipid='17') and pid='20' ", "/10000 as jbsq,"},
+                        {"'12' or ipid='18') and pid='10' ", "/10000 as xmzj,"},
+                        {"'12' or ipid='18') and pid='20' ", "/10000 as xmsq, "}});
+  b0 += Terms("ipid", {{"'19' and pid='10' ", "/10000 as gyqtzj,"}, {"'19' and pid='20' ", "/10000 as gyqtsq "}});
+  b0 += std::string(" from vwbudgetAdj ") + " where 1=1 " + F;
+
+  auto L1 = [] {
+    return Terms("ipid", {{"'11' and pid='31' ", " as jbsb,"}, {"'12' and pid='31' ", " as xmsb,"},
+                          {"'11' and pid='10' ", " as jbzj,"}, {"'11' and pid='20' ", " as jbsq,"},
+                          {"'12' and pid='10' ", " as xmzj,"}, {"'12' and pid='20' ", " as xmsq, "}});
+  };
+  std::string b1 = "select 1 as orderid,b.mid,b.mname,b.bid,b.bname," + CodeColumns() +
+                   "b.summ/10000 as summ,b.jbsb/10000 as jbsb,b.xmsb/10000 as xmsb,"
+                   "b.jbzj/10000 as jbzj,b.jbsq/10000 as jbsq,b.xmzj/10000 as xmzj,b.xmsq/10000 as xmsq, "
+                   "0 as gyqtzj,0 as gyqtsq "
+                   "from (";
+  b1 += "      select '' as mid,'公共财政预算合计' as mname,'' as bid,'' as bname,sum(BudgMoney) as summ," + L1() +
+        "0 as gyqtzj,0 as gyqtsq " + "      from vwbudgetadj " + "      where 1=1 " + F + " and mid='11' ";
+  b1 += "      union all ";
+  b1 += "      select mid,'公共财政预算',bid,bname,sum(BudgMoney) as summ," + L1() + "0 as gyqtzj,0 as gyqtsq " +
+        "      from vwbudgetadj " + "      where 1=1 " + F + " and mid='11' " + "      group by mid,mname,bid,bname";
+  b1 += ") b ";
+
+  auto L2 = [] {
+    return Terms("ipid", {{"'11' and pid='10' ", " as jbzj,"}, {"'11' and pid='20' ", " as jbsq,"},
+                          {"'12' and pid='10' ", " as xmzj,"}, {"'12' and pid='20' ", " as xmsq "}});
+  };
+  std::string b2 = "select 2 as orderid,b.mid,b.mname,b.bid,b.bname," + CodeColumns() +
+                   "b.summ/10000 as summ,0 as jbsb,0 as xmsb,"
+                   "b.jbzj/10000 as jbzj,b.jbsq/10000 as jbsq,b.xmzj/10000 as xmzj,b.xmsq/10000 as xmsq, "
+                   "0 as gyqtzj,0 as gyqtsq  "
+                   "from (";
+  b2 += "      select '' as mid,'政府性基金合计' as mname,'' as bid,'' as bname,sum(BudgMoney) as summ," + L2() +
+        "      from vwbudgetadj" + "      where 1=1 " + F + " and mid='12' ";
+  b2 += "      union all ";
+  b2 += "      select mid,'政府性'" + ConcatOp(DefConnection()) + "mname,bid,bname,sum(BudgMoney) as summ," + L2() +
+        "      from vwbudgetadj" + "      where 1=1 " + F + " and mid='12' " + "      group by mid,mname,bid,bname ";
+  b2 += ") b ";
+
+  std::string b3 = "select 3 as orderid,b.mid,b.mname,b.bid,b.bname," + CodeColumns() +
+                   "b.summ/10000 as summ,b.jbsb/10000 as jbsb,b.xmsb/10000 as xmsb,"
+                   "0 as jbzj,0 as jbsq,0 as xmzj,0 as xmsq,0 as gyqtzj,0 as gyqtsq "
+                   "from (";
+  b3 += std::string("      select '' as mid,'财政专户管理资金合计' as mname,'' as bid,'' as bname,") +
+        "             sum(BudgMoney) as summ,0 as jbsb,0 as xmsb " + "      from vwbudgetadj" + "      where 1=1 " + F +
+        " and mid='21' ";
+  b3 += "      union all ";
+  b3 += "      select mid,mname,bid,bname,sum(BudgMoney) as summ," +
+        Terms("ipid", {{"'11' and pid='31' ", " as jbsb,"}, {"'12' and pid='31' ", " as xmsb "}}) +
+        "      from vwbudgetadj" + "      where 1=1 " + F + " and mid='21' " + "      group by mid,mname,bid,bname ";
+  b3 += ") b ";
+
+  auto L4 = [] {
+    return Terms("ipid", {{"'17' and pid='10' ", " as jbzj,"}, {"'17' and pid='20' ", " as jbsq,"},
+                          {"'18' and pid='10' ", " as xmzj,"}, {"'18' and pid='20' ", " as xmsq, "},
+                          {"'19' and pid='10' ", " as gyqtzj,"}, {"'19' and pid='20' ", " as gyqtsq "}});
+  };
+  std::string b4 = "select 4 as orderid,b.mid,b.mname,b.bid,b.bname," + CodeColumns() +
+                   "b.summ/10000 as summ,0 as jbsb,0 as xmsb,"
+                   "b.jbzj/10000 as jbzj,b.jbsq/10000 as jbsq,b.xmzj/10000 as xmzj,b.xmsq/10000 as xmsq, "
+                   "b.gyqtzj/10000 as gyqtzj,b.gyqtsq/10000 as gyqtsq "
+                   "from (";
+  b4 += "      select '' as mid,'国有资本经营预算合计' as mname,'' as bid,'' as bname,sum(BudgMoney) as summ," + L4() +
+        "      from vwbudgetadj" + "      where 1=1 " + F + " and mid='31' ";
+  b4 += "      union all ";
+  b4 += "      select mid,mname,bid,bname,sum(BudgMoney) as summ," + L4() + "      from vwbudgetadj" + "      where 1=1 " +
+        F + " and mid='31' " + "      group by mid,mname,bid,bname ";
+  b4 += ") b ";
+
+  sql = "select * from (" + b0 + " union all " + b1 + " union all " + b2 + " union all " + b3 + " union all " + b4 +
+        ") t where summ>0 order by orderid,bid ";
+}
+
+int MaxLeafClass(const std::string& prefix)
+{
+  IARQueryPtr query;
+  if (!OpenDefQuery("select max(class) as class from pubdept where eid like '" + Q(prefix) + "%'  and leafflag='1' ",
+                    query))
+    return 0;
+  TARQuery* q = query->GetQuery();
+  if (q->IsEmpty()) return 0;
+  q->First();
+  return q->Fields(0)->AsInteger();
+}
+
+std::string LevelNumeral(int n)
+{
+  static const char* const numerals[] = {"一", "二", "三", "四", "五", "六", "七", "八", "九"};
+  return n >= 1 && n <= 9 ? numerals[n - 1] : std::string();
+}
+
+std::string ComposeDetailSQL(const TDetailInputs& in)
+{
+  std::string F = " and datayear=" + std::to_string(in.budgetYear) + " and eid like '" + Q(in.deptPrefix) + "%' " +
+                  " and pid<>'' and status='1'  " + " and BType='" + Q(in.bType) + "' " + " and deptclass='" +
+                  std::to_string(in.deptClass) + "' ";
+  if (!in.fundNature.empty()) F += " and mid='" + Q(in.fundNature) + "'";
+
+  static const TTermPiece kNine[9][2] = {
+    {{"'11' and pid='31' ", "/10000 as jbsb,"}, {"'11' and pid='31' ", " as jbsb,"}},
+    {{"'12' and pid='31' ", "/10000 as xmsb,"}, {"'12' and pid='31' ", " as xmsb,"}},
+    {{"'11' and pid='10' ", "/10000 as jbzj,"}, {"'11' and pid='10' ", " as jbzj,"}},
+    {{"'11' and pid='20' ", "/10000 as jbsq,"}, {"'11' and pid='20' ", " as jbsq,"}},
+    {{"'12' and pid='10' ", "/10000 as xmzj,"}, {"'12' and pid='10' ", " as xmzj,"}},
+    {{"'12' and pid='20' ", "/10000 as xmsq, "}, {"'12' and pid='20' ", " as xmsq, "}},
+    {{"'17' and pid='10' ", "/10000 as gyzb,"}, {"'17' and pid='10' ", " as gyzb,"}},
+    {{"'18' and pid='10' ", "/10000 as gyfy,"}, {"'18' and pid='10' ", " as gyfy,"}},
+    {{"'19' and pid='10' ", "/10000 as gyqt "}, {"'19' and pid='10' ", " as gyqt "}},
+  };
+  // BLOCK0 picks the pieces that divide at once; FROM skips the first terms.
+  auto nine = [](bool block0, int from) {
+    std::string s;
+    for (int i = from; i < 9; ++i) {
+      const TTermPiece& t = kNine[i][block0 ? 0 : 1];
+      s += Term("ipid", t.value) + t.piece;
+    }
+    return s;
+  };
+  auto unitExpr = [] {
+    return CondExpr(DefConnection(), LengthFunc(DefConnection()) + "(eid)",
+                    {"'3'", "eid" + ConcatOp(DefConnection()) + "'001'", "eid"});
+  };
+
+  std::string text;
+  if (!in.soleUnit) {
+    text = "select 0 as orderid,'' as eid,'" + Q(in.deptName) + "合计' as ename," +
+           "'' as bid,'' as bname,'' as iid,'' as iname,'' as lei,'' as kuan,'' as xiang," +
+           "sum(BudgMoney)/10000 as summ," + nine(true, 0) + " from vwbudgetadj" + " where 1=1 " + F + " union all ";
+  }
+  const int first = in.deptClass;
+  const int last = in.lastLevel < first ? first : in.lastLevel;
+  for (int i = first; i <= last; ++i) {
+    const std::string level = std::to_string(i);
+    std::string caption, cond;
+    if (i == 1) {
+      caption = Q(in.deptName) + "本级合计";
+      cond = " and ((" + LengthFunc(DefConnection()) + "(eid)/3-1)=" + level + " or eid='" + Q(in.deptPrefix) + "') ";
+    } else {
+      caption = LevelNumeral(i) + "级单位合计";
+      cond = " and (" + LengthFunc(DefConnection()) + "(eid)/3-1)=" + level;
+    }
+    text += "select " + level + " as orderid,b.eid,b.ename,b.bid,b.bname,b.iid,b.iname," + CodeColumns() +
+            "b.summ/10000 as summ,b.jbsb/10000 as jbsb,b.xmsb/10000 as xmsb," +
+            "b.jbzj/10000 as jbzj,b.jbsq/10000 as jbsq,b.xmzj/10000 as xmzj,b.xmsq/10000 as xmsq, " +
+            "b.gyzb/10000 as gyzb,b.gyfy/10000 as gyfy,b.gyqt/10000 as gyqt " + "from (";
+    text += "      select '' as eid,'" + caption + "' as ename,'' as bid,'' as bname," +
+            "        '' as iid,'' as iname,sum(BudgMoney) as summ,0 as jbsb,0 as xmsb," + nine(false, 2) +
+            "      from vwbudgetadj" + "      where 1=1 " + F + cond;
+    text += "      union all ";
+    text += "      select " + unitExpr() + " as eid, ename,bid,bname,iid,iname,sum(BudgMoney) as summ," + nine(false, 0) +
+            "      from vwbudgetadj" + "      where 1=1 " + F + cond + "      group by eid,ename,bid,bname,iid,iname";
+    text += ") b ";
+    text += " union all ";
+  }
+  text.resize(text.size() - 11);
+  return "select * from (" + text + ") t where summ>0 order by orderid,eid,bid,iid";
+}
+
+TDetailInputs DetailInputs(const TReportState& state, const std::string& fundNatureName)
+{
+  TDetailInputs in;
+  in.budgetYear = Context().BudgetYear;
+  in.deptPrefix = state.FDeptCode;
+  in.bType = state.FBType;
+  in.deptClass = ValueInt(DeptField(4));
+  in.deptName = ValueText(DeptField(3));
+  if (!MoneyKindIdByName(fundNatureName, in.fundNature)) in.fundNature.clear();
+  in.soleUnit = IsSoleUnitOfDept(Context().Department);
+  in.lastLevel = MaxLeafClass(state.FDeptCode);
+  return in;
+}
+
+void BuildDetailSQL(const TReportState& state, const std::string& fundNatureName, std::string& sql)
+{
+  sql.clear();
+  sql = ComposeDetailSQL(DetailInputs(state, fundNatureName));
+}

@@ -1,0 +1,62 @@
+// The report window's filters, titles and its two statements, apart from the
+// window: the window owns a TReportState and calls these with it.
+#pragma once
+
+#include <string>
+
+class TComboBox;
+
+struct TReportState {
+  std::string FBType;      // "0" control figures, "1" budget figures
+  std::string FDeptCode;   // unit-code prefix of the signed-in department
+  std::string FLevelName;  // "部门" for a department-level user
+  std::string FSumTitle, FDetailTitle, FSubTitle;
+};
+
+// The department code without its last three characters; empty for three or fewer.
+std::string DeptCodePrefix(const std::string& deptCode);
+
+// Which handler builds the fund-nature list filter: the one run when the
+// window is shown, or the one after a budget-type change (counts status '1' only).
+enum class TListFilterKind { FormShow, BTypeChange };
+// The condition on busibudgetadj behind the fund-nature list.
+std::string BuildListFilter(const TReportState& state, TListFilterKind kind);
+// Fills COMBO with "<全部>" and the top-level fund natures the filter finds.
+int FillFundNatureList(TComboBox* combo, const TReportState& state, TListFilterKind kind);
+
+// The word of a fund-nature code in the detail title; empty for other codes.
+std::string FundNatureWord(const std::string& mid);
+// Sets the three titles for the fund nature FUNDNATURENAME and the budget
+// type shown as BTYPETEXT ("控制数" or "预算数").
+void BuildTitles(TReportState& state, const std::string& fundNatureName, const std::string& bTypeText);
+
+// Whether unit EID has a special account ("是" in pubdept); false when unknown.
+bool IsSpecialAccountUnit(const std::string& eid);
+
+// The summary statement for the state and the host context.
+void BuildSumSQL(const TReportState& state, std::string& sql);
+
+// The deepest class of the leaf units whose code begins with PREFIX; 0 when unknown.
+int MaxLeafClass(const std::string& prefix);
+// "一" to "九" for 1 to 9; empty otherwise.
+std::string LevelNumeral(int n);
+
+// Everything the detail statement depends on, once resolved.
+struct TDetailInputs {
+  int budgetYear = 0;
+  std::string deptPrefix;  // FDeptCode
+  std::string bType;       // FBType
+  int deptClass = 0;
+  std::string deptName;
+  std::string fundNature;  // code; empty: every fund nature
+  bool soleUnit = false;   // no grand-total row
+  int lastLevel = 0;       // MaxLeafClass of the prefix
+};
+// The detail statement for resolved inputs; dialect fragments come from the
+// connection "Def".
+std::string ComposeDetailSQL(const TDetailInputs& in);
+// Resolves the inputs from the state, the host context and the database (the
+// fund nature from the name FUNDNATURENAME, as the window's list shows it).
+TDetailInputs DetailInputs(const TReportState& state, const std::string& fundNatureName);
+// The detail statement for the state, the host context and FUNDNATURENAME.
+void BuildDetailSQL(const TReportState& state, const std::string& fundNatureName, std::string& sql);
