@@ -3,9 +3,11 @@
 // so nothing depends on the order of static initialisers across files.
 #include "platform/classes/FormLoader.h"
 #include "platform/forms/Forms.h"
+#include "platform/qt/QtGridView.h"
 #include "platform/qt/QtPlatform.h"
 #include "plugin/gunPlugInPattern.h"
 #include "plugin/untClassRegist.h"
+#include "reportcontrol/Cell5.h"
 #include "report/bwnTalvenor.h"
 
 namespace {
@@ -14,6 +16,8 @@ __attribute__((constructor)) void ModuleInitialization()
 {
   FormsInitialization();
   QtInitialization(false);
+  QtGridInitialization();
+  reportcontrolInitialization();
   untClassRegistInitialization();
   gunPlugInPatternInitialization();
   bwnTalvenorInitialization();
@@ -25,6 +29,7 @@ __attribute__((destructor)) void ModuleFinalization()
   if (DllProc) DllProc(DLL_PROCESS_DETACH);
   gunPlugInPatternFinalization();
   untClassRegistFinalization();
+  QtGridFinalization();
   QtFinalization();
   FormsFinalization();
   ClassesFinalization();

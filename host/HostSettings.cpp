@@ -1,7 +1,10 @@
 #include "host/HostSettings.h"
 
 #include <filesystem>
+#include <cstdlib>
 #include <ini.h>
+
+#include "platform/gridcontrol/PrinterSetting.h"
 
 namespace {
 
@@ -60,8 +63,13 @@ int OnValue(void* user, const char* section, const char* name, const char* value
     if (!ToInt(name, k)) return fail("a system parameter's name is its number, not '" + std::string(name) + "'");
     s.sysParams.emplace_back(std::to_string(k), value);
   } else if (sec == "printer") {
-    if (key == "pdf") s.printerPdf = value;
-    else return fail("unknown setting '" + std::string(name) + "' in [printer]");
+    if (key == "pdf") {
+      std::string v = LowerCase(value);
+      if (!v.empty() && (v.size() < 5 || v.compare(v.size() - 4, 4, ".pdf") != 0))
+        return fail("pdf must name a file ending in .pdf, not '" + std::string(value) + "'");
+      s.printerPdf = value;
+    } else
+      return fail("unknown setting '" + std::string(name) + "' in [printer]");
   } else {
     return fail("unknown section [" + std::string(section) + "]");
   }
@@ -87,4 +95,19 @@ THostSettings ReadHostSettings(const std::string& file)
   if (r < 0) throw Exception(file + ": cannot read the settings file");
   if (s.budgetYear == 0) throw Exception(file + ": [host] budget_year is missing");
   return s;
+}
+
+std::string PrinterPdfPath(const THostSettings& s)
+{
+  if (s.printerPdf.empty()) return {};
+  std::filesystem::path p(s.printerPdf);
+  if (p.is_relative()) p = std::filesystem::path(s.directory) / p;
+  return p.lexically_normal().string();
+}
+
+void PublishPrinterSetting(const THostSettings& s)
+{
+  std::string pdf = PrinterPdfPath(s);
+  if (pdf.empty()) unsetenv(kPrinterPdfVariable);
+  else setenv(kPrinterPdfVariable, pdf.c_str(), 1);
 }

@@ -26,3 +26,12 @@ struct THostSettings {
 // Reads FILE. A missing file, a syntax error (with its line) or a bad value
 // (with its section and name) raises Exception saying what is wrong.
 THostSettings ReadHostSettings(const std::string& file);
+
+// The printer PDF of the settings as an absolute path (relative to the
+// settings' folder), or empty.
+std::string PrinterPdfPath(const THostSettings& settings);
+// Hands the printer setting to the modules the host loads afterwards (each has
+// its own grid engine): sets the process environment's printer variable, or
+// clears it when the settings name no PDF, so that an inherited value never
+// redirects printing.
+void PublishPrinterSetting(const THostSettings& settings);

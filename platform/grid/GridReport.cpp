@@ -15,7 +15,13 @@ namespace grid {
 namespace {
 std::atomic<TPreviewHook> gPreviewHook{nullptr};
 std::mutex gOverrideMutex;
-std::string gPrinterOverride;
+// Made on first use: a module's unit initialisation may set the override
+// before this file's static initialisers have run.
+std::string& PrinterOverrideStore()
+{
+  static std::string path;
+  return path;
+}
 
 std::string Lower(std::string s) {
   for (char& c : s)
@@ -167,12 +173,12 @@ void TGridReport::SetPrinterOverride(const std::string& pdfPath) {
   if (!pdfPath.empty() && !EndsWith(pdfPath, ".pdf"))
     throw EGridError("SetPrinterOverride: '" + pdfPath + "' is not a PDF file name (it must end in .pdf)");
   std::lock_guard<std::mutex> lock(gOverrideMutex);
-  gPrinterOverride = pdfPath;
+  PrinterOverrideStore() = pdfPath;
 }
 
 std::string TGridReport::PrinterOverride() {
   std::lock_guard<std::mutex> lock(gOverrideMutex);
-  return gPrinterOverride;
+  return PrinterOverrideStore();
 }
 
 }  // namespace grid

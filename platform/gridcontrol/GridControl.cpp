@@ -5,7 +5,12 @@
 #include "platform/classes/ClassInfo.h"
 
 namespace {
-std::string gPrinterError;
+// Made on first use: unit initialisation runs before static initialisers.
+std::string& PrinterError()
+{
+  static std::string error;
+  return error;
+}
 }  // namespace
 
 constinit const TClassInfo TCustomGrid::ClassInfo_ = ComponentClass<TCustomGrid>("TCustomGrid");
@@ -31,19 +36,19 @@ void TCustomGrid::ContentChanged()
 
 void TCustomGrid::PrintSheet(int a, int b)
 {
-  if (!gPrinterError.empty()) throw grid::EGridError("PrintReport: " + gPrinterError);
+  if (!PrinterError().empty()) throw grid::EGridError("PrintReport: " + PrinterError());
   FReport.PrintReport(a, b);
 }
 
 void GridControlInitialization()
 {
-  gPrinterError.clear();
+  PrinterError().clear();
   const char* pdf = std::getenv(kPrinterPdfVariable);
   try {
     grid::TGridReport::SetPrinterOverride(pdf ? pdf : "");
   } catch (const Exception& e) {
     // Unit initialisation must not throw; printing reports it instead.
     grid::TGridReport::SetPrinterOverride("");
-    gPrinterError = std::string(kPrinterPdfVariable) + ": " + e.Message();
+    PrinterError() = std::string(kPrinterPdfVariable) + ": " + e.Message();
   }
 }

@@ -9,6 +9,7 @@
 
 #include "platform/forms/Controls.h"
 #include "platform/grid/GridReport.h"
+#include "platform/gridcontrol/PrinterSetting.h"
 
 class TCustomGrid : public TCustomControl {
   T_CLASS(TCustomGrid, TCustomControl)
@@ -38,10 +39,7 @@ private:
   uint64_t FContentVersion = 0;
 };
 
-// Applies the printer setting that a host hands to its modules through the
-// environment variable TALVENOR_PRINTER_PDF (a PDF file standing for the
-// printer; unset or empty: the system's default printer). Each module calls
-// this from its unit initialisation, because each has its own engine. A value
-// that is not a PDF file name is kept as an error that PrintReport raises.
+// Applies the host's printer setting (PrinterSetting.h) to this module's
+// engine; each module calls it from its unit initialisation. A value that is
+// not a PDF file name is kept as an error that PrintSheet raises.
 void GridControlInitialization();
-inline constexpr char kPrinterPdfVariable[] = "TALVENOR_PRINTER_PDF";

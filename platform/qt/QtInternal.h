@@ -73,6 +73,13 @@ THandle* RealiseForm(TControl* control);
 THandle* RealiseStdControl(TControl* control);
 THandle* RealiseComControl(TControl* control);
 
+// Factories of other Qt libraries (the grid view), asked before the ones
+// above; each library adds its own at its initialisation and removes it at its
+// finalisation.
+using TRealiser = THandle* (*)(TControl* control);
+void AddRealiser(TRealiser realiser);
+void RemoveRealiser(TRealiser realiser);
+
 // Asks a form's menu bar (the frame's, merged) to be rebuilt.
 void RebuildMenuBar(TCustomForm* form);
 // A child of PARENTCLIENT moved or resized (the MDI frame lays out its area).

@@ -4,6 +4,8 @@
 #include <QPalette>
 #include <QScreen>
 #include <QVariant>
+#include <algorithm>
+#include <vector>
 
 #include "platform/qt/QtInternal.h"
 #include "platform/qt/QtPlatform.h"
@@ -127,15 +129,35 @@ void THandle::Apply(TChange what)
 
 namespace {
 
+std::vector<TRealiser>& Realisers()
+{
+  static std::vector<TRealiser> list;
+  return list;
+}
+
 class TQtRealisation final : public TRealisation {
 public:
   TControlHandle* Realise(TControl* control) override
   {
+    for (TRealiser r : Realisers())
+      if (THandle* h = r(control)) return h;
     if (THandle* h = RealiseForm(control)) return h;
     if (THandle* h = RealiseComControl(control)) return h;
     return RealiseStdControl(control);
   }
 };
+
+}  // namespace
+
+void AddRealiser(TRealiser realiser)
+{
+  auto& list = Realisers();
+  if (std::find(list.begin(), list.end(), realiser) == list.end()) list.push_back(realiser);
+}
+
+void RemoveRealiser(TRealiser realiser) { std::erase(Realisers(), realiser); }
+
+namespace {
 
 TQtRealisation* gRealisation = nullptr;
 TApplicationServices* gServices = nullptr;

@@ -1,0 +1,144 @@
+// Printing: no printer and no setting is a clear error; the host's printer
+// setting sends the pages into a PDF file, in this module and in another one
+// that has its own engine, as the plug-in has.
+#include <dlfcn.h>
+
+#include <QPrinterInfo>
+#include <cstdlib>
+#include <filesystem>
+
+#include "Cell5TestSupport.h"
+#include "host/HostSettings.h"
+
+namespace {
+
+using namespace cell5test;
+
+// Sets the printer variable for one test and restores this module's setting.
+class Cell5PrintTest : public ::testing::Test {
+protected:
+  void TearDown() override
+  {
+    unsetenv(kPrinterPdfVariable);
+    reportcontrolInitialization();
+  }
+  static void Setting(const std::string& pdf)
+  {
+    setenv(kPrinterPdfVariable, pdf.c_str(), 1);
+    reportcontrolInitialization();
+  }
+  static std::string PdfText(const std::string& pdf)
+  {
+    std::string text;
+    EXPECT_EQ(gridtest::Run("pdftotext -layout " + gridtest::Quote(pdf) + " -", &text), 0);
+    return text;
+  }
+};
+
+TEST_F(Cell5PrintTest, NoPrinterAndNoSettingIsAClearError)
+{
+  if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this machine has a printer";
+  unsetenv(kPrinterPdfVariable);
+  reportcontrolInitialization();
+  TCell5* cell = Create<TCell5>(nullptr);
+  cell->LoadTemplate(gridtest::TemplatePath(gridtest::kSummaryTemplate), "");
+  try {
+    cell->PrintReport(0, 0);
+    ADD_FAILURE() << "printing without a printer succeeded";
+  } catch (const grid::EGridError& e) {
+    EXPECT_NE(e.Message().find("no printer"), std::string::npos) << e.Message();
+  }
+  TObject::Free(cell);
+}
+
+TEST_F(Cell5PrintTest, TheSettingSendsThePagesIntoAPdf)
+{
+  gridtest::TTempDir dir;
+  const std::string pdf = dir.File("打印.pdf");
+  Setting(pdf);
+  TCell5* cell = Create<TCell5>(nullptr);
+  gridtest::FillSummaryLike(cell->Report(), 60, false);
+  cell->SetPageNumbering("", "共&S页第&P页", "");
+  cell->PrintReport(0, 0);
+  TObject::Free(cell);
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  std::string text = PdfText(pdf);
+  EXPECT_NE(text.find("某部门2013年国库集中支付改革范围划分汇总建议表"), std::string::npos);
+  EXPECT_NE(text.find("第1页"), std::string::npos);
+  EXPECT_NE(text.find("第2页"), std::string::npos);
+}
+
+TEST_F(Cell5PrintTest, ASettingThatIsNoPdfFailsAtPrinting)
+{
+  Setting("/tmp/printed.txt");
+  TCell5* cell = Create<TCell5>(nullptr);
+  cell->LoadTemplate(gridtest::TemplatePath(gridtest::kSummaryTemplate), "");
+  try {
+    cell->PrintReport(0, 0);
+    ADD_FAILURE() << "printing succeeded";
+  } catch (const grid::EGridError& e) {
+    EXPECT_NE(e.Message().find(kPrinterPdfVariable), std::string::npos) << e.Message();
+  }
+  EXPECT_FALSE(std::filesystem::exists("/tmp/printed.txt"));
+  TObject::Free(cell);
+}
+
+TEST_F(Cell5PrintTest, TheHostsSettingReachesAModuleWithItsOwnEngine)
+{
+  gridtest::TTempDir dir;
+  THostSettings settings;
+  settings.directory = dir.Path();
+  settings.printerPdf = "printed.pdf";  // relative to the settings' folder
+  PublishPrinterSetting(settings);
+  void* module = dlopen(CELL5_MODULE, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  using TPrint = int (*)(const char*, const char*, char*, int);
+  auto print = reinterpret_cast<TPrint>(dlsym(module, "Cell5ModulePrint"));
+  ASSERT_NE(print, nullptr);
+  char error[512] = "";
+  EXPECT_EQ(print(gridtest::TemplatePath(gridtest::kSummaryTemplate).c_str(), "另一个模块打印的表", error, sizeof error), 0)
+      << error;
+  dlclose(module);
+  // This module's engine was not told: the setting went to the other one.
+  EXPECT_EQ(grid::TGridReport::PrinterOverride(), "");
+  const std::string pdf = dir.File("printed.pdf");
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_NE(PdfText(pdf).find("另一个模块打印的表"), std::string::npos);
+
+  // Settings without a PDF clear the variable, whatever the process inherited.
+  setenv(kPrinterPdfVariable, "/tmp/inherited.pdf", 1);
+  PublishPrinterSetting(THostSettings{});
+  EXPECT_EQ(std::getenv(kPrinterPdfVariable), nullptr);
+}
+
+TEST(HostPrinterSetting, ReadFromTheSettingsFile)
+{
+  gridtest::TTempDir dir;
+  struct TCase {
+    const char* value;
+    bool ok;
+    std::string path;
+  };
+  const TCase cases[] = {
+      {"out/p.pdf", true, dir.File("out/p.pdf")},
+      {"/abs/P.PDF", true, "/abs/P.PDF"},
+      {"", true, ""},
+      {"p.txt", false, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.value);
+    const std::string file = dir.File("host.ini");
+    FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "[host]\nbudget_year = 2013\n[printer]\npdf = %s\n", c.value);
+    std::fclose(f);
+    if (!c.ok) {
+      EXPECT_THROW(ReadHostSettings(file), Exception);
+      continue;
+    }
+    THostSettings s = ReadHostSettings(file);
+    EXPECT_EQ(PrinterPdfPath(s), c.path);
+  }
+}
+
+}  // namespace
