@@ -1,7 +1,15 @@
 #include "platform/ado/AdoQuery.h"
 
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <QByteArrayView>
+#include <QCoreApplication>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
+#include <charconv>
 
 #include "platform/ado/AdoPrivate.h"
 #include "platform/classes/ClassInfo.h"
@@ -42,6 +50,150 @@ Variant FromQt(const QVariant& v)
     }
     default: return Variant(v.toString().toStdString());
   }
+}
+
+Variant CellFromQt(const QVariant& v) { return v.isNull() ? Variant::Null() : FromQt(v); }
+
+// A driver's native handle, or null when the driver gives another kind.
+// The type is named after the struct behind the C client's typedef.
+template <class T>
+T NativeHandle(const QVariant& h, std::initializer_list<const char*> typeNames)
+{
+  if (!h.isValid()) return nullptr;
+  for (const char* name : typeNames)
+    if (qstrcmp(h.typeName(), name) == 0) return *static_cast<T const*>(h.constData());
+  return nullptr;
+}
+
+// The rows through Qt's value conversions (ODBC, and whenever no native
+// handle is at hand).
+void ReadThroughQt(QSqlQuery& q, int cols, std::vector<Variant>& cells, const std::vector<std::string>& secrets)
+{
+  while (q.next())
+    for (int i = 0; i < cols; ++i) cells.push_back(CellFromQt(q.value(i)));
+  if (q.lastError().isValid()) RaiseAdoError("Reading the result failed", q.lastError(), secrets);
+}
+
+// PostgreSQL. The Qt driver keeps a scrollable result whole in one PGresult
+// and converts every value from its text anew (numbers through a slow
+// parser); reading the text directly gives the same values. Columns of other
+// types, and any value that does not parse, still go through Qt.
+enum class TPgColumn { Qt, Bool, Integer, Double, Text };
+
+TPgColumn PgColumnKind(Oid type, bool utf8)
+{
+  switch (type) {
+    case 16: return TPgColumn::Bool;  // bool
+    case 20:                          // int8
+    case 21:                          // int2
+    case 23: return TPgColumn::Integer;  // int4
+    case 700:                            // float4
+    case 701:                            // float8
+    case 1700: return TPgColumn::Double;  // numeric (a double at Qt's default precision policy)
+    case 19:                              // name
+    case 25:                              // text
+    case 1042:                            // bpchar
+    case 1043: return utf8 ? TPgColumn::Text : TPgColumn::Qt;  // varchar
+    default: return TPgColumn::Qt;
+  }
+}
+
+bool ReadPostgres(QSqlQuery& q, const QSqlDatabase& db, int cols, std::vector<Variant>& cells)
+{
+  if (q.isForwardOnly()) return false;
+  auto* res = NativeHandle<PGresult*>(q.result()->handle(), {"pg_result*", "PGresult*"});
+  auto* conn = NativeHandle<PGconn*>(db.driver()->handle(), {"pg_conn*", "PGconn*"});
+  if (!res || !conn || PQnfields(res) != cols || PQntuples(res) != q.size()) return false;
+  // The Qt driver decodes text as UTF-8 only when the session speaks it.
+  const bool utf8 = std::string_view(pg_encoding_to_char(PQclientEncoding(conn))) == "UTF8";
+  std::vector<TPgColumn> kinds(static_cast<size_t>(cols));
+  for (int i = 0; i < cols; ++i) kinds[static_cast<size_t>(i)] = PgColumnKind(PQftype(res, i), utf8);
+  const int rows = PQntuples(res);
+  cells.reserve(static_cast<size_t>(rows) * static_cast<size_t>(cols));
+  int qtRow = -1;
+  auto throughQt = [&](int row, int col) {
+    if (qtRow != row && q.seek(row)) qtRow = row;
+    return qtRow == row ? CellFromQt(q.value(col)) : Variant::Null();
+  };
+  for (int r = 0; r < rows; ++r) {
+    for (int i = 0; i < cols; ++i) {
+      if (PQgetisnull(res, r, i)) {
+        cells.push_back(Variant::Null());
+        continue;
+      }
+      const char* text = PQgetvalue(res, r, i);
+      const char* end = text + PQgetlength(res, r, i);
+      switch (kinds[static_cast<size_t>(i)]) {
+        case TPgColumn::Bool: cells.emplace_back(text[0] == 't'); break;
+        case TPgColumn::Integer: {
+          int64_t v;
+          auto [p, ec] = std::from_chars(text, end, v);
+          if (ec == std::errc() && p == end) cells.emplace_back(v);
+          else cells.push_back(throughQt(r, i));
+          break;
+        }
+        case TPgColumn::Double: {
+          // Correctly rounded like Qt's parser; NaN and the infinities too.
+          double v;
+          auto [p, ec] = std::from_chars(text, end, v);
+          if (ec == std::errc() && p == end) cells.emplace_back(v);
+          else cells.push_back(throughQt(r, i));
+          break;
+        }
+        case TPgColumn::Text: cells.emplace_back(std::string(text, end)); break;
+        case TPgColumn::Qt: cells.push_back(throughQt(r, i)); break;
+      }
+    }
+  }
+  return true;
+}
+
+// SQLite. Qt's exec has stepped the statement onto its first row (or run it
+// to completion and reset it); the rest is stepped here, reading each value
+// as the Qt driver would, without its UTF-16 round trip.
+bool ReadSqlite(QSqlQuery& q, const QSqlDatabase& db, int cols, std::vector<Variant>& cells,
+                const std::vector<std::string>& secrets)
+{
+  auto* st = NativeHandle<sqlite3_stmt*>(q.result()->handle(), {"sqlite3_stmt*"});
+  auto* handle = NativeHandle<sqlite3*>(db.driver()->handle(), {"sqlite3*"});
+  if (!st || !handle || sqlite3_db_handle(st) != handle || sqlite3_column_count(st) != cols) return false;
+  bool onRow = sqlite3_stmt_busy(st) && sqlite3_data_count(st) == cols;
+  while (onRow) {
+    for (int i = 0; i < cols; ++i) {
+      switch (sqlite3_column_type(st, i)) {
+        case SQLITE_INTEGER: cells.emplace_back(static_cast<int64_t>(sqlite3_column_int64(st, i))); break;
+        case SQLITE_FLOAT: cells.emplace_back(sqlite3_column_double(st, i)); break;
+        case SQLITE_NULL: cells.push_back(Variant::Null()); break;
+        case SQLITE_BLOB: {
+          const char* b = static_cast<const char*>(sqlite3_column_blob(st, i));
+          cells.emplace_back(b ? std::string(b, static_cast<size_t>(sqlite3_column_bytes(st, i))) : std::string());
+          break;
+        }
+        default: {
+          const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+          const auto n = static_cast<qsizetype>(sqlite3_column_bytes(st, i));
+          if (QByteArrayView(t, n).isValidUtf8()) {
+            cells.emplace_back(std::string(t, static_cast<size_t>(n)));
+          } else {
+            // Invalid UTF-8 keeps the form the Qt driver's conversion gives it.
+            const void* w = sqlite3_column_text16(st, i);
+            const auto wn = static_cast<qsizetype>(sqlite3_column_bytes16(st, i)) / 2;
+            cells.emplace_back(QString(static_cast<const QChar*>(w), wn).toStdString());
+          }
+        }
+      }
+    }
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) continue;
+    if (rc == SQLITE_DONE) break;
+    // The error the Qt driver itself reports for a failed step.
+    QSqlError error(QCoreApplication::translate("QSQLiteResult", "Unable to fetch row"),
+                    QString(static_cast<const QChar*>(sqlite3_errmsg16(handle))), QSqlError::ConnectionError,
+                    QString::number(rc));
+    sqlite3_reset(st);
+    RaiseAdoError("Reading the result failed", error, secrets);
+  }
+  return true;
 }
 
 }  // namespace
@@ -152,15 +304,15 @@ void TADOQuery::Open()
     byName.emplace(UpperCase(name), i);  // the first of equal names wins
   }
   std::vector<Variant> cells;
-  while (q.next()) {
-    for (int i = 0; i < cols; ++i) {
-      // A null arrives typed or invalid depending on the driver; both are isNull.
-      QVariant v = q.value(i);
-      if (v.isNull()) cells.push_back(Variant::Null());
-      else cells.push_back(FromQt(v));
+  bool read = false;
+  if (cols > 0) {
+    switch (FConnection->Engine()) {
+      case TAdoEngine::PostgreSQL: read = ReadPostgres(q, db, cols, cells); break;
+      case TAdoEngine::SQLite: read = ReadSqlite(q, db, cols, cells, secrets); break;
+      case TAdoEngine::ODBC: break;
     }
   }
-  if (q.lastError().isValid()) RaiseAdoError("Reading the result failed", q.lastError(), secrets);
+  if (!read) ReadThroughQt(q, cols, cells, secrets);
 
   FColumns = cols;
   FFields = std::move(fields);

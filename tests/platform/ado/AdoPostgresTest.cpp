@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -31,6 +34,115 @@ TEST(AdoPostgres, BuffersRowsAndFoldedNamesAreFoundInAnyCase)
   EXPECT_EQ(q.FieldByName("MNAME")->AsString(), "基金预算资金");
   q.Next();
   EXPECT_TRUE(q.Eof());
+}
+
+// Every column type the buffer reads, as each value arrives (the Qt driver's
+// forms), and a Null of every type in the second row.
+TEST(AdoPostgres, EveryColumnTypeKeepsItsValueAndNull)
+{
+  EnsureQtApp();
+  SKIP_WITHOUT_PG(conninfo);
+  struct TCase {
+    const char* expr;
+    const char* type;
+    Variant want;
+  };
+  const TCase cases[] = {
+    {"true", "bool", Variant(true)},
+    {"false", "bool", Variant(false)},
+    {"7", "int2", Variant(int64_t(7))},
+    {"(-2147483648)", "int4", Variant(int64_t(INT32_MIN))},
+    {"9007199254740993", "int8", Variant(int64_t(9007199254740993))},
+    {"(-9223372036854775808)", "int8", Variant(INT64_MIN)},
+    {"12", "oid", Variant("12")},  // the Qt driver gives oid as text
+    {"12345", "numeric", Variant(12345.0)},
+    {"123456789.12::numeric/10000", "numeric", Variant(12345.678912)},
+    {"1::numeric/3", "numeric", Variant(0.33333333333333333333)},
+    {"-0.5", "numeric", Variant(-0.5)},
+    {"1e300", "float8", Variant(1e300)},
+    {"0.1", "float8", Variant(0.1)},
+    {"1.5", "float4", Variant(1.5)},
+    {"'abc'", "text", Variant("abc")},
+    {"''", "text", Variant("")},
+    {"'政府性基金'", "varchar(10)", Variant("政府性基金")},
+    {"'ab'", "char(4)", Variant("ab  ")},
+    {"'pg_class'", "name", Variant("pg_class")},
+    {"'2013-05-06'", "date", Variant("2013-05-06")},
+    {"'\\x4142'", "bytea", Variant("AB")},
+    {"'{1,2}'", "int4[]", Variant("{1,2}")},
+    {"'{\"a\": 1}'", "json", Variant("{\"a\": 1}")},
+  };
+  std::string first, second;
+  int n = 0;
+  for (const TCase& c : cases) {
+    std::string col = "c" + std::to_string(n++);
+    first += (first.empty() ? "" : ",") + std::string(c.expr) + "::" + c.type + " as " + col;
+    second += (second.empty() ? "" : ",") + std::string("null::") + c.type;
+  }
+  TADOConnection conn(nullptr);
+  conn.SetConnectionString(PgAdoString(conninfo));
+  TADOQuery q(nullptr);
+  q.SetConnection(&conn);
+  q.SQL()->SetText("select " + first + " union all select " + second);
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 2);
+  ASSERT_EQ(q.FieldCount(), n);
+  for (int i = 0; i < n; ++i) {
+    SCOPED_TRACE(std::string(cases[i].expr) + "::" + cases[i].type);
+    EXPECT_EQ(q.Fields(i)->FieldName(), "c" + std::to_string(i));
+    EXPECT_EQ(q.Fields(i)->Value().VarType(), cases[i].want.VarType());
+    EXPECT_TRUE(q.Fields(i)->Value() == cases[i].want) << q.Fields(i)->AsString();
+  }
+  q.Next();
+  for (int i = 0; i < n; ++i) {
+    SCOPED_TRACE(std::string("null::") + cases[i].type);
+    EXPECT_TRUE(q.Fields(i)->IsNull());
+    EXPECT_EQ(q.Fields(i)->AsString(), "");
+  }
+}
+
+// The special values of the floating and numeric types.
+TEST(AdoPostgres, NotANumberAndInfinitiesArriveAsDoubles)
+{
+  EnsureQtApp();
+  SKIP_WITHOUT_PG(conninfo);
+  TADOConnection conn(nullptr);
+  conn.SetConnectionString(PgAdoString(conninfo));
+  TADOQuery q(nullptr);
+  q.SetConnection(&conn);
+  q.SQL()->SetText("select 'NaN'::numeric, 'NaN'::float8, 'Infinity'::float8, '-Infinity'::float8, 'Infinity'::float4");
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 1);
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_TRUE(std::isnan(q.Fields(0)->AsFloat()));
+  EXPECT_TRUE(std::isnan(q.Fields(1)->AsFloat()));
+  EXPECT_EQ(q.Fields(2)->AsFloat(), inf);
+  EXPECT_EQ(q.Fields(3)->AsFloat(), -inf);
+  EXPECT_EQ(q.Fields(4)->AsFloat(), inf);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(q.Fields(i)->Value().VarType(), Variant::Type::Double) << i;
+}
+
+// Many rows of mixed columns: every row arrives, in order, Nulls included.
+TEST(AdoPostgres, ManyRowsArriveInOrder)
+{
+  EnsureQtApp();
+  SKIP_WITHOUT_PG(conninfo);
+  TADOConnection conn(nullptr);
+  conn.SetConnectionString(PgAdoString(conninfo));
+  TADOQuery q(nullptr);
+  q.SetConnection(&conn);
+  q.SQL()->SetText("select i, 'r' || i as t, case when i % 3 = 0 then null else i::numeric/4 end as x "
+                   "from generate_series(1, 5000) i order by i");
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 5000);
+  int i = 1;
+  for (q.First(); !q.Eof(); q.Next(), ++i) {
+    ASSERT_EQ(q.Fields(0)->AsInteger(), i);
+    ASSERT_EQ(q.Fields(1)->AsString(), "r" + std::to_string(i));
+    if (i % 3 == 0) ASSERT_TRUE(q.Fields(2)->IsNull()) << i;
+    else ASSERT_EQ(q.Fields(2)->AsFloat(), i / 4.0) << i;
+  }
+  EXPECT_EQ(i, 5001);
 }
 
 TEST(AdoPostgres, SessionsRunWithoutJit)

@@ -205,3 +205,81 @@ TEST_F(AdoSqlite, ChangingTheConnectionStringCloses)
   q->Open();
   EXPECT_EQ(q->Fields(0)->AsInteger(), 0);
 }
+
+// Each storage class as it arrives, in one row, and Null of each kind.
+TEST_F(AdoSqlite, EveryStorageClassKeepsItsValue)
+{
+  struct TCase {
+    const char* expr;
+    Variant want;
+  };
+  const TCase cases[] = {
+    {"7", Variant(int64_t(7))},
+    {"-9223372036854775808", Variant(INT64_MIN)},
+    {"2.5", Variant(2.5)},
+    {"1e300", Variant(1e300)},
+    {"'abc'", Variant("abc")},
+    {"''", Variant("")},
+    {"'政府性基金'", Variant("政府性基金")},
+    {"char(97,0,98)", Variant(std::string("a\0b", 3))},
+    {"x'4142'", Variant("AB")},
+    {"x''", Variant("")},
+    {"cast(x'41ff42' as text)", Variant("A\xEF\xBF\xBD" "B")},  // invalid UTF-8: the replacement character
+    {"null", Variant::Null()},
+  };
+  std::string list;
+  for (const TCase& c : cases) list += (list.empty() ? "" : ",") + std::string(c.expr);
+  TADOQuery* q = NewQuery("select " + list);
+  q->Open();
+  ASSERT_EQ(q->RecordCount(), 1);
+  ASSERT_EQ(q->FieldCount(), static_cast<int>(std::size(cases)));
+  for (int i = 0; i < q->FieldCount(); ++i) {
+    SCOPED_TRACE(cases[i].expr);
+    EXPECT_EQ(q->Fields(i)->Value().VarType(), cases[i].want.VarType());
+    EXPECT_TRUE(q->Fields(i)->Value() == cases[i].want) << q->Fields(i)->AsString();
+  }
+}
+
+// Many rows, the first one included, arrive in order; the storage class may
+// change from row to row.
+TEST_F(AdoSqlite, ManyRowsArriveInOrder)
+{
+  TADOQuery* q = NewQuery("with recursive n(i) as (select 1 union all select i+1 from n where i<5000) "
+                          "select i, 'r' || i as t, case when i % 3 = 0 then null when i % 3 = 1 then i/4.0 else i end as x "
+                          "from n");
+  q->Open();
+  ASSERT_EQ(q->RecordCount(), 5000);
+  int i = 1;
+  for (q->First(); !q->Eof(); q->Next(), ++i) {
+    ASSERT_EQ(q->Fields(0)->Value(), Variant(int64_t(i)));
+    ASSERT_EQ(q->Fields(1)->AsString(), "r" + std::to_string(i));
+    if (i % 3 == 0) ASSERT_TRUE(q->Fields(2)->IsNull()) << i;
+    else if (i % 3 == 1) ASSERT_EQ(q->Fields(2)->Value(), Variant(i / 4.0)) << i;
+    else ASSERT_EQ(q->Fields(2)->Value(), Variant(int64_t(i))) << i;
+  }
+  EXPECT_EQ(i, 5001);
+  q->Close();
+  q->Open();  // the statement runs again from its start
+  EXPECT_EQ(q->RecordCount(), 5000);
+}
+
+// A statement that fails after its first rows: the error the driver reports
+// for a failed fetch, and the query stays closed.
+TEST_F(AdoSqlite, AnErrorWhileReadingRaisesTheEngineText)
+{
+  TADOQuery* q = NewQuery("select 1 as a union all select 2 union all select abs(-9223372036854775808)");
+  try {
+    q->Open();
+    FAIL();
+  } catch (const EADOError& e) {
+    EXPECT_EQ(e.DriverText(), "Unable to fetch row");
+    EXPECT_EQ(e.DatabaseText(), "integer overflow");
+    EXPECT_EQ(e.NativeError(), "1");
+    EXPECT_EQ(e.Message(), "Reading the result failed: integer overflow (Unable to fetch row)");
+  }
+  EXPECT_FALSE(q->Active());
+  // The connection stays usable.
+  TADOQuery* next = NewQuery("select count(*) from pubmoneykind");
+  next->Open();
+  EXPECT_EQ(next->Fields(0)->AsInteger(), 3);
+}
