@@ -118,9 +118,9 @@ const std::vector<TFixLine>& FixLines()
 namespace {
 
 bool StartsWith(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
-bool In(const std::string& v, std::initializer_list<const char*> set)
+bool In(const std::string& v, const std::vector<std::string>& set)
 {
-  for (const char* s : set)
+  for (const std::string& s : set)
     if (v == s) return true;
   return false;
 }
@@ -140,7 +140,7 @@ std::string EName(const std::string& eid)
 // A column counted for lines of one of IPIDS with payment PID.
 struct TCol {
   int index;
-  std::initializer_list<const char*> ipids;
+  std::vector<std::string> ipids;
   const char* pid;
 };
 
