@@ -1,0 +1,223 @@
+#include "report/untSumLayout.h"
+
+#include <exception>
+
+#include "data/untDataBase.h"
+#include "platform/rtl/FormatFloat.h"
+#include "plugin/PubVariableState.h"
+#include "plugin/untSysParam.h"
+#include "reportcontrol/Cell5.h"
+
+const char* const kSumTemplateFile = "支付范围划分汇总表cll5.cll";
+const char* const kPaidText = "暂按原渠道拨付";
+
+namespace {
+
+constexpr int kSumColumns = 12;
+constexpr int kFirstRow = 8;  // the template's last row is 7
+const char* const kSpecialTotal = "财政专户管理资金合计";
+const char* const kPublicTotal = "公共财政预算合计";
+
+}  // namespace
+
+void PutAmount(TCell5* cll, int col, int row, double amount, bool asNumbers)
+{
+  if (asNumbers) cll->SetCellNumber(col, row, 0, amount);
+  else cll->SetCellText(col, row, 0, FormatFloat("#,###0.00", amount));
+}
+
+void PaidText(TCell5* cll, int col, int row)
+{
+  cll->MergeCells(col, row, col + 1, row);
+  cll->SetCellAlignment(col, row, 0, 36);
+  cll->SetCellText(col, row, 0, kPaidText);
+}
+
+int AppendRow(TCell5* cll)
+{
+  cll->SetRowCount(cll->GetRowCount(0) + 1, 0);
+  return cll->GetRowCount(0) - 1;
+}
+
+int ContextBudgetYear() { return PubVariable ? PubVariable->BudgetYear : 0; }
+
+std::string ContextDeptName()
+{
+  if (!PubVariable || !PubVariable->Department) return std::string();
+  return ValueText(PubVariable->Department->GetField(3));
+}
+
+TLayoutProgressRun::~TLayoutProgressRun() noexcept(false)
+{
+  if (!FProgress.End) return;
+  if (std::uncaught_exceptions() == 0) {
+    FProgress.End();
+    return;
+  }
+  // Unwinding already: the layout's own error is the one the caller gets.
+  try {
+    FProgress.End();
+  } catch (...) {
+  }
+}
+
+void TLayoutProgressRun::Start(int rows)
+{
+  if (FProgress.Start) FProgress.Start(rows);
+}
+
+void TLayoutProgressRun::Step()
+{
+  if (FProgress.Step) FProgress.Step();
+}
+
+void ReadSumRow(TARQuery* query, TSumTexts& texts, TSumAmounts& amounts)
+{
+  static const char* const textNames[] = {"mid", "mname", "lei", "kuan", "xiang", "bname"};
+  static const char* const amountNames[] = {"summ", "jbsb", "xmsb", "jbzj", "jbsq", "xmzj", "xmsq", "gyqtzj", "gyqtsq"};
+  for (size_t i = 0; i < texts.size(); ++i) {
+    TField* f = query->FieldByName(textNames[i]);
+    texts[i] = f->IsNull() ? std::string() : f->AsString();
+  }
+  for (size_t i = 0; i < amounts.size(); ++i) amounts[i] = query->FieldByName(amountNames[i])->AsFloat();
+}
+
+namespace {
+
+// One run of the summary layout over an opened statement.
+class TSumLayout {
+public:
+  TSumLayout(TCell5* cll, bool asNumbers) : FCll(cll), FNumbers(asNumbers) {}
+
+  void Row(TARQuery* query)
+  {
+    int r = AppendRow(FCll);
+    ReadSumRow(query, FT, FA);
+    const std::string& mid = FT[stMid];
+    if (mid != FGroup || mid.empty()) {
+      FGroup = mid;
+      FCll->SetCellText(1, r, 0, FT[stMName]);
+      FCll->SetCellAlignment(1, r, 0, 33);
+      if (FT[stMName] == kSpecialTotal) FSpecialRow = r;
+    }
+    SubjectTexts(r);
+    FCll->SetCellAlignment(6, r, 0, 34);
+    PutAmount(FCll, 6, r, FA[saSumm], FNumbers);
+    const bool plain = mid == "31" || mid == "12" || r <= kFirstRow || FT[stMName] == kPublicTotal ||
+                       !(IsShown(FA[saJbsb]) || IsShown(FA[saXmsb]));
+    if (plain) {
+      SixColumns(r);
+    } else {
+      if (IsShown(FA[saJbsb])) {
+        FBasicPaid = true;
+        PutAmount(FCll, 6, r, FA[saJbsb], FNumbers);
+        PaidText(FCll, 7, r);
+        if (IsShown(FA[saXmsb])) r = CloseAndOpen(r);
+      }
+      if (IsShown(FA[saXmsb])) {
+        FProjectPaid = true;
+        PutAmount(FCll, 6, r, FA[saXmsb], FNumbers);
+        PaidText(FCll, 9, r);
+      }
+      if (IsShown(FA[saJbzj]) || IsShown(FA[saJbsq]) || IsShown(FA[saXmzj]) || IsShown(FA[saXmsq])) {
+        r = CloseAndOpen(r);
+        FCll->SetCellAlignment(6, r, 0, 34);
+        PutAmount(FCll, 6, r, FA[saSumm] - FA[saJbsb] - FA[saXmsb], FNumbers);
+        SixColumns(r);
+      }
+    }
+    const int style = mid.empty() && FT[stLei].empty() ? 2 : 0;
+    for (int c = 1; c <= kSumColumns; ++c) FCll->SetCellStyle(c, r, 0, style);
+    FCll->SetRowHeight(1, FCll->GetRowFitHeight(r), r, 0);
+  }
+
+  void Finish()
+  {
+    if (FSpecialRow != 0) {
+      if (FBasicPaid) PaidText(FCll, 7, FSpecialRow);
+      if (FProjectPaid) PaidText(FCll, 9, FSpecialRow);
+    }
+  }
+
+private:
+  void SubjectTexts(int r)
+  {
+    FCll->SetCellText(2, r, 0, FT[stLei]);
+    FCll->SetCellText(3, r, 0, FT[stKuan]);
+    FCll->SetCellText(4, r, 0, FT[stXiang]);
+    FCll->SetCellText(5, r, 0, FT[stBName]);
+  }
+  void SixColumns(int r)
+  {
+    for (int i = 0; i < 6; ++i) {
+      const double v = FA[saJbzj + i];
+      if (!IsShown(v)) continue;
+      FCll->SetCellAlignment(7 + i, r, 0, 34);
+      PutAmount(FCll, 7 + i, r, v, FNumbers);
+    }
+  }
+  int CloseAndOpen(int r)
+  {
+    for (int c = 1; c <= kSumColumns; ++c) FCll->SetCellStyle(c, r, 0, 0);
+    FCll->SetRowHeight(1, FCll->GetRowFitHeight(r), r, 0);
+    r = AppendRow(FCll);
+    SubjectTexts(r);
+    return r;
+  }
+
+  TCell5* FCll;
+  bool FNumbers;
+  TSumTexts FT;
+  TSumAmounts FA{};
+  std::string FGroup;
+  int FSpecialRow = 0;
+  bool FBasicPaid = false, FProjectPaid = false;
+};
+
+void NoteRow(TCell5* cll, const char* text, std::initializer_list<int> sides)
+{
+  const int r = AppendRow(cll);
+  cll->MergeCells(1, r, kSumColumns, r);
+  cll->SetCellText(1, r, 0, text);
+  for (int c = 1; c <= kSumColumns; ++c)
+    for (int side : sides) cll->SetCellBorder(c, r, 0, side, 1);
+}
+
+}  // namespace
+
+void LayoutSummary(TCell5* cll, bool asNumbers, const TReportState& state, const TLayoutProgress& progress)
+{
+  TLayoutProgressRun run(progress);
+  cll->LoadTemplate(GetSysParam(11) + kSumTemplateFile, "");
+  cll->SetCellText(1, 1, 0, state.FSumTitle);
+  cll->SetCellText(6, 2, 0, state.FSubTitle);
+  cll->SetCellText(1, 2, 0, "部门预算码：" + state.FDeptCode);
+  cll->SetCellText(2, 3, 0, std::to_string(ContextBudgetYear()) + "年预算构成");
+
+  std::string sql;
+  BuildSumSQL(state, sql);
+  IARQueryPtr query;
+  if (!OpenDefQuery(sql, query)) return;
+  TARQuery* q = query->GetQuery();
+  const int rows = q->RecordCount();
+  if (rows < 2) return;
+
+  run.Start(rows);
+  TSumLayout layout(cll, asNumbers);
+  for (q->First(); !q->Eof(); q->Next()) {
+    run.Step();
+    layout.Row(q);
+  }
+  layout.Finish();
+
+  cll->SetCellText(1, kFirstRow, 0, ContextDeptName() + state.FLevelName + "合计");
+  cll->SetRowHeight(1, cll->GetRowFitHeight(kFirstRow), kFirstRow, 0);
+  cll->SetCellAlignment(1, kFirstRow, 0, 36);
+  NoteRow(cll, "1、填报时，按照项级科目汇总。", {0, 2, 3});
+  NoteRow(cll,
+          "2、公共财政预算、政府性基金、财政专户管理资金分基本支出和项目支出填写；国有资本经营预算分资本性支出、"
+          "费用性支出和其他支出填写。",
+          {0, 1, 2, 3});
+  cll->SetSheetOption(7, 1, 0);
+  cll->SetRowRangeOption(cll->GetRowCount(0) - 2, cll->GetRowCount(0) - 1);
+}
