@@ -7,6 +7,7 @@
 #include "platform/forms/Forms.h"
 #include "platform/qt/QtPlatform.h"
 #include "plugin/PubVariableState.h"
+#include "report/untSumLayout.h"
 #include "TestSupport.h"
 
 namespace layouttest {
@@ -193,6 +194,34 @@ void ExpectCell(const QJsonObject& sheet, int col, int row, const TWant& want, b
     }
     break;
   }
+}
+
+void ExpectRows(const QJsonObject& sheet, const std::vector<TRowWant>& rows, bool asNumbers, int columns)
+{
+  for (const TRowWant& w : rows) {
+    SCOPED_TRACE("row " + std::to_string(w.row));
+    for (int c = 1; c <= columns; ++c) {
+      const bool paid = std::find(w.paidAt.begin(), w.paidAt.end(), c) != w.paidAt.end();
+      const bool paidTail = std::find(w.paidAt.begin(), w.paidAt.end(), c - 1) != w.paidAt.end();
+      if (paid) {
+        ExpectCell(sheet, c, w.row, Txt(kPaidText), asNumbers);
+        EXPECT_TRUE(Merged(sheet, w.row, c, c + 1)) << "column " << c;
+      } else if (!paidTail) {
+        auto it = w.cells.find(c);
+        ExpectCell(sheet, c, w.row, it == w.cells.end() ? TWant{} : it->second, asNumbers);
+        EXPECT_FALSE(MergeAt(sheet, c, w.row)) << "column " << c;
+      }
+      const QJsonObject cell = Cell(sheet, c, w.row);
+      EXPECT_EQ(cell["bold"].toBool(), w.style == 2) << "column " << c;
+      EXPECT_EQ(cell["fill"].toInt() != 0, w.style == 2) << "column " << c;
+    }
+  }
+}
+
+std::map<int, TWant> With(std::map<int, TWant> a, const std::map<int, TWant>& b)
+{
+  for (const auto& [k, v] : b) a[k] = v;
+  return a;
 }
 
 }  // namespace layouttest

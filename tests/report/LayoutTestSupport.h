@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +90,19 @@ struct TWant {
 inline TWant Txt(std::string t) { return {TWant::Text, std::move(t), 0}; }
 inline TWant Amt(double v) { return {TWant::Amount, "", v}; }
 void ExpectCell(const QJsonObject& sheet, int col, int row, const TWant& want, bool asNumbers);
+
+// One grid row as the reader should see it.
+struct TRowWant {
+  int row;
+  std::map<int, TWant> cells;  // columns not named must be empty
+  std::vector<int> paidAt;     // first columns of paid texts
+  int style;
+};
+// Checks columns 1..COLUMNS of each row: values, paid texts merged over two
+// columns, no other merge, and bold shaded cells exactly for style 2.
+void ExpectRows(const QJsonObject& sheet, const std::vector<TRowWant>& rows, bool asNumbers, int columns);
+// The cells of A with those of B added.
+std::map<int, TWant> With(std::map<int, TWant> a, const std::map<int, TWant>& b);
 
 // Money in yuan as the report shows it (ten thousands).
 inline double W(double yuan) { return yuan / 10000; }

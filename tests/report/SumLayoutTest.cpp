@@ -58,46 +58,10 @@ double S(const std::vector<TLine>& lines, const std::string& mid, const std::str
   return W(sum);
 }
 
-// One grid row as the reader should see it.
-struct TRowWant {
-  int row;
-  std::map<int, TWant> cells;  // columns not named must be empty
-  std::vector<int> paidAt;     // first columns of paid texts
-  int style;
-};
-
-void ExpectRows(const QJsonObject& sheet, const std::vector<TRowWant>& rows, bool asNumbers, int columns)
-{
-  for (const TRowWant& w : rows) {
-    SCOPED_TRACE("row " + std::to_string(w.row));
-    for (int c = 1; c <= columns; ++c) {
-      const bool paid = std::find(w.paidAt.begin(), w.paidAt.end(), c) != w.paidAt.end();
-      const bool paidTail = std::find(w.paidAt.begin(), w.paidAt.end(), c - 1) != w.paidAt.end();
-      if (paid) {
-        ExpectCell(sheet, c, w.row, Txt(kPaidText), asNumbers);
-        EXPECT_TRUE(Merged(sheet, w.row, c, c + 1)) << "column " << c;
-      } else if (!paidTail) {
-        auto it = w.cells.find(c);
-        ExpectCell(sheet, c, w.row, it == w.cells.end() ? TWant{} : it->second, asNumbers);
-        EXPECT_FALSE(MergeAt(sheet, c, w.row)) << "column " << c;
-      }
-      const QJsonObject cell = Cell(sheet, c, w.row);
-      EXPECT_EQ(cell["bold"].toBool(), w.style == 2) << "column " << c;
-      EXPECT_EQ(cell["fill"].toInt() != 0, w.style == 2) << "column " << c;
-    }
-  }
-}
-
 std::map<int, TWant> Subject(const char* lei, const char* kuan, const char* xiang, const char* name)
 {
   return {{2, Txt(lei)}, {3, Txt(kuan)}, {4, Txt(xiang)}, {5, Txt(name)}};
 }
-std::map<int, TWant> With(std::map<int, TWant> a, const std::map<int, TWant>& b)
-{
-  for (const auto& [k, v] : b) a[k] = v;
-  return a;
-}
-
 class SumLayout : public testing::TestWithParam<bool> {};
 
 TEST_P(SumLayout, WritesEveryKindOfRow)

@@ -1,0 +1,160 @@
+#include "report/untDetailLayout.h"
+
+#include "data/untDataBase.h"
+#include "plugin/PubVariableState.h"
+#include "plugin/untSysParam.h"
+#include "report/untSumLayout.h"
+#include "reportcontrol/Cell5.h"
+
+const char* const kStateDetailTemplateFile = "支付范围划分明细表_国有资本cll5.cll";
+const char* const kDetailTemplateFile = "支付范围划分明细表_非国有资本cll5.cll";
+
+void ReadDetailRow(TARQuery* query, TDetailTexts& texts, TDetailAmounts& amounts)
+{
+  static const char* const textNames[] = {"eid", "ename", "lei", "kuan", "xiang", "bname", "iid", "iname"};
+  static const char* const amountNames[] = {"summ", "jbsb", "xmsb", "jbzj", "jbsq",
+                                            "xmzj", "xmsq", "gyzb", "gyfy", "gyqt"};
+  for (size_t i = 0; i < texts.size(); ++i) {
+    TField* f = query->FieldByName(textNames[i]);
+    texts[i] = f->IsNull() ? std::string() : f->AsString();
+  }
+  for (size_t i = 0; i < amounts.size(); ++i) amounts[i] = query->FieldByName(amountNames[i])->AsFloat();
+}
+
+namespace {
+
+constexpr int kFirstRow = 8;  // the template's last row is 7
+
+// One run of the detail layout over an opened statement.
+class TDetailLayout {
+public:
+  TDetailLayout(TCell5* cll, const std::string& mid, bool asNumbers, bool deptLevelUser)
+    : FCll(cll), FStateCapital(mid == "31"), FNumbers(asNumbers), FDeptLevel(deptLevelUser),
+      FColumns(FStateCapital ? 16 : 14)
+  {
+  }
+
+  void Row(TARQuery* query)
+  {
+    ReadDetailRow(query, FT, FA);
+    int r = AppendRow(FCll);
+    const std::string& eid = FT[dtEid];
+    if (eid != FUnit || eid.empty()) {
+      FUnit = eid;
+      if (!eid.empty()) {
+        FCll->SetCellText(1, r, 0, std::to_string(FSequence));
+        ++FSequence;
+        FStar = IsSpecialAccountUnit(eid) ? "*" : "";
+      }
+      FCll->SetCellText(2, r, 0, eid);
+      FCll->SetCellText(3, r, 0, FStar + FT[dtEName]);
+      FStar.clear();
+    }
+    SubjectTexts(r);
+    FCll->SetCellText(8, r, 0, FT[dtIid]);
+    FCll->SetCellText(9, r, 0, FT[dtIName]);
+    FCll->SetCellAlignment(10, r, 0, 34);
+    PutAmount(FCll, 10, r, FA[daSumm], FNumbers);
+
+    if (FStateCapital) {
+      for (int i = 0; i < 3; ++i) Put(11 + 2 * i, r, FA[daGyzb + i]);
+      const int style = eid.empty() ? 2 : 0;
+      for (int c = 1; c <= 16; ++c) FCll->SetCellStyle(c, r, 0, style);
+    } else if (!FDeptLevel || r <= kFirstRow || !(IsShown(FA[daJbsb]) || IsShown(FA[daXmsb]))) {
+      for (int i = 0; i < 4; ++i) Put(11 + i, r, FA[daJbzj + i]);
+    } else {
+      if (IsShown(FA[daJbsb])) {
+        FBasicPaid = true;
+        PutAmount(FCll, 10, r, FA[daJbsb], FNumbers);
+        PaidText(FCll, 11, r);
+        if (IsShown(FA[daXmsb])) {
+          // Finished as every unit row: across the whole table, so that no cell keeps another style.
+          for (int c = 1; c <= FColumns; ++c) FCll->SetCellStyle(c, r, 0, 0);
+          FCll->SetCellAlignment(3, r, 0, 32);
+          FCll->SetRowHeight(1, FCll->GetRowFitHeight(r), r, 0);
+          r = AppendRow(FCll);
+          SubjectTexts(r);
+          // The second row is the same item's: without its code it would read as another's.
+          FCll->SetCellText(8, r, 0, FT[dtIid]);
+          FCll->SetCellText(9, r, 0, FT[dtIName]);
+        }
+      }
+      if (IsShown(FA[daXmsb])) {
+        FProjectPaid = true;
+        PutAmount(FCll, 10, r, FA[daXmsb], FNumbers);
+        PaidText(FCll, 13, r);
+      }
+    }
+
+    const bool total = eid.empty();
+    for (int c = 1; c <= FColumns; ++c) FCll->SetCellStyle(c, r, 0, total ? 2 : 0);
+    FCll->SetCellAlignment(3, r, 0, total ? 36 : 32);
+    FCll->SetRowHeight(1, FCll->GetRowFitHeight(r), r, 0);
+  }
+
+  void Finish(const std::string& mid)
+  {
+    if (mid != "21") return;
+    if (FBasicPaid) {
+      PaidText(FCll, 11, kFirstRow);
+      PaidText(FCll, 11, kFirstRow + 1);
+    }
+    if (FProjectPaid) {
+      PaidText(FCll, 13, kFirstRow);
+      PaidText(FCll, 13, kFirstRow + 1);
+    }
+  }
+
+private:
+  void SubjectTexts(int r)
+  {
+    FCll->SetCellText(4, r, 0, FT[dtLei]);
+    FCll->SetCellText(5, r, 0, FT[dtKuan]);
+    FCll->SetCellText(6, r, 0, FT[dtXiang]);
+    FCll->SetCellText(7, r, 0, FT[dtBName]);
+  }
+  void Put(int col, int r, double v)
+  {
+    if (!IsShown(v)) return;
+    FCll->SetCellAlignment(col, r, 0, 34);
+    PutAmount(FCll, col, r, v, FNumbers);
+  }
+
+  TCell5* FCll;
+  bool FStateCapital, FNumbers, FDeptLevel;
+  int FColumns;
+  TDetailTexts FT;
+  TDetailAmounts FA{};
+  std::string FUnit, FStar;
+  int FSequence = 1;
+  bool FBasicPaid = false, FProjectPaid = false;
+};
+
+}  // namespace
+
+void LayoutDetail(TCell5* cll, const std::string& mid, bool asNumbers, const TReportState& state,
+                  const std::string& fundNatureName, const TLayoutProgress& progress)
+{
+  TLayoutProgressRun run(progress);
+  cll->LoadTemplate(GetSysParam(11) + (mid == "31" ? kStateDetailTemplateFile : kDetailTemplateFile), "");
+  cll->SetCellText(1, 1, 0, state.FDetailTitle);
+  cll->SetCellText(4, 2, 0, state.FSubTitle);
+  cll->SetCellText(4, 3, 0, std::to_string(ContextBudgetYear()) + "年预算构成");
+
+  std::string sql;
+  BuildDetailSQL(state, fundNatureName, sql);
+  IARQueryPtr query;
+  if (!OpenDefQuery(sql, query)) return;
+  TARQuery* q = query->GetQuery();
+  const int rows = q->RecordCount();
+  if (rows < 2) return;
+
+  run.Start(rows);
+  TDetailLayout layout(cll, mid, asNumbers, IsDeptLevelUser(PubVariable ? PubVariable->Department : nullptr));
+  for (q->First(); !q->Eof(); q->Next()) {
+    run.Step();
+    layout.Row(q);
+  }
+  layout.Finish(mid);
+  cll->SetSheetOption(7, 1, 0);
+}

@@ -1,0 +1,21 @@
+// The detail table of one fund nature: unit by unit and level by level.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "report/untReportLayout.h"
+
+class TARQuery;
+
+// Template file names, joined directly to the template folder (system parameter 11).
+extern const char* const kStateDetailTemplateFile;  // fund nature "31"
+extern const char* const kDetailTemplateFile;       // any other
+
+// One row of the detail statement.
+enum TDetailText { dtEid, dtEName, dtLei, dtKuan, dtXiang, dtBName, dtIid, dtIName };
+enum TDetailAmount { daSumm, daJbsb, daXmsb, daJbzj, daJbsq, daXmzj, daXmsq, daGyzb, daGyfy, daGyqt };
+using TDetailTexts = std::array<std::string, 8>;
+using TDetailAmounts = std::array<double, 10>;
+// Reads the current row by column name; Null gives "" and 0.
+void ReadDetailRow(TARQuery* query, TDetailTexts& texts, TDetailAmounts& amounts);
