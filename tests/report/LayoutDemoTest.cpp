@@ -1,0 +1,141 @@
+// The two layouts on a generated demo database: the totals in the exported
+// grid against sums of plain queries.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/wait.h>
+
+#include "TestSupport.h"
+#include "data/untDataBase.h"
+#include "plugin/untSysParam.h"
+#include "tests/report/LayoutTestSupport.h"
+
+namespace {
+
+using namespace layouttest;
+
+int Gen(const std::vector<std::string>& args)
+{
+  std::string cmd = gridtest::Quote(TALVENOR_GEN);
+  for (const std::string& a : args) cmd += " " + gridtest::Quote(a);
+  cmd += " >/dev/null 2>&1";
+  int status = system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+double Scalar(const std::string& sql)
+{
+  IARQueryPtr q;
+  OpenQuery(DefConnection(), sql, q);
+  return q->GetQuery()->Fields(0)->AsFloat();
+}
+
+// The grid rows whose column COL reads TEXT.
+std::vector<int> RowsWith(const QJsonObject& sheet, int col, const std::string& text)
+{
+  std::vector<int> rows;
+  for (const QJsonValue& v : sheet["cells"].toArray()) {
+    QJsonObject o = v.toObject();
+    if (o["c"].toInt() == col - 1 && o["value"].toString().toStdString() == text) rows.push_back(o["r"].toInt() + 1);
+  }
+  return rows;
+}
+
+double Number(const QJsonObject& sheet, int col, int row)
+{
+  QJsonObject c = Cell(sheet, col, row);
+  EXPECT_EQ(c["type"].toString(), "number") << col << "," << row;
+  return c["value"].toDouble();
+}
+
+class LayoutDemo : public testing::TestWithParam<TSchemaEngine> {};
+
+TEST_P(LayoutDemo, TotalsInTheGridAgreeWithPlainSums)
+{
+  TReportDb db(GetParam(), false);
+  if (db.Skipped()) GTEST_SKIP() << "TALVENOR_TEST_PG is not set: no PostgreSQL server for this test";
+  if (GetParam() == TSchemaEngine::SQLite) {
+    std::remove(db.SqliteFile().c_str());
+    ASSERT_EQ(Gen({"--lines", "5000", "--seed", "5", "--sqlite", db.SqliteFile()}), 0);
+  } else {
+    ASSERT_EQ(Gen({"--lines", "5000", "--seed", "5", "--postgres", db.PgConnInfo()}), 0);
+  }
+  auto ctx = db.SignIn("101001");
+  ctx->SysParams()->Params()->Add("11=" + TemplateFolder());
+  TReportState st{"0", "101", "", "汇总", "明细", "（按‘二上’预算数核定）"};
+  const std::string base = " from busibudgetadj where datayear=2013 and eid like '101%' and pid<>'' and BType='0'"
+                           " and deptclass=1";
+  const std::string sumFilter = base + " and BKid='21' and IPid<>'22' and BTypeChild='0'";
+
+  {
+    TLayoutControl cll;
+    TProgressLog log;
+    LayoutSummary(cll.get(), true, st, log.Hooks());
+    ASSERT_GT(log.calls.size(), 20u);
+    const QJsonObject sheet = cll.Export();
+    EXPECT_NEAR(Number(sheet, 6, 8), Scalar("select sum(BudgMoney)/10000.0" + sumFilter), 1e-6);
+    EXPECT_NEAR(Number(sheet, 7, 8),
+                Scalar("select sum(BudgMoney)/10000.0" + sumFilter + " and IPid in ('11','17') and pid='10'"), 1e-6);
+    const struct {
+      const char *mid, *caption;
+    } blocks[] = {{"11", "公共财政预算合计"}, {"12", "政府性基金合计"}, {"21", "财政专户管理资金合计"}, {"31", "国有资本经营预算合计"}};
+    int checked = 0;
+    for (const auto& b : blocks) {
+      SCOPED_TRACE(b.caption);
+      const double total = Scalar("select coalesce(sum(BudgMoney),0)/10000.0" + sumFilter + " and mid='" + b.mid + "'");
+      const std::vector<int> rows = RowsWith(sheet, 1, b.caption);
+      if (total <= 0) {
+        EXPECT_TRUE(rows.empty());
+        continue;
+      }
+      ASSERT_EQ(rows.size(), 1u);
+      EXPECT_NEAR(Number(sheet, 6, rows[0]), total, 1e-6);
+      EXPECT_EQ(Cell(sheet, 6, rows[0])["bold"].toBool(), true);
+      ++checked;
+    }
+    EXPECT_GE(checked, 3);
+    EXPECT_EQ(RowsWith(sheet, 1, "1、填报时，按照项级科目汇总。").size(), 1u);
+  }
+  {
+    TLayoutControl cll;
+    TProgressLog log;
+    LayoutDetail(cll.get(), "11", true, st, "公共财政预算资金", log.Hooks());
+    ASSERT_GT(log.calls.size(), 20u);
+    const QJsonObject sheet = cll.Export();
+    const std::string detFilter = base + " and status='1' and mid='11'";
+    EXPECT_NEAR(Number(sheet, 10, 8), Scalar("select sum(BudgMoney)/10000.0" + detFilter), 1e-6);
+    const std::string deptName = ValueText(ctx->Department()->GetField(3));
+    const struct {
+      std::string caption, levelFilter;
+    } levels[] = {{deptName + "本级合计", " and (eid='101' or eid like '101___')"},
+                  {"二级单位合计", " and eid like '101______'"},
+                  {"三级单位合计", " and eid like '101_________'"}};
+    int checked = 0;
+    for (const auto& l : levels) {
+      SCOPED_TRACE(l.caption);
+      const double total = Scalar("select coalesce(sum(BudgMoney),0)/10000.0" + detFilter + l.levelFilter);
+      const std::vector<int> rows = RowsWith(sheet, 3, l.caption);
+      if (total <= 0) {
+        EXPECT_TRUE(rows.empty());
+        continue;
+      }
+      ASSERT_EQ(rows.size(), 1u);
+      EXPECT_NEAR(Number(sheet, 10, rows[0]), total, 1e-6);
+      ++checked;
+    }
+    EXPECT_GE(checked, 2);
+    // Every unit numbered once, in order.
+    int expected = 1;
+    for (int r = 9; r <= sheet["nrows"].toInt(); ++r) {
+      QJsonObject c = Cell(sheet, 1, r);
+      if (c["type"].toString() == "text" && !c["value"].toString().isEmpty())
+        EXPECT_EQ(c["value"].toString().toStdString(), std::to_string(expected++)) << "row " << r;
+    }
+    EXPECT_GT(expected, 3);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LayoutDemo, testing::Values(TSchemaEngine::SQLite, TSchemaEngine::PostgreSQL),
+                         EngineName);
+
+}  // namespace
