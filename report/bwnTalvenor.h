@@ -1,15 +1,83 @@
-// TbfrmTalvenor: the payment-scope report window.
+// TbfrmTalvenor: the payment-scope report window. It shows the summary
+// table (or one fund nature's detail table) for the signed-in department,
+// one budget year and one budget type, and previews, prints and exports it.
 #pragma once
 
+#include <string>
+
+#include "platform/forms/ComCtrls.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/ImgList.h"
+#include "platform/forms/Menus.h"
+#include "platform/forms/StdCtrls.h"
+#include "report/untReportSql.h"
 #include "windows/wnBsTrvTC.h"
+
+class TCell5;
+struct TLayoutProgress;
 
 class TbfrmTalvenor : public TfrmBsTrvTC {
   T_CLASS(TbfrmTalvenor, TfrmBsTrvTC)
 public:
   explicit TbfrmTalvenor(TComponent* owner) : TfrmBsTrvTC(owner) {}
 
+  TToolButton* tbnExit = nullptr;
+  TToolButton* tbnPrint = nullptr;
+  TToolButton* tbnPrintView = nullptr;
+  TToolButton* ToolButton4 = nullptr;
+  TToolButton* tbtnExcel = nullptr;
+  TImageList* ImageList1 = nullptr;
+  TImageList* imgList = nullptr;
+  TMenuItem* N4 = nullptr;
+  TMenuItem* N5 = nullptr;
+  TMenuItem* N6 = nullptr;
+  TMenuItem* N7 = nullptr;
+  TMenuItem* N8 = nullptr;
+  TMenuItem* N1 = nullptr;
+  TMenuItem* EXCEL1 = nullptr;
+  TCell5* cllBudget = nullptr;
+  TPanel* Panel1 = nullptr;
+  TPanel* Panel2 = nullptr;
+  TCell5* cllExpExcel = nullptr;
+  TToolButton* ToolButton1 = nullptr;
+  TPanel* pnlType = nullptr;
+  TCheckBox* cbNum = nullptr;
+  TSaveDialog* sd = nullptr;
+  TPanel* pnprocess = nullptr;
+  TLabel* Label6 = nullptr;
+  TLabel* Label8 = nullptr;
+  TProgressBar* ProgressBar1 = nullptr;
+  TComboBox* cobBType = nullptr;
+  TLabel* Label2 = nullptr;
+  TComboBox* cobMid = nullptr;
+  TLabel* Label1 = nullptr;
+
   // Replaces the base show handler: the window opens at its stored place.
   void FormShow(TObject* sender);
+  void cobBTypeChange(TObject* sender);
+  void cobMidChange(TObject* sender);
+  void trvListChange(TObject* sender, TTreeNode* node);
+  void btnPrintViewClick(TObject* sender);
+  void tbnPrintClick(TObject* sender);
+  void EXCEL1Click(TObject* sender);
+  void tbnExitClick(TObject* sender);
+
+  // The window's filter and title state (read by tests and the layouts).
+  const TReportState& State() const { return FState; }
+
+private:
+  bool FillReport();
+  bool FillExportReport();
+  bool ExportWorkbook();
+  // The summary or the current fund nature's detail table into CLL.
+  void Fill(TCell5* cll, bool asNumbers);
+  void SetCommandsEnabled(bool enabled);
+  TLayoutProgress Progress();
+  // "汇总" for "<全部>", else the fund nature's name.
+  std::string EntryPart() const;
+
+  TReportState FState;
 };
 
 void bwnTalvenorInitialization();

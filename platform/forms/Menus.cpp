@@ -124,6 +124,10 @@ void TMenuItem::Click()
 void TMenuItem::SetParentComponent(TComponent* value)
 {
   if (!value) return;
+  // An inherited item named again in a descendant's description is in place.
+  if (FParent && (FParent == value || (value->InheritsFrom(ClassOf<TMenu>()) &&
+                                       static_cast<TMenu*>(value)->Items() == FParent)))
+    return;
   if (value->InheritsFrom(ClassOf<TMenuItem>())) static_cast<TMenuItem*>(value)->Add(this);
   else if (value->InheritsFrom(ClassOf<TMenu>())) static_cast<TMenu*>(value)->Items()->Add(this);
 }

@@ -3,10 +3,12 @@
 #include "platform/classes/FormLoader.h"
 #include "plugin/untClassRegist.h"
 #include "report/bwnTalvenor.h"
+#include "reportcontrol/Cell5.h"
 
 void TPluginUnits::SetUp()
 {
   FormsInitialization();
+  reportcontrolInitialization();
   untClassRegistInitialization();
   gunPlugInPatternInitialization();
   bwnTalvenorInitialization();

@@ -1,0 +1,650 @@
+// The report window on the form model, signed in to a real host context on
+// a SQLite fixture: its stored description, showing, filters, commands,
+// progress display, preview, print and export.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include "platform/forms/Forms.h"
+#include "platform/grid/GridReport.h"
+#include "report/bwnTalvenor.h"
+#include "report/untReportLayout.h"
+#include "reportcontrol/Cell5.h"
+#include "tests/report/ReportFixture.h"
+#include "tests/support/PluginUnits.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The user at the dialogs: answers queued by the test, and every message
+// box recorded. Posted calls still run through the services it replaces.
+class TUserAnswers final : public TApplicationServices {
+public:
+  explicit TUserAnswers(TApplicationServices* base) : FBase(base) {}
+  std::deque<std::string> Files, Folders;  // empty: the user cancels
+  std::vector<std::string> Messages;       // "CAPTION|TEXT|FLAGS"
+  std::vector<std::string> Proposed;       // "FILTER|FILENAME" of each save dialog
+  std::vector<std::string> FolderTitles;
+  std::function<void()> AtDialog;
+
+  void ProcessMessages() override { FBase->ProcessMessages(); }
+  bool HandleMessage() override { return FBase->HandleMessage(); }
+  void Post(std::function<void()> call) override { FBase->Post(std::move(call)); }
+  void ShowException(const std::string& m) override { FBase->ShowException(m); }
+  int MessageBox(const std::string& text, const std::string& caption, int flags) override
+  {
+    Messages.push_back(caption + "|" + text + "|" + std::to_string(flags));
+    return IDOK;
+  }
+  bool ExecuteSaveDialog(TSaveDialog* d) override
+  {
+    Proposed.push_back(d->Filter() + "|" + d->FileName());
+    if (AtDialog) AtDialog();
+    if (Files.empty()) return false;
+    d->SetFileName(Files.front());
+    Files.pop_front();
+    return true;
+  }
+  bool SelectDirectory(const std::string& title, std::string& directory) override
+  {
+    FolderTitles.push_back(title);
+    if (Folders.empty()) return false;
+    directory = Folders.front();
+    Folders.pop_front();
+    return true;
+  }
+
+private:
+  TApplicationServices* FBase;
+};
+
+// Tables measure their rows with real fonts: a GUI application, never destroyed.
+void EnsureGui()
+{
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "test_report_window";
+  static char* argv[] = {name, nullptr};
+  new QGuiApplication(argc, argv);
+}
+
+std::string Source() { return std::getenv("TALVENOR_SOURCE_DIR"); }
+
+int Run(const std::string& command, std::string& out)
+{
+  out.clear();
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  return ::pclose(p);
+}
+
+std::string Quote(const std::string& s)
+{
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// The first sheet of an .xls file, read by an independent reader: one line
+// "ROW COL KIND VALUE" per non-empty cell (xlrd's 0-based rows and columns;
+// kind 1 text, 2 number).
+std::vector<std::string> ReadXls(const std::string& path)
+{
+  const char* script =
+      "import sys, xlrd\n"
+      "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+      "for r in range(s.nrows):\n"
+      "  for c in range(s.ncols):\n"
+      "    x = s.cell(r, c)\n"
+      "    if x.ctype in (1, 2): print(r, c, x.ctype, repr(x.value))\n";
+  std::string out;
+  EXPECT_EQ(Run("/usr/bin/python3 -c " + Quote(script) + " " + Quote(path), out), 0) << path;
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t nl; (nl = out.find('\n', start)) != std::string::npos; start = nl + 1)
+    lines.push_back(out.substr(start, nl - start));
+  return lines;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line)
+{
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+int CountKind(const std::vector<std::string>& lines, int kind)
+{
+  int n = 0;
+  for (const std::string& l : lines) {
+    int r, c, k;
+    if (std::sscanf(l.c_str(), "%d %d %d", &r, &c, &k) == 3 && k == kind) ++n;
+  }
+  return n;
+}
+
+std::string PdfText(const std::string& path)
+{
+  std::string out;
+  EXPECT_EQ(Run("pdftotext -layout " + Quote(path) + " -", out), 0) << path;
+  return out;
+}
+
+// Every cell as the grid shows it, row by row.
+std::vector<std::string> Shown(TCell5* cll)
+{
+  const grid::TWorkbook& book = cll->Report().Workbook();
+  const grid::TSheet& s = book.Sheet(0);
+  std::vector<std::string> rows;
+  for (int r = 1; r < s.RowCount(); ++r) {
+    std::string line;
+    for (int c = 1; c < s.ColCount(); ++c) {
+      const grid::TCell* cell = s.FindCell(c, r);
+      line += (cell ? book.DisplayText(*cell) : std::string()) + "|";
+    }
+    rows.push_back(line);
+  }
+  return rows;
+}
+
+std::vector<std::string> Items(TComboBox* box)
+{
+  std::vector<std::string> v;
+  for (int i = 0; i < box->Items()->Count(); ++i) v.push_back((*box->Items())[i]);
+  return v;
+}
+
+const std::string kEdu = "教育局机关";
+const std::string kAll = "<全部>";
+
+class ReportWindowTest : public THostFixture {
+protected:
+  void SetUp() override
+  {
+    THostFixture::SetUp();
+    EnsureGui();
+    Db = std::make_unique<TReportDb>(TSchemaEngine::SQLite);
+    Answers = std::make_unique<TUserAnswers>(Application->Services());
+    Application->SetServices(Answers.get());
+    Out = fs::temp_directory_path() / ("report-window-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(Out);
+    fs::create_directories(Out);
+  }
+  void TearDown() override
+  {
+    THostFixture::TearDown();
+    grid::TGridReport::SetPrinterOverride("");
+    grid::TGridReport::SetPreviewHook(nullptr);
+    Application->SetServices(nullptr);
+    Context.reset();
+    Db.reset();
+    fs::remove_all(Out);
+  }
+
+  // Signs in as CODE (level flag LEVELFLAG) and shows the window.
+  TbfrmTalvenor* Open(const std::string& code, const std::string& levelFlag = "0")
+  {
+    THostContextSettings s;
+    s.budgetYear = 2013;
+    s.departmentCode = code;
+    s.levelFlag = levelFlag;
+    s.sysParams = {{"11", Source() + "/templates/"}};
+    s.connections = {{"Def", Db->ConnectionString()}};
+    s.settingsDir = Out.string();
+    Context = std::make_unique<THostContext>(s);
+    EXPECT_NE(Context->Department(), nullptr) << Context->DepartmentError();
+    Param.PubVariable = Context->PubVariable();
+    EXPECT_EQ(Show("TbfrmTalvenor"), 0);
+    auto w = Windows();
+    EXPECT_EQ(w.size(), 1u);
+    EXPECT_TRUE(Errors.empty()) << Errors.front();
+    return w.empty() ? nullptr : static_cast<TbfrmTalvenor*>(w[0]);
+  }
+
+  void Exec(const std::vector<std::string>& sql)
+  {
+    TADOConnection conn(nullptr);
+    conn.SetConnectionString(SqliteConnectionString(Db->SqliteFile()));
+    ExecAll(conn, sql);
+  }
+
+  // What the layouts alone put into a grid for W's state and ENTRY.
+  std::vector<std::string> Expected(TbfrmTalvenor* w, const std::string& mid, const std::string& entry)
+  {
+    auto* cll = Create<TCell5>(nullptr);
+    TReportState state = w->State();
+    BuildTitles(state, entry, w->cobBType->Text());
+    if (mid.empty()) LayoutSummary(cll, false, state, {});
+    else LayoutDetail(cll, mid, false, state, entry, {});
+    auto rows = Shown(cll);
+    TObject::Free(cll);
+    return rows;
+  }
+
+  static std::vector<bool> Commands(TbfrmTalvenor* w)
+  {
+    return {w->tbtnExcel->Enabled(), w->tbnPrintView->Enabled(), w->tbnPrint->Enabled(),
+            w->EXCEL1->Enabled(),    w->N4->Enabled(),           w->N5->Enabled()};
+  }
+
+  std::unique_ptr<TReportDb> Db;
+  std::unique_ptr<THostContext> Context;
+  std::unique_ptr<TUserAnswers> Answers;
+  fs::path Out;
+};
+
+TEST_F(ReportWindowTest, StoredDescriptionPlacesEveryComponent)
+{
+  TbfrmTalvenor* w = Open("101001");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Caption(), "支付范围划分建议表汇总打印");
+  EXPECT_EQ((std::vector<int>{w->Left(), w->Top(), w->Width(), w->Height()}), (std::vector<int>{592, 192, 829, 613}));
+  EXPECT_EQ(w->WindowState(), wsNormal);
+
+  // The tool bar from the left, and what each button does.
+  ASSERT_EQ(w->tblChildMain->Images(), w->imgList);
+  EXPECT_EQ(w->tblChildMain->ButtonHeight(), 35);
+  EXPECT_EQ(w->tblChildMain->ButtonWidth(), 61);
+  EXPECT_EQ(w->ctblChild->Bands()->Band(0)->Width(), 817);
+  struct TBtn {
+    TControl* control;
+    const char* caption;
+    int image;
+    bool separator;
+  };
+  const TBtn buttons[] = {{w->tbtnExcel, "导出excel", 5, false},  {w->ToolButton1, "", -1, true},
+                          {w->tbnPrintView, " 预览 ", 2, false}, {w->tbnPrint, " 打印 ", 1, false},
+                          {w->ToolButton4, "", -1, true},        {w->tbnExit, " 退出 ", 0, false},
+                          {w->pnlType, "", -1, false}};
+  ASSERT_EQ(w->tblChildMain->ControlCount(), 7);
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(w->tblChildMain->Controls(i), buttons[i].control);
+    if (i == 6) break;
+    auto* b = static_cast<TToolButton*>(buttons[i].control);
+    EXPECT_EQ(b->IsSeparator(), buttons[i].separator);
+    if (buttons[i].separator) {
+      EXPECT_EQ(b->Width(), 8);
+      continue;
+    }
+    EXPECT_EQ(b->Caption(), buttons[i].caption);
+    EXPECT_EQ(b->ImageIndex(), buttons[i].image);
+    EXPECT_TRUE(b->OnClick);
+  }
+  EXPECT_EQ((std::vector<int>{w->pnlType->Left(), w->pnlType->Width(), w->pnlType->Height()}),
+            (std::vector<int>{222, 245, 35}));
+  EXPECT_EQ(w->pnlType->BevelOuter(), bvNone);
+
+  // Selectors.
+  for (TControl* c : {static_cast<TControl*>(w->Label2), static_cast<TControl*>(w->cobBType),
+                      static_cast<TControl*>(w->Label1), static_cast<TControl*>(w->cobMid)})
+    EXPECT_EQ(c->Parent(), w->pnlType);
+  EXPECT_EQ(w->Label2->Caption(), "指标类型");
+  EXPECT_EQ(w->Label1->Caption(), "资金性质");
+  EXPECT_EQ(Items(w->cobBType), (std::vector<std::string>{"控制数", "预算数"}));
+  EXPECT_EQ(w->cobBType->ItemIndex(), 0);
+  EXPECT_EQ(w->cobBType->Style(), csDropDownList);
+  EXPECT_EQ(w->cobMid->Style(), csDropDown);
+  EXPECT_FALSE(w->cobMid->Visible());
+  EXPECT_TRUE(w->cobBType->OnChange);
+  EXPECT_TRUE(w->cobMid->OnChange);
+
+  // Menus: captions, images, short cuts, visibility, in order.
+  struct TItem {
+    TMenuItem* item;
+    const char* caption;
+    int image;
+    TShortCut shortCut;
+    bool visible, handler;
+  };
+  const TItem option[] = {{w->N6, "打印设置", 3, 0, false, false}, {w->N7, "-", -1, 0, false, false},
+                          {w->N8, "退出", 0, 0, true, true}};
+  const TItem data[] = {{w->N4, "打印", 1, TShortCut(scCtrl | 'P'), true, true},
+                        {w->N5, "打印预览", 2, 0, true, true},
+                        {w->N1, "-", -1, 0, true, false},
+                        {w->EXCEL1, "导出EXCEL", 5, 0, true, true}};
+  auto check = [](TMenuItem* parent, const TItem* items, int n) {
+    ASSERT_EQ(parent->Count(), n);
+    for (int i = 0; i < n; ++i) {
+      SCOPED_TRACE(items[i].caption);
+      EXPECT_EQ(parent->Items(i), items[i].item);
+      EXPECT_EQ(items[i].item->Caption(), items[i].caption);
+      EXPECT_EQ(items[i].item->ImageIndex(), items[i].image);
+      EXPECT_EQ(items[i].item->ShortCut(), items[i].shortCut);
+      EXPECT_EQ(items[i].item->Visible(), items[i].visible);
+      EXPECT_EQ(bool(items[i].item->OnClick), items[i].handler);
+    }
+  };
+  check(w->mitemOption, option, 3);
+  check(w->mitemDataVind, data, 4);
+  EXPECT_EQ(w->mnuChildMain->Images(), w->imgList);
+
+  // The report area: the left panel and the lower area are hidden.
+  EXPECT_FALSE(w->pnlLeft->Visible());
+  EXPECT_EQ(w->pnlLeft->Width(), 193);
+  EXPECT_EQ(w->Panel1->Parent(), w->pnlLeft);
+  EXPECT_EQ(w->Panel2->Parent(), w->pnlLeft);
+  EXPECT_EQ(w->Panel1->Align(), alTop);
+  EXPECT_EQ(w->Panel2->Align(), alBottom);
+  EXPECT_EQ(w->trvList->Images(), w->ImageList1);
+  EXPECT_EQ(w->trvList->StateImages(), w->ImageList1);
+  EXPECT_FALSE(w->Splitter2->Visible());
+  EXPECT_EQ(w->Splitter2->Align(), alBottom);
+  EXPECT_EQ(w->pnlBTop->Align(), alClient);
+  EXPECT_EQ(w->pnlTopMessage->Align(), alTop);
+  EXPECT_EQ(w->pnlTopMessage->Height(), 22);
+  EXPECT_EQ(w->pnlBBotton->Align(), alBottom);
+  EXPECT_EQ(w->pnlBBotton->Height(), 22);
+  EXPECT_FALSE(w->pnlRightBottom->Visible());
+  EXPECT_EQ(w->pnlRightBottom->Height(), 0);
+  EXPECT_EQ(w->cllBudget->Parent(), w->pnlRightTop);
+  EXPECT_EQ(w->cllExpExcel->Parent(), w->pnlRightTop);
+  EXPECT_EQ(w->cllBudget->Align(), alClient);
+  EXPECT_TRUE(w->cllBudget->Visible());
+  EXPECT_FALSE(w->cllExpExcel->Visible());
+  EXPECT_EQ(w->cbNum->Parent(), w->pnlTopMessage);
+  EXPECT_EQ(w->cbNum->Caption(), "连续打印");
+  EXPECT_FALSE(w->cbNum->Visible());
+  EXPECT_FALSE(w->cbNum->Checked());
+  EXPECT_EQ(w->cbNum->Font()->Color(), clNavy);
+  EXPECT_EQ(w->pnprocess->Parent(), w);
+  EXPECT_FALSE(w->pnprocess->Visible());
+  EXPECT_EQ((std::vector<int>{w->pnprocess->Width(), w->pnprocess->Height()}), (std::vector<int>{381, 81}));
+  EXPECT_EQ(w->Label8->Caption(), "正在提取数据：");
+  EXPECT_EQ(w->Label6->Caption(), "进度：");
+  EXPECT_EQ(w->ProgressBar1->Parent(), w->pnprocess);
+  EXPECT_EQ(w->ProgressBar1->Width(), 350);
+  EXPECT_EQ(w->sd->Owner(), w);
+
+  // Images: six for commands (the fifth unused, so empty), five for the tree.
+  ASSERT_EQ(w->imgList->Count(), 6);
+  ASSERT_EQ(w->ImageList1->Count(), 5);
+  for (TImageList* list : {w->imgList, w->ImageList1}) {
+    EXPECT_EQ(list->Width(), 16);
+    EXPECT_EQ(list->Height(), 16);
+    std::set<std::vector<uint32_t>> distinct;
+    for (int i = 0; i < list->Count(); ++i) {
+      const auto& px = list->Image(i).Pixels;
+      bool drawn = std::any_of(px.begin(), px.end(), [](uint32_t p) { return (p >> 24) != 0; });
+      EXPECT_EQ(drawn, !(list == w->imgList && i == 4)) << i;
+      distinct.insert(px);
+    }
+    EXPECT_EQ(int(distinct.size()), list->Count());
+  }
+}
+
+TEST_F(ReportWindowTest, ShowingFixesTheStateFillsTheListAndTheSummaryTable)
+{
+  struct TCase {
+    std::string code, levelFlag, prefix, level;
+  } cases[] = {
+      {"101001", "1", "101", "部门"},  // a department-level user
+      {"101001", "0", "101", ""},
+      {"104", "1", "", ""},  // three characters: every unit
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.code + " " + c.levelFlag);
+    TbfrmTalvenor* w = Open(c.code, c.levelFlag);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->State().FBType, "0");
+    EXPECT_EQ(w->State().FDeptCode, c.prefix);
+    EXPECT_EQ(w->State().FLevelName, c.level);
+    EXPECT_EQ(w->State().FSubTitle, "（按‘二上’预算数核定）");
+    EXPECT_TRUE(w->cllBudget->WorkbookReadonly());
+    EXPECT_EQ(w->cobMid->Text(), kAll);
+    EXPECT_EQ(w->cobMid->Items()->Count() > 1, true);
+    EXPECT_EQ(Commands(w), std::vector<bool>(6, true));
+    EXPECT_TRUE(w->tbnExit->Enabled());
+    std::vector<std::string> shown = Shown(w->cllBudget);
+    EXPECT_EQ(shown, Expected(w, "", kAll));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown[0].substr(0, shown[0].find('|')),
+              Context->Department()->GetField(3)->Value().AsText() + "2013年国库集中支付改革范围划分汇总建议表");
+    TObject::Free(w);
+    Drain();
+  }
+}
+
+TEST_F(ReportWindowTest, ListFiltersOfTheShowingAndOfABudgetTypeChangeCountDifferentRows)
+{
+  TbfrmTalvenor* w = Open("101001");
+  ASSERT_NE(w, nullptr);
+  // The showing counts rows of every status: the status-0 fund nature 51 is there.
+  EXPECT_EQ(Items(w->cobMid), (std::vector<std::string>{kAll, "公共财政预算资金", "基金预算资金", "财政专户管理资金",
+                                                        "国有资本经营预算资金", "其他'资金"}));
+  struct TPick {
+    int index;
+    std::string bType, subTitle;
+    std::vector<std::string> list;
+  } picks[] = {
+      {1, "1", "（按部门预算数核定）", {kAll, "公共财政预算资金", "国有资本经营预算资金"}},
+      {0, "0", "（按‘二上’预算数核定）", {kAll, "公共财政预算资金", "基金预算资金", "财政专户管理资金", "国有资本经营预算资金"}},
+  };
+  for (const TPick& p : picks) {
+    SCOPED_TRACE(p.index);
+    w->cobBType->UserSelect(p.index);
+    EXPECT_TRUE(Errors.empty()) << Errors.front();
+    EXPECT_EQ(w->State().FBType, p.bType);
+    EXPECT_EQ(w->State().FSubTitle, p.subTitle);
+    EXPECT_EQ(w->State().FDeptCode, "101");
+    EXPECT_EQ(Items(w->cobMid), p.list);
+    EXPECT_EQ(w->cobMid->Text(), kAll);
+    EXPECT_EQ(Shown(w->cllBudget), Expected(w, "", kAll));
+  }
+}
+
+TEST_F(ReportWindowTest, CommandsFollowWhetherTheBudgetTypeFindsFundNatures)
+{
+  // A department whose only line is of budget type 1.
+  Exec({"INSERT INTO pubdept (eid, ename, class, leafflag, specialaccount) VALUES ('105001','水务局机关',3,'1','否')",
+        "INSERT INTO busibudgetadj (adjid, datayear, eid, mid, bid, iid, pid, IPid, BKid, BType, BTypeChild, status, "
+        "deptclass, BudgMoney) VALUES (900,2013,'105001','12','2129901','30201','10','11','21','1','1','1',3,25000)"});
+  TbfrmTalvenor* w = Open("105001");
+  ASSERT_NE(w, nullptr);
+  struct TStep {
+    int pick;  // -1: the showing
+    std::vector<std::string> list;
+    bool enabled;
+  } steps[] = {
+      {-1, {}, false},
+      {1, {kAll, "基金预算资金"}, true},
+      {0, {}, false},
+  };
+  for (const TStep& s : steps) {
+    SCOPED_TRACE(s.pick);
+    if (s.pick >= 0) w->cobBType->UserSelect(s.pick);
+    EXPECT_EQ(Items(w->cobMid), s.list);
+    EXPECT_EQ(w->cobMid->Text(), s.list.empty() ? "" : kAll);
+    EXPECT_EQ(Commands(w), std::vector<bool>(6, s.enabled));
+    EXPECT_TRUE(w->tbnExit->Enabled());
+    EXPECT_TRUE(w->N8->Enabled());
+    // The grid shows the summary table either way.
+    EXPECT_EQ(Shown(w->cllBudget), Expected(w, "", w->cobMid->Text()));
+  }
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
+TEST_F(ReportWindowTest, ProgressDisplayRunsCentredWithTheHourglassWhileATableIsLaidOut)
+{
+  TbfrmTalvenor* w = Open("101001");
+  ASSERT_NE(w, nullptr);
+  std::vector<std::string> seen;
+  Screen->OnCursorChange = [&](TCursor c) {
+    if (c == crHourGlass)
+      seen.push_back("start " + std::to_string(w->pnprocess->Visible()) + " " + std::to_string(w->pnprocess->Left()) +
+                     "," + std::to_string(w->pnprocess->Top()) + " " + std::to_string(w->ProgressBar1->Position()) +
+                     "/" + std::to_string(w->ProgressBar1->Max()));
+    else
+      seen.push_back("end " + std::to_string(w->pnprocess->Visible()) + " " +
+                     std::to_string(w->ProgressBar1->Position() == w->ProgressBar1->Max()));
+  };
+  w->SetBounds(w->Left(), w->Top(), 901, 700);
+  const int left = (w->ClientWidth() - 381) / 2, top = (w->ClientHeight() - 81) / 2;
+  w->cobBType->UserSelect(0);
+  Screen->OnCursorChange = nullptr;
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].substr(0, 8), "start 1 ");
+  EXPECT_EQ(seen[0].substr(8, seen[0].find(' ', 8) - 8), std::to_string(left) + "," + std::to_string(top));
+  EXPECT_EQ(seen[0].substr(seen[0].rfind(' ') + 1, 2), "0/");
+  EXPECT_EQ(seen[1], "end 1 1");
+  EXPECT_FALSE(w->pnprocess->Visible());
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+}
+
+TEST_F(ReportWindowTest, PreviewShowsTheVisibleGridWithPageNumbersWithoutRefillingIt)
+{
+  TbfrmTalvenor* w = Open("101001");
+  ASSERT_NE(w, nullptr);
+  static std::vector<const grid::TGridReport*> previews;
+  previews.clear();
+  grid::TGridReport::SetPreviewHook([](grid::TGridReport& r) { previews.push_back(&r); });
+  const uint64_t version = w->cllBudget->ContentVersion();
+  const auto shown = Shown(w->cllBudget);
+  w->tbnPrintView->Click();
+  w->N5->Click();
+  ASSERT_EQ(previews.size(), 2u);
+  EXPECT_EQ(previews[0], &w->cllBudget->Report());
+  EXPECT_EQ(previews[1], &w->cllBudget->Report());
+  EXPECT_EQ(w->cllBudget->ContentVersion(), version);
+  EXPECT_EQ(Shown(w->cllBudget), shown);
+  const grid::TPageSetup& page = w->cllBudget->Report().Workbook().Sheet(0).Page();
+  EXPECT_EQ((std::vector<std::string>{page.Footer[0], page.Footer[1], page.Footer[2]}),
+            (std::vector<std::string>{"", "共&S页第&P页", ""}));
+}
+
+TEST_F(ReportWindowTest, PrintWritesTheVisibleTableIntoThePrinterPdf)
+{
+  TbfrmTalvenor* w = Open("101001");
+  ASSERT_NE(w, nullptr);
+  const std::string pdf = (Out / "printer.pdf").string();
+  grid::TGridReport::SetPrinterOverride(pdf);
+  for (TObject* command : {static_cast<TObject*>(w->tbnPrint), static_cast<TObject*>(w->N4)}) {
+    fs::remove(pdf);
+    if (command == w->tbnPrint) w->tbnPrint->Click();
+    else w->N4->Click();
+    ASSERT_TRUE(Errors.empty()) << Errors.front();
+    std::string text = PdfText(pdf);
+    EXPECT_NE(text.find(kEdu + "2013年国库集中支付改革范围划分汇总建议表"), std::string::npos) << text;
+    EXPECT_NE(text.find("共1页第1页"), std::string::npos) << text;
+  }
+  EXPECT_EQ(w->cobMid->Text(), kAll);
+}
+
+TEST_F(ReportWindowTest, ContinuousPrintPrintsEveryEntryAndRestsOnTheLast)
+{
+  TbfrmTalvenor* w = Open("101001");
+  ASSERT_NE(w, nullptr);
+  w->cobBType->UserSelect(1);  // <全部>, 公共财政预算资金, 国有资本经营预算资金
+  const std::string pdf = (Out / "printer.pdf").string();
+  grid::TGridReport::SetPrinterOverride(pdf);
+  w->cbNum->SetChecked(true);
+  // Each job replaces the printer's file: the last job's table is in it.
+  w->tbnPrint->Click();
+  ASSERT_TRUE(Errors.empty()) << Errors.front();
+  EXPECT_EQ(w->cobMid->ItemIndex(), 2);
+  EXPECT_EQ(w->cobMid->Text(), "国有资本经营预算资金");
+  EXPECT_EQ(Shown(w->cllBudget), Expected(w, "31", "国有资本经营预算资金"));
+  std::string text = PdfText(pdf);
+  EXPECT_NE(text.find(kEdu + "2013年国库集中支付改革国有资本经营预算资金范围划分明细建议表"), std::string::npos) << text;
+}
+
+TEST_F(ReportWindowTest, ExportAsksForTheFileUnderItsProposedNameAndWritesNumbers)
+{
+  TbfrmTalvenor* w = Open("101001");
+  ASSERT_NE(w, nullptr);
+  const fs::path file = Out / "汇总.xls";
+  std::vector<bool> readonlyAtDialog;
+  Answers->AtDialog = [&] { readonlyAtDialog.push_back(w->cllBudget->WorkbookReadonly()); };
+  Answers->Files = {file.string()};
+  const uint64_t version = w->cllBudget->ContentVersion();
+  w->tbtnExcel->Click();
+  ASSERT_TRUE(Errors.empty()) << Errors.front();
+  EXPECT_EQ(Answers->Proposed,
+            (std::vector<std::string>{"文件类型 (*.xls)|*.xls|" + kEdu + "2013年国库集中支付改革控制数汇总范围划分建议表.xls"}));
+  EXPECT_EQ(readonlyAtDialog, std::vector<bool>{false});
+  EXPECT_TRUE(w->cllBudget->WorkbookReadonly());
+  EXPECT_EQ(w->cllBudget->ContentVersion(), version);
+  EXPECT_EQ(Answers->Messages,
+            (std::vector<std::string>{"Sorvandt 7.1-提示信息|数据导出成功。|" + std::to_string(MB_OK | MB_ICONINFORMATION)}));
+  auto cells = ReadXls(file.string());
+  EXPECT_TRUE(HasLine(cells, "0 0 1 '" + kEdu + "2013年国库集中支付改革范围划分汇总建议表'")) << cells.size();
+  EXPECT_GT(CountKind(cells, 2), 0);  // amounts as numbers
+  EXPECT_TRUE(Answers->FolderTitles.empty());
+
+  // The same from the menu, on the budget type 预算数; cancelling writes nothing.
+  w->cobBType->UserSelect(1);
+  Answers->Messages.clear();
+  Answers->Proposed.clear();
+  w->EXCEL1->Click();
+  EXPECT_EQ(Answers->Proposed,
+            (std::vector<std::string>{"文件类型 (*.xls)|*.xls|" + kEdu + "2013年国库集中支付改革预算数汇总范围划分建议表.xls"}));
+  EXPECT_TRUE(Answers->Messages.empty());
+  EXPECT_TRUE(w->cllBudget->WorkbookReadonly());
+  EXPECT_EQ(std::distance(fs::directory_iterator(Out), fs::directory_iterator()), 1);
+}
+
+TEST_F(ReportWindowTest, ContinuousExportWritesOneFilePerEntryIntoTheChosenFolder)
+{
+  // A fund nature whose name holds path separators must stay in the folder.
+  Exec({"INSERT INTO pubmoneykind (mid, mname, leafflag) VALUES ('61','../上级/资金','0')",
+        "INSERT INTO busibudgetadj (adjid, datayear, eid, mid, bid, iid, pid, IPid, BKid, BType, BTypeChild, status, "
+        "deptclass, BudgMoney) VALUES (901,2013,'101001','61','2050201','30101','10','11','21','1','1','1',1,4200)"});
+  TbfrmTalvenor* w = Open("101001");
+  ASSERT_NE(w, nullptr);
+  w->cobBType->UserSelect(1);
+  ASSERT_EQ(Items(w->cobMid), (std::vector<std::string>{kAll, "公共财政预算资金", "国有资本经营预算资金", "../上级/资金"}));
+  const auto shown = Shown(w->cllBudget);
+  w->cbNum->SetChecked(true);
+  const fs::path folder = Out / "out";
+  fs::create_directories(folder);
+
+  Answers->Folders = {};  // cancelled: nothing filled or written
+  w->tbtnExcel->Click();
+  EXPECT_EQ(Answers->FolderTitles, std::vector<std::string>{"请选择保存路径"});
+  EXPECT_TRUE(Answers->Messages.empty());
+  EXPECT_EQ(w->cobMid->ItemIndex(), 0);
+
+  Answers->Folders = {folder.string()};
+  w->tbtnExcel->Click();
+  ASSERT_TRUE(Errors.empty()) << Errors.front();
+  EXPECT_TRUE(Answers->Proposed.empty());
+  EXPECT_EQ(Answers->Messages.size(), 1u);
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  const std::string head = "2013年国库集中支付改革预算数";
+  EXPECT_EQ(names, (std::set<std::string>{head + "汇总范围划分建议表.xls", head + "公共财政预算资金范围划分建议表.xls",
+                                          head + "国有资本经营预算资金范围划分建议表.xls",
+                                          head + ".._上级_资金范围划分建议表.xls"}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(Out), fs::directory_iterator()), 1);
+  auto detail = ReadXls((folder / (head + "公共财政预算资金范围划分建议表.xls")).string());
+  EXPECT_TRUE(HasLine(detail, "0 0 1 '" + kEdu + "2013年国库集中支付改革公共财政预算资金范围划分明细建议表'"));
+  EXPECT_GT(CountKind(detail, 2), 0);
+  // The list rests on its last entry; the visible grid keeps its table.
+  EXPECT_EQ(w->cobMid->ItemIndex(), 3);
+  EXPECT_EQ(Shown(w->cllBudget), shown);
+  EXPECT_TRUE(w->cllBudget->WorkbookReadonly());
+}
+
+TEST_F(ReportWindowTest, ExitClosesAndFreesTheWindow)
+{
+  for (int viaMenu : {0, 1}) {
+    TbfrmTalvenor* w = Open("101001");
+    ASSERT_NE(w, nullptr);
+    if (viaMenu) w->N8->Click();
+    else w->tbnExit->Click();
+    Drain();
+    EXPECT_TRUE(Windows().empty()) << viaMenu;
+  }
+}
+
+}  // namespace
