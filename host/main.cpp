@@ -20,6 +20,7 @@ namespace {
 const char* const kUsage =
     "usage: talvenor-host --config FILE [--batch STEP...]\n"
     "steps: show:CLASS  close:all  windows  menus  screenshot:FILE.png\n"
+    "       pick:TYPE  continuous:on|off  export:PATH  print  preview:FILE.png\n"
     "without --batch the host opens its frame window\n";
 
 // The host's units, initialised in dependency order and finalised in reverse.

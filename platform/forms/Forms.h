@@ -212,6 +212,13 @@ public:
   virtual void ShowException(const std::string& message) = 0;
   virtual bool ExecuteSaveDialog(TSaveDialog* dialog) = 0;
   virtual bool SelectDirectory(const std::string& title, std::string& directory) = 0;
+  // A run without a user may answer the next print preview with a picture
+  // instead: true with FILE set when the preview is to be saved there.
+  virtual bool PreviewAnswer(std::string& file)
+  {
+    (void)file;
+    return false;
+  }
 };
 
 using TExceptionEvent = std::function<void(TObject* sender, const Exception& e)>;

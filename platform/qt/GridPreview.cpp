@@ -1,11 +1,15 @@
 #include "platform/qt/GridPreview.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QGraphicsView>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 
 #include "platform/grid/GridPainter.h"
 #include "platform/grid/GridReport.h"
+#include "platform/grid/SafeFile.h"
 
 namespace grid {
 
@@ -28,6 +32,47 @@ void ShowGridPreview(TGridReport& report) {
   });
   dialog.exec();
   if (!error.empty()) throw EGridError(error);
+}
+
+void SaveGridPreviewPage(TGridReport& report, const std::string& path) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+    throw EGridError("ShowPreview needs a running QApplication");
+  const TSheet& sheet = report.Workbook().Sheet(0);
+  QPrinter printer(QPrinter::HighResolution);
+  SetUpPrinter(printer, sheet);
+  // The dialog's own view, never put on a screen: one page, fitted.
+  QPrintPreviewWidget view(&printer);
+  view.setAttribute(Qt::WA_DontShowOnScreen);
+  view.setViewMode(QPrintPreviewWidget::SinglePageView);
+  view.setZoomMode(QPrintPreviewWidget::FitInView);
+  const QSize page = SheetPageLayout(sheet).fullRectPixels(96).size();
+  view.resize(page + QSize(40, 40));
+  if (auto* inner = view.findChild<QGraphicsView*>()) {
+    inner->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    inner->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  }
+  std::string error;
+  QObject::connect(&view, &QPrintPreviewWidget::paintRequested, &view, [&](QPrinter* target) {
+    try {
+      PaintPages(*target, sheet);
+    } catch (const Exception& e) {
+      error = e.Message();
+    }
+  });
+  view.show();
+  view.updatePreview();
+  view.setCurrentPage(1);
+  view.fitInView();
+  if (!error.empty()) throw EGridError(error);
+  QImage image = view.grab().toImage();
+  view.hide();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG")) throw EGridError(path + ": cannot encode the PNG image");
+  TSafeFile file(path);
+  file.Write(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+  file.Commit();
 }
 
 void InstallGridPreview() { TGridReport::SetPreviewHook(&ShowGridPreview); }

@@ -1,6 +1,8 @@
 // The print preview of the grid engine, a modal QPrintPreviewDialog.
 #pragma once
 
+#include <string>
+
 namespace grid {
 
 class TGridReport;
@@ -11,5 +13,9 @@ void InstallGridPreview();
 
 // Shows the modal preview of report's first sheet.
 void ShowGridPreview(TGridReport& report);
+
+// The preview's first page as the preview shows it, saved as a PNG file
+// instead of opening the dialog (for runs without a user).
+void SaveGridPreviewPage(TGridReport& report, const std::string& path);
 
 }  // namespace grid

@@ -1,5 +1,7 @@
 #include "platform/qt/QtGridView.h"
 
+#include "platform/forms/Forms.h"
+
 #include <QAbstractScrollArea>
 #include <QPaintEvent>
 #include <QPainter>
@@ -243,19 +245,27 @@ THandle* RealiseGrid(TControl* control)
   return new TGridHandle(static_cast<TCustomGrid*>(control));
 }
 
+// The modal preview, unless the application's services answer it with a picture.
+void PreviewGrid(grid::TGridReport& report)
+{
+  std::string file;
+  if (Application && Application->Services()->PreviewAnswer(file)) grid::SaveGridPreviewPage(report, file);
+  else grid::ShowGridPreview(report);
+}
+
 }  // namespace
 }  // namespace qtr
 
 void QtGridInitialization()
 {
   qtr::AddRealiser(&qtr::RealiseGrid);
-  grid::InstallGridPreview();
+  grid::TGridReport::SetPreviewHook(&qtr::PreviewGrid);
 }
 
 void QtGridFinalization()
 {
   qtr::RemoveRealiser(&qtr::RealiseGrid);
-  if (grid::TGridReport::PreviewHook() == &grid::ShowGridPreview) grid::TGridReport::SetPreviewHook(nullptr);
+  if (grid::TGridReport::PreviewHook() == &qtr::PreviewGrid) grid::TGridReport::SetPreviewHook(nullptr);
 }
 
 bool QtGridViewOrigin(const TCustomGrid* grid, int& headerWidth, int& headerHeight, int& scrollX, int& scrollY)

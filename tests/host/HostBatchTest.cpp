@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <sys/wait.h>
 
@@ -129,6 +130,127 @@ TEST_F(HostBatchTest, BadInvocationsAreOneLineErrorsWithNonZeroExit)
     EXPECT_NE(first.find(c.errorPart), std::string::npos) << c.name << ": " << r.err;
     EXPECT_TRUE(first.size() == r.err.size() || r.err.compare(first.size(), 6, "usage:") == 0) << c.name << ": " << r.err;
     EXPECT_TRUE(r.out.empty()) << c.name;
+  }
+}
+
+// The README's main job on a generated SQLite database: open the window,
+// export, print to the PDF printer, preview to PNG, pick the other budget
+// type, export again, close.
+class HostMainJobTest : public HostBatchTest {
+protected:
+  void SetUp() override
+  {
+    HostBatchTest::SetUp();
+    Db = Dir / "budget.db";
+    std::string gen = BinDir() + "/talvenor-gen --lines 2000 --seed 3 --sqlite " + Db.string() + " 2>/dev/null";
+    ASSERT_EQ(std::system(gen.c_str()), 0);
+    Out = Dir / "out";
+    fs::create_directories(Out);
+  }
+  std::string JobConfig()
+  {
+    return Config("[user]\nlevel_flag = 1\n[department]\ncode = 101001\n[connections]\nDef = Provider=SQLite;Data Source=" +
+                      Db.string() + "\n[sysparams]\n11 = " + std::getenv("TALVENOR_SOURCE_DIR") +
+                      "/templates/\n[printer]\npdf = " + (Dir / "printed.pdf").string() + "\n",
+                  "budget_year = 2013\n");
+  }
+  static std::string Capture(const std::string& command)
+  {
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    ::pclose(p);
+    return out;
+  }
+  fs::path Db, Out;
+};
+
+TEST_F(HostMainJobTest, ExportsPrintsAndPreviewsBothBudgetTypes)
+{
+  const std::string out = Out.string() + "/";
+  const fs::path png = Dir / "preview.png";
+  TRun r = RunHost(JobConfig() + " --batch show:TbfrmTalvenor export:" + out + " print preview:" + png.string() +
+                   " pick:预算数 export:" + out + " close:all windows");
+  ASSERT_EQ(r.code, 0) << r.err << r.out;
+  const std::string done = "message Sorvandt 7.1-提示信息: 数据导出成功。\n";
+  const std::string head = out + "教育局2013年国库集中支付改革";
+  EXPECT_EQ(r.out, "show TbfrmTalvenor -> 0\n" + done + "export " + head + "控制数汇总范围划分建议表.xls\n" +
+                       "print\npreview " + png.string() + "\npick 预算数\n" + done + "export " + head +
+                       "预算数汇总范围划分建议表.xls\nrelease-notice 1001\nwindows 0\n");
+  // The workbooks, read by an independent reader: the title, and numbers.
+  for (const char* type : {"控制数", "预算数"}) {
+    std::string xls = head + type + "汇总范围划分建议表.xls";
+    std::string cells = Capture("/usr/bin/python3 -c 'import sys, xlrd\ns = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                "print(s.cell_value(0, 0))\nprint(sum(1 for r in range(s.nrows) for c in range(s.ncols) "
+                                "if s.cell_type(r, c) == 2))' '" + xls + "'");
+    EXPECT_EQ(cells.substr(0, cells.find('\n')), "教育局2013年国库集中支付改革范围划分汇总建议表") << type;
+    EXPECT_GT(std::atoi(cells.substr(cells.find('\n') + 1).c_str()), 10) << type;
+  }
+  std::string pdf = Capture("pdftotext -layout '" + (Dir / "printed.pdf").string() + "' -");
+  EXPECT_NE(pdf.find("教育局2013年国库集中支付改革范围划分汇总建议表"), std::string::npos);
+  EXPECT_NE(pdf.find("（按‘二上’预算数核定）"), std::string::npos);
+  EXPECT_NE(pdf.find("页第1页"), std::string::npos);
+  // A PNG of the first page: its signature, and a landscape picture.
+  std::ifstream in(png, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(bytes.size(), 24u);
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  auto be32 = [&](size_t at) {
+    return (uint32_t(uint8_t(bytes[at])) << 24) | (uint32_t(uint8_t(bytes[at + 1])) << 16) |
+           (uint32_t(uint8_t(bytes[at + 2])) << 8) | uint32_t(uint8_t(bytes[at + 3]));
+  };
+  EXPECT_GT(be32(16), be32(20));
+  EXPECT_GT(be32(20), 500u);
+}
+
+TEST_F(HostMainJobTest, ContinuousExportWritesEveryFundNatureIntoTheFolder)
+{
+  const std::string out = Out.string();
+  TRun r = RunHost(JobConfig() + " --batch show:TbfrmTalvenor continuous:on export:" + out + " close:all");
+  ASSERT_EQ(r.code, 0) << r.err << r.out;
+  EXPECT_EQ(r.out, "show TbfrmTalvenor -> 0\ncontinuous on\nmessage Sorvandt 7.1-提示信息: 数据导出成功。\nexport " + out +
+                       "/\nrelease-notice 1001\n");
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(Out)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names.count("2013年国库集中支付改革控制数汇总范围划分建议表.xls"), 1u);
+  EXPECT_GT(names.size(), 2u);
+}
+
+TEST_F(HostMainJobTest, DialogsNobodyAnswersAreCancelledAndDisabledCommandsRefused)
+{
+  struct TCase {
+    std::string steps;
+    int code;
+    std::string out, errorPart;
+  } cases[] = {
+      // The folder browser of the continuous mode gets no folder for a file.
+      {"continuous:on export:" + (Out / "a.xls").string(), 1,
+       "show TbfrmTalvenor -> 0\ncontinuous on\ndialog 请选择保存路径 cancelled\n", "asked for no file"},
+      // A budget type the window does not offer.
+      {"pick:其他数", 1, "show TbfrmTalvenor -> 0\n", "no budget type '其他数'"},
+  };
+  for (const TCase& c : cases) {
+    TRun r = RunHost(JobConfig() + " --batch show:TbfrmTalvenor " + c.steps);
+    EXPECT_EQ(r.code, c.code) << c.steps;
+    EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << c.steps;
+    EXPECT_NE(r.err.find(c.errorPart), std::string::npos) << c.steps << ": " << r.err;
+  }
+  EXPECT_TRUE(fs::is_empty(Out));
+  // Without a department the window is empty and its commands are disabled.
+  TRun r = RunHost(Config() + " --batch show:TbfrmTalvenor print");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("the command of the step print is disabled"), std::string::npos) << r.err;
+}
+
+TEST_F(HostBatchTest, ReportStepsCheckTheirArgumentsBeforeAnythingRuns)
+{
+  for (const char* step : {"preview:page.pdf", "preview", "continuous:maybe", "print:now", "pick", "export"}) {
+    TRun r = RunHost(Config() + " --batch show:TbfrmTalvenor " + step);
+    EXPECT_EQ(r.code, 2) << step;
+    EXPECT_TRUE(r.out.empty()) << step << ": " << r.out;
+    EXPECT_EQ(r.err.rfind("talvenor-host: ", 0), 0u) << step << ": " << r.err;
   }
 }
 
