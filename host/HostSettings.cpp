@@ -94,6 +94,11 @@ THostSettings ReadHostSettings(const std::string& file)
   if (r > 0) throw Exception(file + ":" + std::to_string(r) + ": syntax error");
   if (r < 0) throw Exception(file + ": cannot read the settings file");
   if (s.budgetYear == 0) throw Exception(file + ": [host] budget_year is missing");
+  // System parameter 11 is the templates' folder: relative, it is taken from
+  // the settings file's folder like every other path here.
+  for (auto& [key, value] : s.sysParams)
+    if (key == "11" && !value.empty() && std::filesystem::path(value).is_relative())
+      value = (std::filesystem::path(s.directory) / value).lexically_normal().string();
   return s;
 }
 

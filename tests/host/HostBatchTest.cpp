@@ -150,9 +150,13 @@ protected:
   std::string JobConfig()
   {
     return Config("[user]\nlevel_flag = 1\n[department]\ncode = 101001\n[connections]\nDef = Provider=SQLite;Data Source=" +
-                      Db.string() + "\n[sysparams]\n11 = " + std::getenv("TALVENOR_SOURCE_DIR") +
-                      "/templates/\n[printer]\npdf = " + (Dir / "printed.pdf").string() + "\n",
+                      Db.string() + "\n[sysparams]\n11 = " + Templates() + "/\n[printer]\npdf = " + (Dir / "printed.pdf").string() + "\n",
                   "budget_year = 2013\n");
+  }
+  // Relative to the settings file, as a site writes it.
+  std::string Templates() const
+  {
+    return fs::relative(fs::path(std::getenv("TALVENOR_SOURCE_DIR")) / "templates", Dir).string();
   }
   static std::string Capture(const std::string& command)
   {
