@@ -12,6 +12,23 @@
 
 namespace {
 
+void ModuleFinalization();
+
+// The units finalise when this object goes. Made last in the initialisation,
+// it goes before the objects the units made on both ways out: unloading, and
+// the process's exit while the library is still loaded (a thread-local
+// object with a destructor keeps it loaded until then; a destructor function
+// would run after those objects are gone).
+struct TModuleUnits {
+  ~TModuleUnits() { ModuleFinalization(); }
+};
+
+void MarkUnitsInitialised()
+{
+  static TModuleUnits units;
+  (void)units;
+}
+
 __attribute__((constructor)) void ModuleInitialization()
 {
   FormsInitialization();
@@ -22,9 +39,10 @@ __attribute__((constructor)) void ModuleInitialization()
   gunPlugInPatternInitialization();
   bwnTalvenorInitialization();
   InitPlugInModule();
+  MarkUnitsInitialised();
 }
 
-__attribute__((destructor)) void ModuleFinalization()
+void ModuleFinalization()
 {
   if (DllProc) DllProc(DLL_PROCESS_DETACH);
   gunPlugInPatternFinalization();
