@@ -14,20 +14,13 @@ namespace {
 
 void ModuleFinalization();
 
-// The units finalise when this object goes. Made last in the initialisation,
-// it goes before the objects the units made on both ways out: unloading, and
-// the process's exit while the library is still loaded (a thread-local
-// object with a destructor keeps it loaded until then; a destructor function
-// would run after those objects are gone).
+// Finalisation runs when this object is destroyed. It is made last in the
+// initialisation, so it goes first of the module's static objects both when
+// the library is unloaded and when the process exits with it still loaded
+// (a destructor function would run after those objects at exit).
 struct TModuleUnits {
   ~TModuleUnits() { ModuleFinalization(); }
 };
-
-void MarkUnitsInitialised()
-{
-  static TModuleUnits units;
-  (void)units;
-}
 
 __attribute__((constructor)) void ModuleInitialization()
 {
@@ -39,7 +32,7 @@ __attribute__((constructor)) void ModuleInitialization()
   gunPlugInPatternInitialization();
   bwnTalvenorInitialization();
   InitPlugInModule();
-  MarkUnitsInitialised();
+  static TModuleUnits units;
 }
 
 void ModuleFinalization()

@@ -117,11 +117,21 @@ const QFontMetricsF& TMetricsCache::Get(const TWorkbook& book, uint16_t font, bo
 }
 
 namespace {
+// Text is measured on the GUI thread only. A plain pointer, freed by
+// ReleasePainterCaches: a thread-local object with a destructor would pin
+// the module in memory and defeat unloading.
+TMetricsCache* gMetricsCache = nullptr;
+
 const QFontMetricsF& SheetMetrics(const TWorkbook& book, uint16_t font, bool bold) {
-  static thread_local TMetricsCache cache;
-  return cache.Get(book, font, bold);
+  if (!gMetricsCache) gMetricsCache = new TMetricsCache;
+  return gMetricsCache->Get(book, font, bold);
 }
 }  // namespace
+
+void ReleasePainterCaches() {
+  delete gMetricsCache;
+  gMetricsCache = nullptr;
+}
 
 int FitRowHeight(const TSheet& sheet, int row) {
   NeedGui("GetRowFitHeight");

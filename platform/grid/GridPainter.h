@@ -31,6 +31,10 @@ QFont SheetFont(const TFontSpec& spec, bool bold, double deviceDpi = 96);
 // least the sheet's default row height.
 int FitRowHeight(const TSheet& sheet, int row);
 
+// Frees the font metrics kept between measurements (before the module that
+// holds them is unloaded).
+void ReleasePainterCaches();
+
 // The page layout of the sheet's page setup, with no device margins (the
 // painter places the margins itself).
 QPageLayout SheetPageLayout(const TSheet& sheet);

@@ -266,6 +266,7 @@ void QtGridFinalization()
 {
   qtr::RemoveRealiser(&qtr::RealiseGrid);
   if (grid::TGridReport::PreviewHook() == &qtr::PreviewGrid) grid::TGridReport::SetPreviewHook(nullptr);
+  grid::ReleasePainterCaches();
 }
 
 bool QtGridViewOrigin(const TCustomGrid* grid, int& headerWidth, int& headerHeight, int& scrollX, int& scrollY)

@@ -1,9 +1,14 @@
 // Loading, showing, closing and unloading the real library many times in
-// one process: under AddressSanitizer this finds leaks and use after unload.
+// one process: the library must really leave the process each time (nothing
+// may pin it), and under AddressSanitizer this finds leaks and use after
+// unload.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
 #include <sstream>
+#include <unistd.h>
 
 #include "host/Host.h"
 #include "platform/classes/FormLoader.h"
@@ -11,35 +16,72 @@
 
 namespace {
 
-TEST(PlugInCycleTest, HundredCyclesUnloadCleanly)
+namespace fs = std::filesystem;
+
+std::string BinDir() { return std::string(std::getenv("TALVENOR_BINARY_DIR")) + "/bin"; }
+
+bool StillMapped(const std::string& library)
 {
+  void* h = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (h) dlclose(h);
+  return h != nullptr;
+}
+
+struct TCycleCase {
+  const char* name;
+  bool withDatabase;  // the window fills its summary table when shown
+  int cycles;
+};
+
+class PlugInCycleTest : public ::testing::TestWithParam<TCycleCase> {};
+
+TEST_P(PlugInCycleTest, LibraryLeavesTheProcessAfterEveryClose)
+{
+  const TCycleCase& c = GetParam();
+  fs::path dir = fs::temp_directory_path() / ("cycle-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  THostSettings s;
+  s.file = (dir / "host.ini").string();
+  s.directory = dir.string();
+  s.budgetYear = 2013;
+  s.library = BinDir() + "/libbTalvenor.so";
+  if (c.withDatabase) {
+    std::string db = (dir / "budget.db").string();
+    ASSERT_EQ(std::system((BinDir() + "/talvenor-gen --lines 2000 --seed 5 --sqlite " + db + " >/dev/null 2>&1").c_str()), 0);
+    s.connections = {{"Def", "Provider=SQLite;Data Source=" + db}};
+    s.departmentCode = "101001";
+    s.levelFlag = "1";
+    s.sysParams = {{"11", std::string(std::getenv("TALVENOR_SOURCE_DIR")) + "/templates/"}};
+  }
   FormsInitialization();
   QtInitialization(true);
   {
-    THostSettings s;
-    s.file = "memory";
-    s.budgetYear = 2025;
-    s.library = std::string(std::getenv("TALVENOR_BINARY_DIR")) + "/bin/libbTalvenor.so";
     std::ostringstream events;
     THost host(s, events);
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < c.cycles; ++i) {
       ASSERT_EQ(host.Show("TbfrmTalvenor"), 0);
-      ASSERT_TRUE(host.Library().Loaded());
+      ASSERT_TRUE(StillMapped(s.library));
       ASSERT_EQ(host.PlugInWindows().size(), 1u);
       host.CloseAll();
       ASSERT_TRUE(host.PlugInWindows().empty());
       ASSERT_FALSE(host.Library().Loaded()) << "cycle " << i;
+      ASSERT_FALSE(StillMapped(s.library)) << "cycle " << i << ": something keeps the library in the process";
     }
     std::string all = events.str();
     size_t notices = 0;
     for (size_t p = all.find("release-notice 1001"); p != std::string::npos; p = all.find("release-notice 1001", p + 1))
       ++notices;
-    EXPECT_EQ(notices, 100u);
+    EXPECT_EQ(notices, static_cast<size_t>(c.cycles));
     EXPECT_EQ(all.find("error"), std::string::npos) << all;
   }
   QtFinalization();
   FormsFinalization();
   ClassesFinalization();
+  fs::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlugInCycleTest,
+                         ::testing::Values(TCycleCase{"EmptyWindow", false, 100}, TCycleCase{"FilledReport", true, 20}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

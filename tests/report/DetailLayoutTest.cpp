@@ -273,7 +273,9 @@ TEST(DetailLayoutRun, TheProgressDisplayEndsHoweverTheLayoutEnds)
     }
     EXPECT_EQ(raised, c.raises);
     EXPECT_EQ(log.calls, c.calls);
-    if (c.dropView) EXPECT_EQ(cll->GetRowCount(0), 8);
+    if (c.dropView) {
+      EXPECT_EQ(cll->GetRowCount(0), 8);
+    }
   }
 }
 

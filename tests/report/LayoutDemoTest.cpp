@@ -128,8 +128,9 @@ TEST_P(LayoutDemo, TotalsInTheGridAgreeWithPlainSums)
     int expected = 1;
     for (int r = 9; r <= sheet["nrows"].toInt(); ++r) {
       QJsonObject c = Cell(sheet, 1, r);
-      if (c["type"].toString() == "text" && !c["value"].toString().isEmpty())
+      if (c["type"].toString() == "text" && !c["value"].toString().isEmpty()) {
         EXPECT_EQ(c["value"].toString().toStdString(), std::to_string(expected++)) << "row " << r;
+      }
     }
     EXPECT_GT(expected, 3);
   }
