@@ -123,6 +123,17 @@ void TCoolBar::Notification(TComponent* component, TOperation operation)
   TWinControl::Notification(component, operation);
 }
 
+void TCoolBar::ControlResized(TControl*)
+{
+  if (!AutoSize() || IsLoading() || IsDestroying()) return;
+  int bottom = 0;
+  for (int i = 0; i < FBands->Count(); ++i)
+    if (TWinControl* c = FBands->Band(i)->Control(); c && c->Visible()) bottom = std::max(bottom, c->Top() + c->Height());
+  // The band's frame: two pixels above and below its control.
+  int wanted = bottom + 4;
+  if (bottom > 0 && wanted > Height()) SetHeight(wanted);
+}
+
 // ---- progress bar --------------------------------------------------------------
 
 TProgressBar::TProgressBar(TComponent* owner) : TWinControl(owner) { SetBounds(0, 0, 150, 16); }

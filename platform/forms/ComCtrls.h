@@ -129,6 +129,8 @@ public:
   ~TCoolBar() override;
   TCoolBands* Bands() { return FBands.get(); }
   void Notification(TComponent* component, TOperation operation) override;
+  // With AutoSize the bar is as tall as its bands' controls need.
+  void ControlResized(TControl* control) override;
 
 private:
   std::unique_ptr<TCoolBands> FBands;

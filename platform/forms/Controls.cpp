@@ -118,6 +118,7 @@ void TControl::SetBounds(int left, int top, int width, int height)
   FHeight = height;
   Changed(TChange::Bounds);
   if (FParent && FAlign != alNone) FParent->Realign();
+  else if (FParent) FParent->ControlResized(this);
 }
 
 void TControl::SetClientWidth(int v) { SetWidth(v + (FWidth - ClientWidth())); }

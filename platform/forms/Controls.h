@@ -170,6 +170,9 @@ public:
   // The area aligned children share, in the control's own coordinates:
   // the client area, inside any frame the control draws.
   virtual TRect AlignRect() const { return {0, 0, ClientWidth(), ClientHeight()}; }
+  // A child that is not aligned changed its bounds (a cool bar that sizes
+  // itself follows its bands' controls).
+  virtual void ControlResized(TControl* control) { (void)control; }
 
 protected:
   void ParentFontChanged() override;

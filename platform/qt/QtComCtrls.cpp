@@ -40,6 +40,7 @@ public:
     auto* w = new QToolBar(ParentClient());
     w->setMovable(false);
     w->setFloatable(false);
+
     Init(w);
     Apply(TChange::Style);
   }
@@ -51,6 +52,11 @@ public:
     for (TControl* c : FBar->Buttons())
       if (c->Visible()) c->HandleNeeded();
     ApplyVisible();
+    // A bar that sizes itself grows to what its captioned buttons need.
+    if (auto* w = qobject_cast<QToolBar*>(FWidget.data()); w && FBar->AutoSize()) {
+      int need = w->sizeHint().height();
+      if (need > FBar->Height()) FBar->SetHeight(need);
+    }
   }
 
 protected:
