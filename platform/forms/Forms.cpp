@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 #include "platform/classes/ClassInfo.h"
 #include "platform/classes/FormLoader.h"
+#include "platform/classes/Thread.h"
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/ExtCtrls.h"
@@ -46,16 +48,27 @@ public:
   void ProcessMessages() override
   {
     std::deque<std::function<void()>> batch;
-    batch.swap(FQueue);
+    {
+      std::lock_guard lock(FMutex);
+      batch.swap(FQueue);
+    }
     for (auto& call : batch) call();
   }
   bool HandleMessage() override
   {
-    if (FQueue.empty()) return false;
+    {
+      std::lock_guard lock(FMutex);
+      if (FQueue.empty()) return false;
+    }
     ProcessMessages();
     return true;
   }
-  void Post(std::function<void()> call) override { FQueue.push_back(std::move(call)); }
+  // Worker threads post here too.
+  void Post(std::function<void()> call) override
+  {
+    std::lock_guard lock(FMutex);
+    FQueue.push_back(std::move(call));
+  }
   int MessageBox(const std::string& text, const std::string& caption, int flags) override
   {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
@@ -66,8 +79,15 @@ public:
   bool SelectDirectory(const std::string&, std::string&) override { return false; }
 
 private:
+  std::mutex FMutex;
   std::deque<std::function<void()>> FQueue;
 };
+
+// A worker queued a synchronized call: serve it from the event loop.
+void WakeMainThread()
+{
+  if (TApplication* app = Application) app->Post([] { CheckSynchronize(); });
+}
 
 }  // namespace
 
@@ -441,6 +461,12 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
   return FServices->MessageBox(text, caption.empty() ? FTitle : caption, flags);
 }
 
+void TApplication::ActivateHint(TControl* control, int x, int y)
+{
+  if (!control || !control->ShowHint() || control->Hint().empty()) return;
+  FServices->ShowHint(control, control->Hint(), x, y);
+}
+
 bool TApplication::DispatchMessage(TMsg& msg)
 {
   bool handled = false;
@@ -488,10 +514,12 @@ void FormsInitialization()
                    ClassOf<TProgressBar>(), ClassOf<TImageList>(), ClassOf<TSaveDialog>(), ClassOf<TTreeView>()});
   Application = Create<TApplication>(nullptr);
   Screen = Create<TScreen>(nullptr);
+  SetWakeMainThread(&WakeMainThread);
 }
 
 void FormsFinalization()
 {
+  SetWakeMainThread(nullptr);
   TObject::Free(Screen);
   Screen = nullptr;
   TObject::Free(Application);
