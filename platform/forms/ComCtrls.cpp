@@ -361,6 +361,25 @@ void TTreeView::FullExpand()
   for (TTreeNode* n = FItems.GetFirstNode(); n; n = n->GetNextSibling()) n->Expand(true);
 }
 
+THitTests TTreeView::GetHitTestInfoAt(int x, int y)
+{
+  TTreeNode* node = nullptr;
+  uint64_t parts = 0;
+  THitTests r;
+  if (!Handle() || !Handle()->TreeHitTest(x, y, node, parts)) return {htNowhere};
+  for (unsigned i = 0; i <= unsigned(htToRight); ++i)
+    if ((parts >> i) & 1u) r.Include(THitTest(i));
+  return r.Empty() ? THitTests{htNowhere} : r;
+}
+
+TTreeNode* TTreeView::GetNodeAt(int x, int y)
+{
+  TTreeNode* node = nullptr;
+  uint64_t parts = 0;
+  if (!Handle() || !Handle()->TreeHitTest(x, y, node, parts)) return nullptr;
+  return node;
+}
+
 void TTreeView::FullCollapse()
 {
   for (TTreeNode* n = FItems.GetFirstNode(); n; n = n->GetNextSibling()) n->Collapse(true);

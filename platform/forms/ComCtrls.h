@@ -242,6 +242,11 @@ private:
   int FUpdate = 0;
 };
 
+// The parts of a tree view at a point.
+enum THitTest { htAbove, htBelow, htNowhere, htOnItem, htOnButton, htOnIcon, htOnIndent, htOnLabel, htOnRight,
+                htOnStateIcon, htToLeft, htToRight };
+using THitTests = TSet<THitTest>;
+
 class TTreeView : public TWinControl {
   T_CLASS(TTreeView, TWinControl)
 public:
@@ -266,6 +271,11 @@ public:
   void SetSelected(TTreeNode* node);
   void FullExpand();
   void FullCollapse();
+  // What lies at client point X, Y, answered by the realised widget with the
+  // geometry it draws; {htNowhere} while the tree view has no widget.
+  THitTests GetHitTestInfoAt(int x, int y);
+  // The node of the row at client point X, Y, or null.
+  TTreeNode* GetNodeAt(int x, int y);
   void Notification(TComponent* component, TOperation operation) override;
 
   // Raised when a node is about to expand; set the flag false to refuse.

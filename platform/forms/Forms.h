@@ -197,6 +197,10 @@ constexpr int IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7;
 
 class TSaveDialog;
 
+// The modifier keys held.
+enum TShiftStateFlag { ssShift, ssAlt, ssCtrl };
+using TShiftState = TSet<TShiftStateFlag>;
+
 // What a window system offers the application: its event loop and dialogs.
 // The model's own services run posted calls from a queue and answer dialogs
 // without a screen.
@@ -218,6 +222,18 @@ public:
   {
     (void)file;
     return false;
+  }
+  // The modifier keys held: while a message is dispatched, as its input event
+  // had them. None without a keyboard.
+  virtual TShiftState KeyboardState() { return {}; }
+  // Shows TEXT as CONTROL's hint near its client point X, Y. Without a
+  // screen there is nothing to show.
+  virtual void ShowHint(TControl* control, const std::string& text, int x, int y)
+  {
+    (void)control;
+    (void)text;
+    (void)x;
+    (void)y;
   }
 };
 
@@ -244,6 +260,11 @@ public:
   // Queues CALL to run from the event loop.
   virtual void Post(std::function<void()> call);
   virtual int MessageBox(const std::string& text, const std::string& caption, int flags);
+  // The modifier keys held now (during a message: with its input event).
+  TShiftState KeyboardState() const { return FServices->KeyboardState(); }
+  // Shows CONTROL's hint text for its client point X, Y, when the control
+  // shows hints and has a text; the text is taken now.
+  void ActivateHint(TControl* control, int x, int y);
   // Passes a message to OnMessage; true when the observer handled it.
   virtual bool DispatchMessage(TMsg& msg);
   void Terminate() { FTerminated = true; }

@@ -5,7 +5,10 @@
 // alone, as the tests without a screen need).
 #pragma once
 
+#include <cstdint>
+
 class TControl;
+class TTreeNode;
 
 // What changed on a control; the realisation reads the new values from the model.
 enum class TChange {
@@ -28,6 +31,17 @@ public:
   {
     (void)width;
     (void)height;
+    return false;
+  }
+  // Tree views: the node of the row at client point X, Y (null for none) and
+  // the parts there, a bit per THitTest value; false when the realisation
+  // cannot tell.
+  virtual bool TreeHitTest(int x, int y, TTreeNode*& node, uint64_t& parts)
+  {
+    (void)x;
+    (void)y;
+    (void)node;
+    (void)parts;
     return false;
   }
 };

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QToolButton>
@@ -217,18 +218,53 @@ public:
     TCustomImageList* s = FView ? FView->StateImages() : nullptr;
     return s ? QSize(s->Width(), s->Height()) : QSize();
   }
+  // Where the state image of an item drawn in ITEM goes: at its left edge.
+  QRect StateRect(const QRect& item) const
+  {
+    QSize ss = StateSize();
+    if (!ss.isValid()) return QRect();
+    return QRect(item.left(), item.top() + (item.height() - ss.height()) / 2, ss.width(), ss.height());
+  }
+  // What is left for the image and the text, after the state image and its gap.
+  QRect ContentRect(const QRect& item) const
+  {
+    QRect c(item);
+    QSize ss = StateSize();
+    if (ss.isValid()) c.setLeft(c.left() + ss.width() + kStateGap);
+    return c;
+  }
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
   {
     QStyleOptionViewItem opt(option);
-    QSize ss = StateSize();
-    if (ss.isValid()) {
-      int state = index.data(kStateRole).toInt();
-      QPixmap px = QtImage(FView->StateImages(), state);
-      QRect r(opt.rect.left(), opt.rect.top() + (opt.rect.height() - ss.height()) / 2, ss.width(), ss.height());
-      if (!px.isNull()) p->drawPixmap(r, px);
-      opt.rect.setLeft(opt.rect.left() + ss.width() + kStateGap);
+    QRect sr = StateRect(opt.rect);
+    if (sr.isValid()) {
+      QPixmap px = QtImage(FView->StateImages(), index.data(kStateRole).toInt());
+      if (!px.isNull()) p->drawPixmap(sr, px);
     }
+    opt.rect = ContentRect(opt.rect);
     QStyledItemDelegate::paint(p, opt, index);
+  }
+  // The image and the text of an item drawn in ITEM, as the base delegate
+  // lays them out in the content rectangle.
+  void Layout(QAbstractItemView* view, const QModelIndex& index, const QRect& item, QRect& icon, QRect& label) const
+  {
+    QStyleOptionViewItem opt;
+    opt.initFrom(view);
+    opt.widget = view;
+    opt.font = view->font();
+    opt.fontMetrics = view->fontMetrics();
+    QStyle* style = view->style();
+    int small = style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
+    opt.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(small, small);
+    initStyleOption(&opt, index);
+    opt.rect = ContentRect(item);
+    icon = opt.features.testFlag(QStyleOptionViewItem::HasDecoration)
+               ? style->subElementRect(QStyle::SE_ItemViewItemDecoration, &opt, view)
+               : QRect();
+    QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, view);
+    int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    int width = opt.fontMetrics.horizontalAdvance(opt.text) + 2 * margin;
+    label = QRect(text.left(), text.top(), std::min(width, text.width()), text.height());
   }
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
   {
@@ -263,6 +299,40 @@ public:
   ~TTreeHandle() override
   {
     if (FDelegate) FDelegate->FView = nullptr;
+  }
+
+  // Answers with the geometry the delegate draws: indentation (its last
+  // step the expand button), state image, image, label, right of label.
+  bool TreeHitTest(int x, int y, TTreeNode*& node, uint64_t& parts) override
+  {
+    QTreeWidget* w = Tree();
+    node = nullptr;
+    parts = 0;
+    if (!w || !FDelegate) return false;
+    auto hit = [&](THitTest h) { parts |= uint64_t(1) << unsigned(h); };
+    QRect area = w->viewport()->rect();
+    if (y < 0) hit(htAbove);
+    else if (y >= area.height()) hit(htBelow);
+    if (x < 0) hit(htToLeft);
+    else if (x >= area.width()) hit(htToRight);
+    if (parts) return true;
+    QPoint p(x, y);
+    QTreeWidgetItem* item = w->itemAt(p);
+    if (!item) {
+      hit(htNowhere);
+      return true;
+    }
+    node = NodeOf(item);
+    QRect r = w->visualItemRect(item);
+    QRect state = FDelegate->StateRect(r), icon, label;
+    FDelegate->Layout(w, w->indexFromItem(item), r, icon, label);
+    bool button = item->childCount() > 0 || item->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator;
+    if (x < r.left()) hit(button && x >= r.left() - w->indentation() ? htOnButton : htOnIndent);
+    else if (state.isValid() && x < state.right() + 1) hit(htOnStateIcon);
+    else if (icon.isValid() && x < icon.right() + 1) hit(htOnIcon);
+    else if (x < label.right() + 1) hit(htOnLabel);
+    else hit(htOnRight);
+    return true;
   }
 
 protected:

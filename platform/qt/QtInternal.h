@@ -86,6 +86,9 @@ void RebuildMenuBar(TCustomForm* form);
 void ChildGeometryChanged(QWidget* parentClient);
 
 void InstallMessageFilter();
+// The modifiers of the input event whose message is being dispatched; false
+// outside a dispatch.
+bool DispatchModifiers(Qt::KeyboardModifiers& modifiers);
 void RemoveMessageFilter();
 TApplicationServices* CreateServices();
 void InstallFontSubstitutions();

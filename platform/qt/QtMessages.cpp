@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QVariant>
 
 #include "platform/qt/QtInternal.h"
@@ -11,6 +12,9 @@
 
 namespace qtr {
 namespace {
+
+Qt::KeyboardModifiers gModifiers;
+bool gInDispatch = false;
 
 constexpr uintptr_t MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL = 0x8, MK_MBUTTON = 0x10;
 
@@ -49,7 +53,7 @@ public:
     if (t == QEvent::KeyRelease) {
       auto* k = static_cast<QKeyEvent*>(e);
       if (k->isAutoRepeat()) return false;
-      if (Seen(t, ie->timestamp(), k->key(), QPoint())) return false;
+      if (Seen(w, t, ie->timestamp(), k->key(), QPoint())) return false;
       msg.Message = WM_KEYUP;
       msg.WParam = VirtualKey(k->key());
       msg.LParam = intptr_t(0xC0000001u);  // repeat count 1, key was down, is up
@@ -59,7 +63,7 @@ public:
       if (t != QEvent::MouseMove && m->button() != Qt::LeftButton) return false;
       QPoint global = m->globalPosition().toPoint();
       // An ignored event travels on to the parent: one message per event.
-      if (Seen(t, ie->timestamp(), int(m->button()), global)) return false;
+      if (Seen(w, t, ie->timestamp(), int(m->button()), global)) return false;
       msg.Message = t == QEvent::MouseMove ? WM_MOUSEMOVE : t == QEvent::MouseButtonPress ? WM_LBUTTONDOWN : WM_LBUTTONUP;
       msg.Control = FindControl(w, client);
       QPoint p = client ? client->mapFromGlobal(global) : m->position().toPoint();
@@ -74,14 +78,25 @@ public:
       msg.WParam = keys;
     }
     bool handled = false;
+    // The observer may ask for the modifier keys: the event's own.
+    Qt::KeyboardModifiers outer = gModifiers;
+    bool wasIn = gInDispatch;
+    gModifiers = ie->modifiers();
+    gInDispatch = true;
     Guard(nullptr, [&] { handled = Application->DispatchMessage(msg); });
+    gModifiers = outer;
+    gInDispatch = wasIn;
     return handled;
   }
 
 private:
-  bool Seen(QEvent::Type t, quint64 stamp, int detail, QPoint global)
+  // The same event travelling on to a parent of the widget that had it
+  // (events made by tests may share a time stamp with the one before).
+  bool Seen(QWidget* receiver, QEvent::Type t, quint64 stamp, int detail, QPoint global)
   {
-    bool same = FSeen && t == FType && stamp == FStamp && detail == FDetail && global == FGlobal;
+    bool same = FSeen && t == FType && stamp == FStamp && detail == FDetail && global == FGlobal && FReceiver &&
+                receiver->isAncestorOf(FReceiver);
+    FReceiver = receiver;
     FSeen = true;
     FType = t;
     FStamp = stamp;
@@ -90,6 +105,7 @@ private:
     return same;
   }
   bool FSeen = false;
+  QPointer<QWidget> FReceiver;
   QEvent::Type FType = QEvent::None;
   quint64 FStamp = 0;
   int FDetail = 0;
@@ -99,6 +115,12 @@ private:
 TMessageFilter* gFilter = nullptr;
 
 }  // namespace
+
+bool DispatchModifiers(Qt::KeyboardModifiers& modifiers)
+{
+  if (gInDispatch) modifiers = gModifiers;
+  return gInDispatch;
+}
 
 void InstallMessageFilter()
 {

@@ -8,9 +8,11 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QStringList>
+#include <QToolTip>
 
 #include "platform/forms/Dialogs.h"
 #include "platform/qt/QtInternal.h"
+#include "platform/qt/QtPlatform.h"
 
 namespace qtr {
 namespace {
@@ -108,6 +110,25 @@ public:
     qsizetype chosen = filters.indexOf(dlg.selectedNameFilter());
     if (chosen >= 0) d->SetFilterIndex(int32_t(chosen + 1));
     return true;
+  }
+
+  TShiftState KeyboardState() override
+  {
+    Qt::KeyboardModifiers m;
+    if (!DispatchModifiers(m)) m = QGuiApplication::queryKeyboardModifiers();
+    TShiftState s;
+    if (m & Qt::ShiftModifier) s.Include(ssShift);
+    if (m & Qt::AltModifier) s.Include(ssAlt);
+    if (m & Qt::ControlModifier) s.Include(ssCtrl);
+    return s;
+  }
+
+  void ShowHint(TControl* control, const std::string& text, int x, int y) override
+  {
+    QWidget* client = QtClientWidget(control);
+    if (!client) return;
+    if (text.empty()) QToolTip::hideText();
+    else QToolTip::showText(client->mapToGlobal(QPoint(x, y)), Text(text), client);
   }
 
   bool SelectDirectory(const std::string& title, std::string& directory) override

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include "platform/forms/ComCtrls.h"
@@ -274,6 +275,127 @@ TEST(QtDialogsTest, UnhandledExceptionIsShownInAMessageBox)
     Application->HandleException(nullptr);
   }
   EXPECT_EQ(text, QString::fromUtf8("类NoSuchWindow没有进行注册或不存在！"));
+}
+
+
+// ---- tree hit test, modifier keys and hints --------------------------------------
+
+TImageData Solid(const TCustomImageList& list, uint32_t argb)
+{
+  return TImageData{std::vector<uint32_t>(size_t(list.Width() * list.Height()), argb)};
+}
+
+class QtTreeHooksTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    form = Create<TForm>(nullptr);
+    form->SetBounds(10, 10, 400, 300);
+    states = Create<TImageList>(form);
+    for (uint32_t c : {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu}) states->Add(Solid(*states, c));
+    images = Create<TImageList>(form);
+    images->Add(Solid(*images, 0xFF808080u));
+    tree = Create<TTreeView>(form);
+    tree->SetParent(form);
+    tree->SetBounds(10, 10, 300, 200);
+    tree->SetStateImages(states);
+    tree->SetImages(images);
+    root = tree->Items()->Add(nullptr, "根节点");
+    child = tree->Items()->AddChild(root, "子");
+    for (TTreeNode* n : {root, child}) {
+      n->SetStateIndex(1);
+      n->SetImageIndex(0);
+    }
+    root->Expand(false);
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(QtNativeWidget(form)));
+    widget = qobject_cast<QTreeWidget*>(QtNativeWidget(tree));
+    ASSERT_NE(widget, nullptr);
+  }
+  void TearDown() override
+  {
+    Application->OnMessage = nullptr;
+    QToolTip::hideText();
+    TObject::Free(form);
+    Drain();
+  }
+  QRect RectOf(int row) const { return widget->visualItemRect(row == 0 ? widget->topLevelItem(0) : widget->topLevelItem(0)->child(0)); }
+  TForm* form = nullptr;
+  TImageList* states = nullptr;
+  TImageList* images = nullptr;
+  TTreeView* tree = nullptr;
+  TTreeNode* root = nullptr;
+  TTreeNode* child = nullptr;
+  QTreeWidget* widget = nullptr;
+};
+
+TEST_F(QtTreeHooksTest, HitTestNamesThePartsAsDrawn)
+{
+  QRect r0 = RectOf(0), r1 = RectOf(1);
+  int stateLeft = r0.left(), iconLeft = r0.left() + 16 + 2;
+  struct {
+    const char* what;
+    int x, y;
+    TTreeNode* node;
+    THitTest part;
+  } cases[] = {
+      {"state image", stateLeft + 8, r0.center().y(), root, htOnStateIcon},
+      {"image", iconLeft + 8, r0.center().y(), root, htOnIcon},
+      {"label", iconLeft + 16 + 12, r0.center().y(), root, htOnLabel},
+      {"right of label", r0.right() - 3, r0.center().y(), root, htOnRight},
+      {"expand button", r0.left() - 4, r0.center().y(), root, htOnButton},
+      {"indentation", 2, r1.center().y(), child, htOnIndent},
+      {"child's state image", r1.left() + 1, r1.center().y(), child, htOnStateIcon},
+      {"below the items", 50, r1.bottom() + 30, nullptr, htNowhere},
+      {"right of the window", widget->viewport()->width() + 5, r0.center().y(), nullptr, htToRight},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(tree->GetNodeAt(c.x, c.y), c.node);
+    EXPECT_EQ(tree->GetHitTestInfoAt(c.x, c.y), THitTests{c.part});
+  }
+}
+
+TEST_F(QtTreeHooksTest, UnrealisedTreeHitsNothing)
+{
+  TTreeView* hidden = Create<TTreeView>(form);
+  hidden->Items()->Add(nullptr, "无窗口");
+  EXPECT_EQ(hidden->GetHitTestInfoAt(5, 5), THitTests{htNowhere});
+  EXPECT_EQ(hidden->GetNodeAt(5, 5), nullptr);
+}
+
+TEST_F(QtTreeHooksTest, KeyboardStateIsTheDispatchedEventsModifiers)
+{
+  std::vector<TShiftState> states;
+  Application->OnMessage = [&](TMsg& m, bool&) {
+    if (m.Message == WM_KEYUP && m.WParam == 32) states.push_back(Application->KeyboardState());
+  };
+  struct {
+    Qt::KeyboardModifiers held;
+    TShiftState expected;
+  } cases[] = {{Qt::NoModifier, {}},
+               {Qt::ShiftModifier, {ssShift}},
+               {Qt::ControlModifier, {ssCtrl}},
+               {Qt::AltModifier, {ssAlt}},
+               {Qt::ShiftModifier | Qt::ControlModifier, {ssShift, ssCtrl}}};
+  for (const auto& c : cases) {
+    states.clear();
+    QTest::keyClick(widget, Qt::Key_Space, c.held);
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(states[0], c.expected);
+  }
+}
+
+TEST_F(QtTreeHooksTest, ActivateHintShowsTheControlsHintAtTheClientPoint)
+{
+  tree->SetHint("树的提示");
+  tree->SetShowHint(false);
+  Application->ActivateHint(tree, 20, 20);
+  EXPECT_FALSE(QToolTip::isVisible());
+  tree->SetShowHint(true);
+  Application->ActivateHint(tree, 20, 20);
+  ASSERT_TRUE(WaitUntil([] { return QToolTip::isVisible(); }));
+  EXPECT_EQ(QToolTip::text(), QString::fromUtf8("树的提示"));
 }
 
 }  // namespace
