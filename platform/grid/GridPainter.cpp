@@ -91,14 +91,14 @@ struct TMetricsCache {
 
 }  // namespace
 
-QFont SheetFont(const TFontSpec& spec, bool bold, double deviceDpi) {
+QFont SheetFont(const TFontSpec& fontSpec, bool bold, double deviceDpi) {
   QFont font;
-  font.setFamilies({QString::fromStdString(spec.Family), QString::fromLatin1(kCjkFallback)});
-  // Point size chosen so that the font is spec.SizePt on a 96-dpi sheet
+  font.setFamilies({QString::fromStdString(fontSpec.Family), QString::fromLatin1(kCjkFallback)});
+  // Point size chosen so that the font is fontSpec.SizePt on a 96-dpi sheet
   // pixel grid whatever the device's resolution.
-  font.setPointSizeF(spec.SizePt * 96.0 / deviceDpi);
-  font.setBold(bold || spec.Bold);
-  font.setItalic(spec.Italic);
+  font.setPointSizeF(fontSpec.SizePt * 96.0 / deviceDpi);
+  font.setBold(bold || fontSpec.Bold);
+  font.setItalic(fontSpec.Italic);
   font.setHintingPreference(QFont::PreferNoHinting);
   return font;
 }

@@ -25,7 +25,7 @@ namespace grid {
 // The Qt font for a font of the sheet, at its size for a 96-dpi sheet pixel
 // on a device of deviceDpi. CJK text falls back to WenQuanYi Zen Hei when the
 // family is not installed.
-QFont SheetFont(const TFontSpec& spec, bool bold, double deviceDpi = 96);
+QFont SheetFont(const TFontSpec& fontSpec, bool bold, double deviceDpi = 96);
 
 // Pixels row needs for its wrapped texts in their fonts and column widths, at
 // least the sheet's default row height.

@@ -123,8 +123,8 @@ TEST_F(Cell5ViewTest, ChineseTextHasRealGlyphs)
   EXPECT_GT(DiffPixels(first, second), 40);
 
   // And the font the painter uses has glyphs for them.
-  const grid::TFontSpec& spec = Sheet().Book().Font(Sheet().Book().Format(Sheet().Row(9).Cells[5].Format).Font);
-  QTextLayout layout(QStringLiteral("支付范围划分建议"), grid::SheetFont(spec, false));
+  const grid::TFontSpec& fontSpec = Sheet().Book().Font(Sheet().Book().Format(Sheet().Row(9).Cells[5].Format).Font);
+  QTextLayout layout(QStringLiteral("支付范围划分建议"), grid::SheetFont(fontSpec, false));
   layout.beginLayout();
   layout.createLine();
   layout.endLayout();
