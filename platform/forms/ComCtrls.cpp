@@ -286,6 +286,19 @@ TTreeNode* TTreeNodes::AddChildObject(TTreeNode* parent, const std::string& text
   return n;
 }
 
+TTreeNode* TTreeNodes::AddNode(TTreeNode* node, TTreeNode* parent, const std::string& text, void* data)
+{
+  if (!node || node->FOwner != this || node->FParent || !node->FChildren.empty())
+    throw EListError("Tree node cannot be added here");
+  node->FParent = parent;
+  node->FText = text;
+  node->FData = data;
+  SiblingsOf(parent).push_back(node);
+  ++FCount;
+  Changed();
+  return node;
+}
+
 void TTreeNodes::Delete(TTreeNode* node)
 {
   node->DeleteChildren();

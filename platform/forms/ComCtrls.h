@@ -164,7 +164,8 @@ class TTreeNodes;
 class TTreeNode {
 public:
   TTreeNode(TTreeNodes* owner, TTreeNode* parent) : FOwner(owner), FParent(parent) {}
-  ~TTreeNode();
+  // Virtual: components keep their own node classes in the tree.
+  virtual ~TTreeNode();
   TTreeNode(const TTreeNode&) = delete;
   TTreeNode& operator=(const TTreeNode&) = delete;
 
@@ -227,6 +228,9 @@ public:
   TTreeNode* AddObject(TTreeNode* sibling, const std::string& text, void* data);
   TTreeNode* AddChild(TTreeNode* parent, const std::string& text);
   TTreeNode* AddChildObject(TTreeNode* parent, const std::string& text, void* data);
+  // Adds NODE, made for these nodes and not yet in the tree, as the last
+  // child of PARENT (a root when null); the tree owns it from now on.
+  TTreeNode* AddNode(TTreeNode* node, TTreeNode* parent, const std::string& text, void* data);
   void Delete(TTreeNode* node);
   void Clear();
   void BeginUpdate() { ++FUpdate; }
