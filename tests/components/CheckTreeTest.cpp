@@ -250,20 +250,25 @@ TEST_F(CheckTreeModelTest, IndexPropertiesMustBePositive)
   } props[] = {{"StateIdxEmpty", &TCheckTree::SetStateIdxEmpty, &TCheckTree::StateIdxEmpty},
                {"StateIdxChecked", &TCheckTree::SetStateIdxChecked, &TCheckTree::StateIdxChecked},
                {"StateIdxGrayed", &TCheckTree::SetStateIdxGrayed, &TCheckTree::StateIdxGrayed}};
+  TCheckTree* ct = check;
+  // The error's message, or empty when the value was accepted.
+  auto errorOf = [ct](TSetter set, int v) -> std::string {
+    try {
+      (ct->*set)(v);
+    } catch (const TExceptCheckTree& e) {
+      return e.Message();
+    }
+    return {};
+  };
   for (const auto& p : props) {
     SCOPED_TRACE(p.name);
-    int before = (check->*p.get)();
+    int before = (ct->*p.get)();
     for (int bad : {0, -1, -100}) {
-      try {
-        (check->*p.set)(bad);
-        ADD_FAILURE() << bad << " was accepted";
-      } catch (const TExceptCheckTree& e) {
-        EXPECT_EQ(e.Message(), std::string(p.name) + "属性的值必须大于0");
-      }
-      EXPECT_EQ((check->*p.get)(), before);
+      EXPECT_EQ(errorOf(p.set, bad), std::string(p.name) + "属性的值必须大于0") << bad;
+      EXPECT_EQ((ct->*p.get)(), before);
     }
-    (check->*p.set)(9);
-    EXPECT_EQ((check->*p.get)(), 9);
+    EXPECT_EQ(errorOf(p.set, 9), "");
+    EXPECT_EQ((ct->*p.get)(), 9);
   }
 }
 
