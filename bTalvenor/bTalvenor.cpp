@@ -1,6 +1,8 @@
 // The library bTalvenor: the units initialise in dependency order from this
 // one module constructor and finalise in reverse from one module destructor,
 // so nothing depends on the order of static initialisers across files.
+#include "components/untCheckTree.h"
+#include "components/untDynamicTree.h"
 #include "platform/classes/FormLoader.h"
 #include "platform/forms/Forms.h"
 #include "platform/qt/QtGridView.h"
@@ -28,6 +30,8 @@ __attribute__((constructor)) void ModuleInitialization()
   QtInitialization(false);
   QtGridInitialization();
   reportcontrolInitialization();
+  componentsInitialization();
+  checkTreeInitialization();
   untClassRegistInitialization();
   gunPlugInPatternInitialization();
   bwnTalvenorInitialization();

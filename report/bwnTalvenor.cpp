@@ -16,8 +16,8 @@ namespace {
 
 constexpr TFieldInfo kFields[] = {
     T_FIELD(TbfrmTalvenor, tbnExit),      T_FIELD(TbfrmTalvenor, tbnPrint),     T_FIELD(TbfrmTalvenor, tbnPrintView),
-    T_FIELD(TbfrmTalvenor, ToolButton4),  T_FIELD(TbfrmTalvenor, tbtnExcel),    T_FIELD(TbfrmTalvenor, ImageList1),
-    T_FIELD(TbfrmTalvenor, imgList),      T_FIELD(TbfrmTalvenor, N4),           T_FIELD(TbfrmTalvenor, N5),
+    T_FIELD(TbfrmTalvenor, ToolButton4),  T_FIELD(TbfrmTalvenor, tbtnExcel),    T_FIELD(TbfrmTalvenor, dtrvEid),
+    T_FIELD(TbfrmTalvenor, ImageList1),   T_FIELD(TbfrmTalvenor, imgList),      T_FIELD(TbfrmTalvenor, ctrvList),      T_FIELD(TbfrmTalvenor, N4),           T_FIELD(TbfrmTalvenor, N5),
     T_FIELD(TbfrmTalvenor, N6),           T_FIELD(TbfrmTalvenor, N7),           T_FIELD(TbfrmTalvenor, N8),
     T_FIELD(TbfrmTalvenor, N1),           T_FIELD(TbfrmTalvenor, EXCEL1),       T_FIELD(TbfrmTalvenor, cllBudget),
     T_FIELD(TbfrmTalvenor, Panel1),       T_FIELD(TbfrmTalvenor, Panel2),       T_FIELD(TbfrmTalvenor, cllExpExcel),

@@ -298,6 +298,25 @@ inherited bfrmTalvenor: TbfrmTalvenor
       end
     end
   end
+  object dtrvEid: TDynamicTree
+    TreeView = trvList
+    Active = False
+    LoadAll = True
+    AutoExpandKind = aekFirstLeaf
+    SyncDataLoad = True
+    Left = 48
+    Top = 8
+  end
+  object ctrvList: TCheckTree
+    Active = False
+    TreeViewWindow = trvList
+    StateIdxEmpty = 1
+    StateIdxChecked = 2
+    StateIdxGrayed = 3
+    NodeTextAsHint = True
+    Left = 80
+    Top = 8
+  end
   object sd: TSaveDialog
     Left = 112
     Top = 8

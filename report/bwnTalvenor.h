@@ -11,6 +11,8 @@
 #include "platform/forms/ImgList.h"
 #include "platform/forms/Menus.h"
 #include "platform/forms/StdCtrls.h"
+#include "components/untCheckTree.h"
+#include "components/untDynamicTree.h"
 #include "report/untReportSql.h"
 #include "windows/wnBsTrvTC.h"
 
@@ -27,8 +29,10 @@ public:
   TToolButton* tbnPrintView = nullptr;
   TToolButton* ToolButton4 = nullptr;
   TToolButton* tbtnExcel = nullptr;
+  TDynamicTree* dtrvEid = nullptr;
   TImageList* ImageList1 = nullptr;
   TImageList* imgList = nullptr;
+  TCheckTree* ctrvList = nullptr;
   TMenuItem* N4 = nullptr;
   TMenuItem* N5 = nullptr;
   TMenuItem* N6 = nullptr;

@@ -9,6 +9,8 @@ void TPluginUnits::SetUp()
 {
   FormsInitialization();
   reportcontrolInitialization();
+  componentsInitialization();
+  checkTreeInitialization();
   untClassRegistInitialization();
   gunPlugInPatternInitialization();
   bwnTalvenorInitialization();
