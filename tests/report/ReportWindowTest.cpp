@@ -366,6 +366,21 @@ TEST_F(ReportWindowTest, StoredDescriptionPlacesEveryComponent)
   EXPECT_EQ(w->ProgressBar1->Width(), 350);
   EXPECT_EQ(w->sd->Owner(), w);
 
+  // The two tree components sit on the hidden tree, idle.
+  ASSERT_NE(w->dtrvEid, nullptr);
+  EXPECT_EQ(w->dtrvEid->TreeView(), w->trvList);
+  EXPECT_FALSE(w->dtrvEid->Active());
+  EXPECT_TRUE(w->dtrvEid->LoadAll());
+  EXPECT_EQ(w->dtrvEid->AutoExpandKind(), aekFirstLeaf);
+  EXPECT_TRUE(w->dtrvEid->SyncDataLoad());
+  EXPECT_EQ(w->trvList->Items()->Count(), 0);
+  ASSERT_NE(w->ctrvList, nullptr);
+  EXPECT_EQ(w->ctrvList->TreeViewWindow(), w->trvList);
+  EXPECT_FALSE(w->ctrvList->Active());
+  EXPECT_EQ((std::vector<int>{w->ctrvList->StateIdxEmpty(), w->ctrvList->StateIdxChecked(), w->ctrvList->StateIdxGrayed()}),
+            (std::vector<int>{1, 2, 3}));
+  EXPECT_TRUE(w->ctrvList->NodeTextAsHint());
+
   // Images: six for commands (the fifth unused, so empty), five for the tree.
   ASSERT_EQ(w->imgList->Count(), 6);
   ASSERT_EQ(w->ImageList1->Count(), 5);
