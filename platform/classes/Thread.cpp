@@ -84,13 +84,23 @@ bool CheckSynchronize(int timeoutMs)
   return ServeQueue();
 }
 
+namespace {
+std::atomic<int> gLiveThreads{0};
+}  // namespace
+
+int TThread::LiveCount() { return gLiveThreads.load(); }
+
 TThread::TThread(bool createSuspended)
 {
+  ++gLiveThreads;
   if (!createSuspended) Resume();
 }
 
 TThread::~TThread()
 {
+  struct TCountDown {
+    ~TCountDown() { --gLiveThreads; }
+  } countDown;
   if (FThread.joinable()) {
     if (FThread.get_id() == std::this_thread::get_id()) {
       FThread.detach();  // freed from its own thread: nothing left to wait for

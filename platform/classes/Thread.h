@@ -58,6 +58,8 @@ public:
   // Runs METHOD on the main thread and waits for it to return.
   void Synchronize(const TThreadMethod& method);
   static void Synchronize(TThread* thread, const TThreadMethod& method);
+  // Thread objects that exist now (made and not yet destroyed).
+  static int LiveCount();
 
 protected:
   virtual void Execute() = 0;

@@ -1,6 +1,7 @@
 // The dynamic tree over a SQLite file: lazy and full loading, on the main
 // thread and through query threads, node events, automatic expansion,
 // property errors and freeing while threads run.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -229,7 +230,12 @@ TEST_F(DynamicTreeTest, FreeingTheTreeOrTheViewWhileThreadsRun)
       EXPECT_EQ(FView->Items()->Count(), 0);
     }
     // The detached threads end and free themselves; nothing reaches the tree.
-    while (CheckSynchronize(200)) {}
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (TThread::LiveCount() > 0 && std::chrono::steady_clock::now() < deadline) {
+      CheckSynchronize(50);
+      Application->ProcessMessages();
+    }
+    ASSERT_EQ(TThread::LiveCount(), 0) << "a loading thread did not end";
     Application->ProcessMessages();
     if (FView) {
       EXPECT_EQ(FView->Items()->Count(), 0);
