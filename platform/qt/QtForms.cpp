@@ -34,10 +34,12 @@ protected:
   void resizeEvent(QResizeEvent* e) override;
 };
 
-// Forms with their own window, the MDI frame among them.
-class TWindow final : public QMainWindow {
+// A form's window: its own QMainWindow (the MDI frame among them) or a
+// QMdiSubWindow in the frame's area. Both tell the handle the same events.
+template <class Base>
+class TFormWindow final : public Base {
 public:
-  explicit TWindow(TFormHandle* owner) : FOwner(owner) {}
+  explicit TFormWindow(TFormHandle* owner) : FOwner(owner) {}
   TFormHandle* FOwner;
 
 protected:
@@ -46,19 +48,8 @@ protected:
   void resizeEvent(QResizeEvent* e) override;
   void changeEvent(QEvent* e) override;
 };
-
-// MDI children inside the frame's area.
-class TSubWindow final : public QMdiSubWindow {
-public:
-  explicit TSubWindow(TFormHandle* owner) : FOwner(owner) {}
-  TFormHandle* FOwner;
-
-protected:
-  void closeEvent(QCloseEvent* e) override;
-  void moveEvent(QMoveEvent* e) override;
-  void resizeEvent(QResizeEvent* e) override;
-  void changeEvent(QEvent* e) override;
-};
+using TWindow = TFormWindow<QMainWindow>;
+using TSubWindow = TFormWindow<QMdiSubWindow>;
 
 TWindowState StateOf(Qt::WindowStates s)
 {
@@ -113,45 +104,28 @@ void TContent::resizeEvent(QResizeEvent* e)
   if (FOwner) FOwner->ContentResized();
 }
 
-void TWindow::closeEvent(QCloseEvent* e)
+template <class Base>
+void TFormWindow<Base>::closeEvent(QCloseEvent* e)
 {
   if (FOwner) FOwner->CloseRequested(e);
-  else QMainWindow::closeEvent(e);
+  else Base::closeEvent(e);
 }
-void TWindow::moveEvent(QMoveEvent* e)
+template <class Base>
+void TFormWindow<Base>::moveEvent(QMoveEvent* e)
 {
-  QMainWindow::moveEvent(e);
+  Base::moveEvent(e);
   if (FOwner) FOwner->FrameChanged();
 }
-void TWindow::resizeEvent(QResizeEvent* e)
+template <class Base>
+void TFormWindow<Base>::resizeEvent(QResizeEvent* e)
 {
-  QMainWindow::resizeEvent(e);
+  Base::resizeEvent(e);
   if (FOwner) FOwner->FrameChanged();
 }
-void TWindow::changeEvent(QEvent* e)
+template <class Base>
+void TFormWindow<Base>::changeEvent(QEvent* e)
 {
-  QMainWindow::changeEvent(e);
-  if (FOwner && e->type() == QEvent::WindowStateChange) FOwner->StateChanged();
-}
-
-void TSubWindow::closeEvent(QCloseEvent* e)
-{
-  if (FOwner) FOwner->CloseRequested(e);
-  else QMdiSubWindow::closeEvent(e);
-}
-void TSubWindow::moveEvent(QMoveEvent* e)
-{
-  QMdiSubWindow::moveEvent(e);
-  if (FOwner) FOwner->FrameChanged();
-}
-void TSubWindow::resizeEvent(QResizeEvent* e)
-{
-  QMdiSubWindow::resizeEvent(e);
-  if (FOwner) FOwner->FrameChanged();
-}
-void TSubWindow::changeEvent(QEvent* e)
-{
-  QMdiSubWindow::changeEvent(e);
+  Base::changeEvent(e);
   if (FOwner && e->type() == QEvent::WindowStateChange) FOwner->StateChanged();
 }
 
