@@ -123,16 +123,8 @@ protected:
   {
     EnsureQtApp();
     FConn = std::make_unique<TAdoConn>(nullptr);
-    if (GetParam() == TSchemaEngine::SQLite) {
-      CreateSqliteDatabase(FDir.File("d.db"));
-      FConn->SetConnectionString(SqliteConnectionString(FDir.File("d.db")));
-    } else {
-      auto pg = PgConnInfo();
-      if (!pg) GTEST_SKIP() << "TALVENOR_TEST_PG is not set: no PostgreSQL server for this test";
-      FSchema = std::make_unique<TPgSchema>(*pg);
-      FConn->SetConnectionString(FSchema->ConnectionString());
-      CreateSchema(*FConn, TSchemaEngine::PostgreSQL);
-    }
+    if (!OpenSchemaDatabase(GetParam(), FDir, "d.db", *FConn, FSchema))
+      GTEST_SKIP() << "TALVENOR_TEST_PG is not set: no PostgreSQL server for this test";
     ExecAll(*FConn, {
       "INSERT INTO pubdept (eid, ename, class) VALUES ('101','教育局',0),('101002','第一中学',1),('101002001','分部',2)",
       "INSERT INTO pubmoneykind (mid, mname, leafflag) VALUES ('12','基金预算资金','0')",

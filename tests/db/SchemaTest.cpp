@@ -14,16 +14,8 @@ protected:
   {
     EnsureQtApp();
     FConn = std::make_unique<TAdoConn>(nullptr);
-    if (GetParam() == TSchemaEngine::SQLite) {
-      CreateSqliteDatabase(FDir.File("s.db"));
-      FConn->SetConnectionString(SqliteConnectionString(FDir.File("s.db")));
-    } else {
-      auto pg = PgConnInfo();
-      if (!pg) GTEST_SKIP() << "TALVENOR_TEST_PG is not set: no PostgreSQL server for this test";
-      FSchema = std::make_unique<TPgSchema>(*pg);
-      FConn->SetConnectionString(FSchema->ConnectionString());
-      CreateSchema(*FConn, TSchemaEngine::PostgreSQL);
-    }
+    if (!OpenSchemaDatabase(GetParam(), FDir, "s.db", *FConn, FSchema))
+      GTEST_SKIP() << "TALVENOR_TEST_PG is not set: no PostgreSQL server for this test";
     ExecAll(*FConn, {
       "INSERT INTO pubdept (eid, pareid, leafflag, ename, class, specialaccount) VALUES ('101','','0','教育局',0,'否')",
       "INSERT INTO pubdept (eid, pareid, leafflag, ename, class, specialaccount) VALUES ('101001','101','1','教育局',1,'是')",

@@ -52,6 +52,22 @@ void CreateSqliteDatabase(const std::string& path)
   CreateSchema(conn, TSchemaEngine::SQLite);
 }
 
+bool OpenSchemaDatabase(TSchemaEngine engine, const TTempDir& dir, const std::string& name, TADOConnection& conn,
+                        std::unique_ptr<TPgSchema>& schema)
+{
+  if (engine == TSchemaEngine::SQLite) {
+    CreateSqliteDatabase(dir.File(name));
+    conn.SetConnectionString(SqliteConnectionString(dir.File(name)));
+    return true;
+  }
+  auto pg = PgConnInfo();
+  if (!pg) return false;
+  schema = std::make_unique<TPgSchema>(*pg);
+  conn.SetConnectionString(schema->ConnectionString());
+  CreateSchema(conn, TSchemaEngine::PostgreSQL);
+  return true;
+}
+
 std::optional<std::string> PgConnInfo()
 {
   const char* v = std::getenv("TALVENOR_TEST_PG");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +56,12 @@ public:
 private:
   std::string FConnInfo, FName;
 };
+
+// Points CONN at an empty host schema on ENGINE: a new SQLite file NAME in
+// DIR, or a schema of its own on the test server (kept in SCHEMA). False
+// when the engine is PostgreSQL and no server is configured.
+bool OpenSchemaDatabase(TSchemaEngine engine, const TTempDir& dir, const std::string& name, TADOConnection& conn,
+                        std::unique_ptr<TPgSchema>& schema);
 
 #define SKIP_WITHOUT_PG(var)                                                                       \
   auto var##_opt = PgConnInfo();                                                                   \
