@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sys/wait.h>
 
 #include "TestSupport.h"
 #include "data/untDataBase.h"
@@ -13,22 +12,6 @@
 namespace {
 
 using namespace layouttest;
-
-int Gen(const std::vector<std::string>& args)
-{
-  std::string cmd = gridtest::Quote(TALVENOR_GEN);
-  for (const std::string& a : args) cmd += " " + gridtest::Quote(a);
-  cmd += " >/dev/null 2>&1";
-  int status = system(cmd.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-double Scalar(const std::string& sql)
-{
-  IARQueryPtr q;
-  OpenQuery(DefConnection(), sql, q);
-  return q->GetQuery()->Fields(0)->AsFloat();
-}
 
 // The grid rows whose column COL reads TEXT.
 std::vector<int> RowsWith(const QJsonObject& sheet, int col, const std::string& text)
@@ -54,12 +37,7 @@ TEST_P(LayoutDemo, TotalsInTheGridAgreeWithPlainSums)
 {
   TReportDb db(GetParam(), false);
   if (db.Skipped()) GTEST_SKIP() << "TALVENOR_TEST_PG is not set: no PostgreSQL server for this test";
-  if (GetParam() == TSchemaEngine::SQLite) {
-    std::remove(db.SqliteFile().c_str());
-    ASSERT_EQ(Gen({"--lines", "5000", "--seed", "5", "--sqlite", db.SqliteFile()}), 0);
-  } else {
-    ASSERT_EQ(Gen({"--lines", "5000", "--seed", "5", "--postgres", db.PgConnInfo()}), 0);
-  }
+  ASSERT_TRUE(db.FillWithDemoData(5000, 5));
   auto ctx = db.SignIn("101001");
   ctx->SysParams()->Params()->Add("11=" + TemplateFolder());
   TReportState st{"0", "101", "", "汇总", "明细", "（按‘二上’预算数核定）"};
@@ -73,16 +51,16 @@ TEST_P(LayoutDemo, TotalsInTheGridAgreeWithPlainSums)
     LayoutSummary(cll.get(), true, st, log.Hooks());
     ASSERT_GT(log.calls.size(), 20u);
     const QJsonObject sheet = cll.Export();
-    EXPECT_NEAR(Number(sheet, 6, 8), Scalar("select sum(BudgMoney)/10000.0" + sumFilter), 1e-6);
+    EXPECT_NEAR(Number(sheet, 6, 8), ScalarOnDef("select sum(BudgMoney)/10000.0" + sumFilter), 1e-6);
     EXPECT_NEAR(Number(sheet, 7, 8),
-                Scalar("select sum(BudgMoney)/10000.0" + sumFilter + " and IPid in ('11','17') and pid='10'"), 1e-6);
+                ScalarOnDef("select sum(BudgMoney)/10000.0" + sumFilter + " and IPid in ('11','17') and pid='10'"), 1e-6);
     const struct {
       const char *mid, *caption;
     } blocks[] = {{"11", "公共财政预算合计"}, {"12", "政府性基金合计"}, {"21", "财政专户管理资金合计"}, {"31", "国有资本经营预算合计"}};
     int checked = 0;
     for (const auto& b : blocks) {
       SCOPED_TRACE(b.caption);
-      const double total = Scalar("select coalesce(sum(BudgMoney),0)/10000.0" + sumFilter + " and mid='" + b.mid + "'");
+      const double total = ScalarOnDef("select coalesce(sum(BudgMoney),0)/10000.0" + sumFilter + " and mid='" + b.mid + "'");
       const std::vector<int> rows = RowsWith(sheet, 1, b.caption);
       if (total <= 0) {
         EXPECT_TRUE(rows.empty());
@@ -103,7 +81,7 @@ TEST_P(LayoutDemo, TotalsInTheGridAgreeWithPlainSums)
     ASSERT_GT(log.calls.size(), 20u);
     const QJsonObject sheet = cll.Export();
     const std::string detFilter = base + " and status='1' and mid='11'";
-    EXPECT_NEAR(Number(sheet, 10, 8), Scalar("select sum(BudgMoney)/10000.0" + detFilter), 1e-6);
+    EXPECT_NEAR(Number(sheet, 10, 8), ScalarOnDef("select sum(BudgMoney)/10000.0" + detFilter), 1e-6);
     const std::string deptName = ValueText(ctx->Department()->GetField(3));
     const struct {
       std::string caption, levelFilter;
@@ -113,7 +91,7 @@ TEST_P(LayoutDemo, TotalsInTheGridAgreeWithPlainSums)
     int checked = 0;
     for (const auto& l : levels) {
       SCOPED_TRACE(l.caption);
-      const double total = Scalar("select coalesce(sum(BudgMoney),0)/10000.0" + detFilter + l.levelFilter);
+      const double total = ScalarOnDef("select coalesce(sum(BudgMoney),0)/10000.0" + detFilter + l.levelFilter);
       const std::vector<int> rows = RowsWith(sheet, 3, l.caption);
       if (total <= 0) {
         EXPECT_TRUE(rows.empty());

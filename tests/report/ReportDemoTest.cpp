@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sys/wait.h>
 
 #include "data/untDataBase.h"
 #include "plugin/PubVariableState.h"
@@ -10,29 +9,6 @@
 #include "tests/report/ReportFixture.h"
 
 namespace {
-
-std::string ShellQuote(const std::string& s)
-{
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-int Gen(const std::vector<std::string>& args)
-{
-  std::string cmd = ShellQuote(TALVENOR_GEN);
-  for (const std::string& a : args) cmd += " " + ShellQuote(a);
-  cmd += " >/dev/null 2>&1";
-  int status = system(cmd.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-double Scalar(const std::string& sql)
-{
-  IARQueryPtr q;
-  OpenQuery(DefConnection(), sql, q);
-  return q->GetQuery()->Fields(0)->AsFloat();
-}
 
 double Sum(const std::vector<TReportRow>& rows, int order, const std::string& firstText, size_t amount)
 {
@@ -47,12 +23,7 @@ TEST_P(ReportDemo, TotalsAgreeWithPlainSums)
 {
   TReportDb db(GetParam(), false);
   if (db.Skipped()) GTEST_SKIP() << "TALVENOR_TEST_PG is not set: no PostgreSQL server for this test";
-  if (GetParam() == TSchemaEngine::SQLite) {
-    std::remove(db.SqliteFile().c_str());
-    ASSERT_EQ(Gen({"--lines", "5000", "--seed", "3", "--sqlite", db.SqliteFile()}), 0);
-  } else {
-    ASSERT_EQ(Gen({"--lines", "5000", "--seed", "3", "--postgres", db.PgConnInfo()}), 0);
-  }
+  ASSERT_TRUE(db.FillWithDemoData(5000, 3));
   auto ctx = db.SignIn("101001");
   TReportState st{"0", "101", "", "", "", ""};
   const std::string base = " from busibudgetadj where datayear=2013 and eid like '101%' and pid<>'' and BType='0'"
@@ -63,15 +34,15 @@ TEST_P(ReportDemo, TotalsAgreeWithPlainSums)
   BuildSumSQL(st, sql);
   auto sum = ReadRows(sql, kSumTexts, kSumAmounts);
   ASSERT_GT(sum.size(), 20u);
-  EXPECT_NEAR(Sum(sum, 0, "", 0), Scalar("select sum(BudgMoney)/10000.0" + sumFilter), 1e-6);
+  EXPECT_NEAR(Sum(sum, 0, "", 0), ScalarOnDef("select sum(BudgMoney)/10000.0" + sumFilter), 1e-6);
   EXPECT_NEAR(Sum(sum, 0, "", 3),
-              Scalar("select sum(BudgMoney)/10000.0" + sumFilter + " and IPid in ('11','17') and pid='10'"), 1e-6);
+              ScalarOnDef("select sum(BudgMoney)/10000.0" + sumFilter + " and IPid in ('11','17') and pid='10'"), 1e-6);
   const char* mids[] = {"11", "12", "21", "31"};
   for (int b = 1; b <= 4; ++b) {
-    const double total = Scalar("select sum(BudgMoney)/10000.0" + sumFilter + " and mid='" + mids[b - 1] + "'");
+    const double total = ScalarOnDef("select sum(BudgMoney)/10000.0" + sumFilter + " and mid='" + mids[b - 1] + "'");
     EXPECT_NEAR(Sum(sum, b, "", 0), total > 0 ? total : 0, 1e-6) << mids[b - 1];
     // Subject rows add up to the total less the subjects that were dropped.
-    const double kept = Scalar("select coalesce(sum(s),0) from (select sum(BudgMoney)/10000.0 as s" + sumFilter +
+    const double kept = ScalarOnDef("select coalesce(sum(s),0) from (select sum(BudgMoney)/10000.0 as s" + sumFilter +
                                " and mid='" + mids[b - 1] + "' group by bid) x where s>0");
     double rows = 0;
     for (const TReportRow& r : sum)
@@ -79,19 +50,19 @@ TEST_P(ReportDemo, TotalsAgreeWithPlainSums)
     EXPECT_NEAR(rows, kept, 1e-6) << mids[b - 1];
   }
   EXPECT_NEAR(Sum(sum, 4, "", 7),
-              Scalar("select sum(BudgMoney)/10000.0" + sumFilter + " and mid='31' and IPid='19' and pid='10'"), 1e-6);
+              ScalarOnDef("select sum(BudgMoney)/10000.0" + sumFilter + " and mid='31' and IPid='19' and pid='10'"), 1e-6);
 
   BuildDetailSQL(st, "公共财政预算资金", sql);
   auto detail = ReadRows(sql, kDetailTexts, kDetailAmounts);
   ASSERT_GT(detail.size(), 20u);
   const std::string detFilter = base + " and status='1' and mid='11'";
-  EXPECT_NEAR(Sum(detail, 0, "", 0), Scalar("select sum(BudgMoney)/10000.0" + detFilter), 1e-6);
+  EXPECT_NEAR(Sum(detail, 0, "", 0), ScalarOnDef("select sum(BudgMoney)/10000.0" + detFilter), 1e-6);
   EXPECT_NEAR(Sum(detail, 0, "", 3),
-              Scalar("select sum(BudgMoney)/10000.0" + detFilter + " and IPid='11' and pid='10'"), 1e-6);
+              ScalarOnDef("select sum(BudgMoney)/10000.0" + detFilter + " and IPid='11' and pid='10'"), 1e-6);
   const char* levels[] = {"", " and (eid='101' or eid like '101___')", " and eid like '101______'",
                           " and eid like '101_________'"};
   for (int i = 1; i <= 3; ++i) {
-    const double total = Scalar("select coalesce(sum(BudgMoney),0)/10000.0" + detFilter + levels[i]);
+    const double total = ScalarOnDef("select coalesce(sum(BudgMoney),0)/10000.0" + detFilter + levels[i]);
     EXPECT_NEAR(Sum(detail, i, "", 0), total > 0 ? total : 0, 1e-6) << "level " << i;
   }
 }

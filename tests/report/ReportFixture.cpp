@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <tuple>
+#include <sys/wait.h>
 
 #include "data/untDataBase.h"
 #include "platform/rtl/SysUtils.h"
@@ -380,4 +381,32 @@ std::unique_ptr<THostContext> TReportDb::SignIn(const std::string& code, const s
 std::string EngineName(const testing::TestParamInfo<TSchemaEngine>& info)
 {
   return info.param == TSchemaEngine::SQLite ? "SQLite" : "PostgreSQL";
+}
+
+namespace {
+
+std::string ShellQuote(const std::string& s)
+{
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+}  // namespace
+
+bool TReportDb::FillWithDemoData(int lines, int seed)
+{
+  std::string target = FSchema ? "--postgres " + ShellQuote(PgConnInfo()) : "--sqlite " + ShellQuote(FFile);
+  if (!FSchema) std::remove(FFile.c_str());
+  std::string cmd = ShellQuote(TALVENOR_GEN) + " --lines " + std::to_string(lines) + " --seed " + std::to_string(seed) +
+                    " " + target + " >/dev/null 2>&1";
+  int status = std::system(cmd.c_str());
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+double ScalarOnDef(const std::string& sql)
+{
+  IARQueryPtr q;
+  OpenQuery(DefConnection(), sql, q);
+  return q->GetQuery()->Fields(0)->AsFloat();
 }

@@ -69,6 +69,9 @@ public:
   const std::string& SqliteFile() const { return FFile; }
   // A host context signed in as CODE with LEVELFLAG; PubVariable points to it.
   std::unique_ptr<THostContext> SignIn(const std::string& code, const std::string& levelFlag = "0", int year = 2013);
+  // Replaces the data with LINES lines of talvenor-gen's demo data made
+  // with SEED; false when the generator fails.
+  bool FillWithDemoData(int lines, int seed);
 
 private:
   bool FSkipped = false;
@@ -78,3 +81,6 @@ private:
 };
 
 std::string EngineName(const testing::TestParamInfo<TSchemaEngine>& info);
+
+// The first column of the first row of SQL, run on the connection "Def".
+double ScalarOnDef(const std::string& sql);
