@@ -108,6 +108,7 @@ THost::~THost()
 
 void THost::ReportException(TObject*, const Exception& e)
 {
+  ++FErrorCount;
   if (!FQuiet) FEvents << "error " << e.Message() << std::endl;
 }
 

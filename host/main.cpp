@@ -99,6 +99,7 @@ int main(int argc, char** argv)
     host.Library().Load();
     if (batch) {
       RunBatch(host, steps, std::cout, RunStep);
+      if (host.ErrorCount() > 0) return 1;
     } else {
       // Until the frame is closed.
       while (!Application->Terminated() && host.Frame()->Visible())

@@ -72,7 +72,8 @@ TEST_F(HostBatchTest, ShowsOneWindowForTwoRequestsAndReleasesOnceWhenClosed)
 TEST_F(HostBatchTest, UnregisteredClassIsReportedThroughTheHostsHandler)
 {
   TRun r = RunHost(Config() + " --batch show:NoSuchWindow windows");
-  EXPECT_EQ(r.code, 0) << r.err;
+  // The batch goes on after the error, and fails at its end.
+  EXPECT_EQ(r.code, 1) << r.err;
   EXPECT_EQ(r.out, "error 类NoSuchWindow没有进行注册或不存在！\nshow NoSuchWindow -> 0\nwindows 0\n");
 }
 
