@@ -8,6 +8,7 @@
 #include "platform/classes/ClassInfo.h"
 #include "host/context/HostContext.h"
 #include "host/frame/HostFrame.h"
+#include "host/InstallPaths.h"
 #include "platform/rtl/CodePage.h"
 
 namespace {
@@ -32,18 +33,11 @@ public:
 
 constinit const TClassInfo TWatcher::ClassInfo_ = ComponentClass<TWatcher>("THostWatcher");
 
-std::string ExecutableDir()
-{
-  std::error_code ec;
-  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string(".") : p.parent_path().string();
-}
-
 }  // namespace
 
 std::string DefaultLibraryPath(const THostSettings& s)
 {
-  if (s.library.empty()) return ExecutableDir() + "/libbTalvenor.so";
+  if (s.library.empty()) return DefaultPlugInPath();
   std::filesystem::path p(s.library);
   if (p.is_relative()) p = std::filesystem::path(s.directory) / p;
   return p.string();
@@ -61,6 +55,7 @@ THost::THost(THostSettings settings, std::ostream& events, bool interactive)
   cs.departmentCode = FSettings.departmentCode;
   cs.levelFlag = FSettings.levelFlag;
   cs.sysParams = FSettings.sysParams;
+  AddInstalledTemplates(cs.sysParams);
   cs.connections = FSettings.connections;
   cs.settingsDir = FSettings.directory;
   FContext = std::make_unique<THostContext>(cs);
@@ -108,6 +103,7 @@ THost::~THost()
 
 void THost::ReportException(TObject*, const Exception& e)
 {
+  ++FErrorCount;
   if (!FQuiet) FEvents << "error " << e.Message() << std::endl;
 }
 

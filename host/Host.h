@@ -41,6 +41,8 @@ public:
   // Events stop being written (while the host shuts down).
   void SetQuiet(bool quiet) { FQuiet = quiet; }
   std::ostream& Events() { return FEvents; }
+  // Errors the exception handler reported so far (a batch with any fails).
+  int ErrorCount() const { return FErrorCount; }
 
 private:
   void OnRelease(int32_t plugInId);
@@ -49,6 +51,7 @@ private:
   THostSettings FSettings;
   std::ostream& FEvents;
   bool FQuiet = false;
+  int FErrorCount = 0;
   bool FInteractive = false;
   TPlugInLibrary FLibrary;
   std::unique_ptr<THostContext> FContext;

@@ -10,6 +10,7 @@
 
 #include "host/Batch.h"
 #include "host/Host.h"
+#include "host/InstallPaths.h"
 #include "host/frame/QtSteps.h"
 #include "platform/classes/FormLoader.h"
 #include "platform/forms/Forms.h"
@@ -18,10 +19,12 @@
 namespace {
 
 const char* const kUsage =
-    "usage: talvenor-host --config FILE [--batch STEP...]\n"
+    "usage: talvenor-host [--config FILE] [--batch STEP...]\n"
+    "       talvenor-host --help | --version\n"
     "steps: show:CLASS  close:all  windows  menus  screenshot:FILE.png\n"
     "       pick:TYPE  continuous:on|off  export:PATH  print  preview:FILE.png\n"
-    "without --batch the host opens its frame window\n";
+    "without --batch the host opens its frame window;\n"
+    "without --config it reads ~/.config/talvenor/host.ini\n";
 
 // The host's units, initialised in dependency order and finalised in reverse.
 struct THostUnits {
@@ -47,6 +50,19 @@ void PrepareRuntimeDir()
   if (mkdtemp(dir.data())) setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
 }
 
+// Without --config: the user's own settings file, or a line saying where to
+// put one.
+bool DefaultSettingsFileReady(std::string& config)
+{
+  std::error_code ec;
+  config = DefaultSettingsFile();
+  if (!config.empty() && std::filesystem::exists(config, ec)) return true;
+  std::string why = "no --config FILE and no " + (config.empty() ? std::string("settings file") : config);
+  if (std::string example = InstalledExampleSettings(); !example.empty()) why += " (copy it from " + example + ")";
+  std::fprintf(stderr, "talvenor-host: %s\n%s", why.c_str(), kUsage);
+  return false;
+}
+
 bool CheckStep(const TBatchStep& s, std::string& error) { return CheckQtStep(s.name, s.arg, error); }
 bool RunStep(THost&, const TBatchStep& s, std::ostream& out) { return RunQtStep(s.name, s.arg, out); }
 
@@ -68,15 +84,15 @@ int main(int argc, char** argv)
     } else if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
+    } else if (a == "--version") {
+      std::printf("talvenor-host %s\n", TALVENOR_VERSION);
+      return 0;
     } else {
       std::fprintf(stderr, "talvenor-host: unexpected argument '%s'\n%s", a.c_str(), kUsage);
       return 2;
     }
   }
-  if (config.empty()) {
-    std::fprintf(stderr, "talvenor-host: --config FILE is required\n%s", kUsage);
-    return 2;
-  }
+  if (config.empty() && !DefaultSettingsFileReady(config)) return 2;
   std::vector<TBatchStep> steps;
   try {
     steps = ParseBatchSteps(stepArgs, CheckStep);
@@ -99,6 +115,7 @@ int main(int argc, char** argv)
     host.Library().Load();
     if (batch) {
       RunBatch(host, steps, std::cout, RunStep);
+      if (host.ErrorCount() > 0) return 1;
     } else {
       // Until the frame is closed.
       while (!Application->Terminated() && host.Frame()->Visible())

@@ -72,8 +72,34 @@ TEST_F(HostBatchTest, ShowsOneWindowForTwoRequestsAndReleasesOnceWhenClosed)
 TEST_F(HostBatchTest, UnregisteredClassIsReportedThroughTheHostsHandler)
 {
   TRun r = RunHost(Config() + " --batch show:NoSuchWindow windows");
-  EXPECT_EQ(r.code, 0) << r.err;
+  // The batch goes on after the error, and fails at its end.
+  EXPECT_EQ(r.code, 1) << r.err;
   EXPECT_EQ(r.out, "error 类NoSuchWindow没有进行注册或不存在！\nshow NoSuchWindow -> 0\nwindows 0\n");
+}
+
+// Without --config the host reads the user's own settings file, as the
+// desktop entry starts it; --help and --version need no settings at all.
+TEST_F(HostBatchTest, OwnSettingsFileHelpAndVersion)
+{
+  const fs::path own = Dir / "config" / "talvenor" / "host.ini";
+  setenv("XDG_CONFIG_HOME", (Dir / "config").c_str(), 1);
+  TRun r = RunHost("--batch windows");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "talvenor-host: no --config FILE and no " + own.string());
+  fs::create_directories(own.parent_path());
+  fs::rename(Config().substr(std::string("--config ").size()), own);
+  r = RunHost("--batch windows");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "windows 0\n");
+  unsetenv("XDG_CONFIG_HOME");
+
+  r = RunHost("--version");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "talvenor-host " TALVENOR_PROJECT_VERSION "\n");
+  r = RunHost("--help");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out.rfind("usage: talvenor-host [--config FILE] [--batch STEP...]\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("--version"), std::string::npos) << r.out;
 }
 
 TEST_F(HostBatchTest, WindowsCanOpenAgainAfterTheLibraryWasUnloaded)
@@ -111,10 +137,12 @@ TEST_F(HostBatchTest, BadInvocationsAreOneLineErrorsWithNonZeroExit)
   std::ofstream(noLib) << "[host]\nbudget_year = 2025\nlibrary = " << (Dir / "libnone.so").string() << "\n";
   fs::path noExport = Dir / "noexport.ini";
   std::ofstream(noExport) << "[host]\nbudget_year = 2025\nlibrary = " << BinDir() << "/libtalvenor_noexport.so\n";
+  // Nobody's own settings file takes the place of the missing --config.
+  setenv("XDG_CONFIG_HOME", (Dir / "config").c_str(), 1);
   const TBadRun cases[] = {
       {"unknown step", good + " --batch show:TbfrmTalvenor dance", 2, "unknown batch step 'dance'"},
       {"step without argument", good + " --batch show", 2, "needs an argument"},
-      {"no config", "--batch windows", 2, "--config FILE is required"},
+      {"no config", "--batch windows", 2, "no --config FILE and no "},
       {"missing settings", "--config " + missing.string() + " --batch windows", 1, "cannot read the settings file"},
       {"bad year", "--config " + badYear.string() + " --batch windows", 1, "budget_year must be a year"},
       {"missing library", "--config " + noLib.string() + " --batch windows", 1, "cannot load the plug-in library"},
