@@ -305,7 +305,7 @@ void TADOQuery::Open()
   }
   std::vector<Variant> cells;
   bool read = false;
-  if (cols > 0) {
+  if (cols > 0 && FClientReader) {
     switch (FConnection->Engine()) {
       case TAdoEngine::PostgreSQL: read = ReadPostgres(q, db, cols, cells); break;
       case TAdoEngine::SQLite: read = ReadSqlite(q, db, cols, cells, secrets); break;
@@ -313,6 +313,7 @@ void TADOQuery::Open()
     }
   }
   if (!read) ReadThroughQt(q, cols, cells, secrets);
+  FReadByClient = read;
 
   FColumns = cols;
   FFields = std::move(fields);

@@ -54,6 +54,11 @@ public:
   void SetActive(bool value);
   // Runs a statement that returns no rows; the rows affected, or -1.
   int ExecSQL();
+  // Open reads the rows through the engine's own client where it can (the
+  // default), or else through Qt's value conversions; the two must agree.
+  void SetClientReader(bool value) { FClientReader = value; }
+  // Whether the last Open read its rows through the engine's client.
+  bool ReadByClient() const { return FReadByClient; }
 
   int RecordCount() const;
   bool IsEmpty() const { return RecordCount() == 0; }
@@ -84,6 +89,7 @@ private:
   TADOConnection* FConnection = nullptr;
   bool FActive = false;
   bool FEof = true, FBof = true;
+  bool FClientReader = true, FReadByClient = false;
   size_t FCurrent = 0;
   int FColumns = 0;
   std::vector<std::unique_ptr<TField>> FFields;

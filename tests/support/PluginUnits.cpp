@@ -1,30 +1,11 @@
 #include "tests/support/PluginUnits.h"
 
-#include "platform/classes/FormLoader.h"
-#include "plugin/untClassRegist.h"
-#include "report/bwnTalvenor.h"
-#include "reportcontrol/Cell5.h"
+#include "bTalvenor/ModuleUnits.h"
 
-void TPluginUnits::SetUp()
-{
-  FormsInitialization();
-  reportcontrolInitialization();
-  componentsInitialization();
-  checkTreeInitialization();
-  untClassRegistInitialization();
-  gunPlugInPatternInitialization();
-  bwnTalvenorInitialization();
-  InitPlugInModule();
-}
+// The model alone: no realisation on screen.
+void TPluginUnits::SetUp() { ModuleUnitsInitialization(); }
 
-void TPluginUnits::TearDown()
-{
-  if (DllProc) DllProc(DLL_PROCESS_DETACH);
-  gunPlugInPatternFinalization();
-  untClassRegistFinalization();
-  FormsFinalization();
-  ClassesFinalization();
-}
+void TPluginUnits::TearDown() { ModuleUnitsFinalization(); }
 
 void THostFixture::SetUp()
 {
