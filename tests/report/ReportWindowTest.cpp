@@ -242,6 +242,20 @@ protected:
     }
   }
 
+  // FAULTYREFILL gives one error holding PART; the refill after it shows EXPECTED.
+  void ExpectOneFailedRefill(TbfrmTalvenor* w, const std::function<void()>& faultyRefill, const std::string& part,
+                             const std::vector<std::string>& expected)
+  {
+    faultyRefill();
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_NE(Errors[0].find("读取报表数据失败："), std::string::npos) << Errors[0];
+    EXPECT_NE(Errors[0].find(part), std::string::npos) << Errors[0];
+    Errors.clear();
+    User(w, [&] { w->cobMidChange(nullptr); });
+    EXPECT_TRUE(Errors.empty()) << Errors.front();
+    EXPECT_EQ(Shown(w->cllBudget), expected);
+  }
+
   static std::string TextOnDef(const std::string& sql)
   {
     IARQueryPtr q;
@@ -761,15 +775,14 @@ TEST_F(ReportWindowTest, ADatabaseLockedByAWriterIsAnErrorAfterTheBusyTimeout)
   const auto shown = Shown(w->cllBudget);
   TADOConnection writer(nullptr);
   writer.SetConnectionString(SqliteConnectionString(Db->SqliteFile()));
-  writer.ExecuteSQL("BEGIN EXCLUSIVE");
-  User(w, [&] { w->cobMidChange(nullptr); });
-  writer.ExecuteSQL("ROLLBACK");
-  ASSERT_EQ(Errors.size(), 1u);
-  EXPECT_NE(Errors[0].find("database is locked"), std::string::npos) << Errors[0];
-  Errors.clear();
-  User(w, [&] { w->cobMidChange(nullptr); });
-  EXPECT_TRUE(Errors.empty()) << Errors.front();
-  EXPECT_EQ(Shown(w->cllBudget), shown);
+  ExpectOneFailedRefill(
+      w,
+      [&] {
+        writer.ExecuteSQL("BEGIN EXCLUSIVE");
+        User(w, [&] { w->cobMidChange(nullptr); });
+        writer.ExecuteSQL("ROLLBACK");
+      },
+      "database is locked", shown);
 }
 
 TEST_F(ReportWindowTest, APostgresBackendEndedDuringAFillIsOneErrorAndTheNextFillWorks)
@@ -786,18 +799,16 @@ TEST_F(ReportWindowTest, APostgresBackendEndedDuringAFillIsOneErrorAndTheNextFil
   admin.SetConnectionString(Db->ConnectionString());
   // Once the detail statement is read, while its rows are laid out (each unit
   // row asks about its special account).
-  Screen->OnCursorChange = [&](TCursor c) {
-    if (c == crHourGlass) admin.ExecuteSQL("select pg_terminate_backend(" + pid + ", 10000)");
-  };
-  User(w, [&] { w->cobMidChange(nullptr); });
-  Screen->OnCursorChange = nullptr;
-  ASSERT_EQ(Errors.size(), 1u);
-  EXPECT_NE(Errors[0].find("读取报表数据失败："), std::string::npos) << Errors[0];
-  EXPECT_NE(Errors[0].find("terminating connection"), std::string::npos) << Errors[0];
-  Errors.clear();
-  User(w, [&] { w->cobMidChange(nullptr); });
-  EXPECT_TRUE(Errors.empty()) << Errors.front();
-  EXPECT_EQ(Shown(w->cllBudget), expected);
+  ExpectOneFailedRefill(
+      w,
+      [&] {
+        Screen->OnCursorChange = [&](TCursor c) {
+          if (c == crHourGlass) admin.ExecuteSQL("select pg_terminate_backend(" + pid + ", 10000)");
+        };
+        User(w, [&] { w->cobMidChange(nullptr); });
+        Screen->OnCursorChange = nullptr;
+      },
+      "terminating connection", expected);
 }
 
 TEST_F(ReportWindowTest, ExportFileNamesFromDatabaseTextsAreOneVisibleLineEveryFileSystemTakes)
