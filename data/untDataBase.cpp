@@ -1,5 +1,7 @@
 #include "data/untDataBase.h"
 
+#include <mutex>
+
 #include "platform/classes/ClassInfo.h"
 #include "platform/rtl/SyncObjs.h"
 #include "plugin/PubVariableState.h"
@@ -12,6 +14,18 @@ const TGUID IID_IARQuery{0xDEA3183F, 0x28EB, 0x4F96, {0xAF, 0x59, 0x65, 0x07, 0x
 
 namespace {
 const char* const SConnectionExists = "一个名为%s的TAdoConn对象已经存在！";
+
+// The message of the last swallowed failure; the engine's messages never
+// hold a password. Not thread_local: a TLS destructor would keep the module
+// loaded after the host unloads it.
+std::mutex FailureLock;
+std::string LastDefQueryFailure;
+
+void KeepFailure(std::string message)
+{
+  std::lock_guard g(FailureLock);
+  LastDefQueryFailure = std::move(message);
+}
 }
 
 // ---- TARQuery -------------------------------------------------------------------
@@ -163,7 +177,18 @@ bool OpenDefQuery(const std::string& sql, IARQueryPtr& query)
     OpenQuery(DefConnection(), sql, local);
     query = local;
     result = true;
+  } catch (const std::exception& e) {
+    KeepFailure(e.what());
   } catch (...) {
+    KeepFailure("未知错误！");
   }
   return result;
+}
+
+std::string TakeDefQueryFailure()
+{
+  std::string message;
+  std::lock_guard g(FailureLock);
+  message.swap(LastDefQueryFailure);
+  return message;
 }

@@ -94,3 +94,8 @@ TAdoConn* DefConnection();
 // True with QUERY holding the open result set; false on any error, which is
 // swallowed, with QUERY left as it was.
 bool OpenDefQuery(const std::string& sql, IARQueryPtr& query);
+// The message of the last OpenDefQuery that failed since
+// the previous call, which forgets it; empty when none failed. The answer
+// of OpenDefQuery stays a bare false: callers that must not show a failure
+// as an empty table ask here.
+std::string TakeDefQueryFailure();

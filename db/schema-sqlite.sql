@@ -1,6 +1,6 @@
 -- Host database schema, SQLite.
--- Amounts are REAL so that sum(BudgMoney)/10000 stays fractional; codes are
--- texts. eid is COLLATE NOCASE because SQLite's LIKE ignores case and uses an
+-- Amounts are REAL so that sum(BudgMoney)/10000 stays fractional, and never
+-- texts (sum() would count them as 0 without a word); codes are texts. eid is COLLATE NOCASE because SQLite's LIKE ignores case and uses an
 -- index only on such a column.
 
 CREATE TABLE pubdept (
@@ -43,7 +43,7 @@ CREATE TABLE busibudgetadj (
   BTypeChild TEXT NOT NULL,
   status     TEXT NOT NULL,
   deptclass  INTEGER NOT NULL,
-  BudgMoney  REAL NOT NULL
+  BudgMoney  REAL NOT NULL CHECK (typeof(BudgMoney) IN ('real', 'integer'))
 );
 
 CREATE VIEW vwbudgetadj AS

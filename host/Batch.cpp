@@ -54,18 +54,23 @@ bool Command(THost& host, const char* button, const char* step)
 
 // ---- batch services -----------------------------------------------------------
 
-void TBatchServices::ShowException(const std::string& message) { FOut << "error " << message << std::endl; }
+void TBatchServices::ShowException(const std::string& message)
+{
+  ++FErrors;
+  FOut << "error " << OneLine(message) << std::endl;
+}
 
 int TBatchServices::MessageBox(const std::string& text, const std::string& caption, int flags)
 {
-  FOut << "message " << caption << ": " << text << std::endl;
+  FOut << "message " << OneLine(caption) << ": " << OneLine(text) << std::endl;
   return (flags & 0xF) == MB_YESNO ? IDYES : IDOK;
 }
 
 bool TBatchServices::ExecuteSaveDialog(TSaveDialog* dialog)
 {
   if (FFiles.empty()) {
-    FOut << "dialog " << (dialog->Title().empty() ? dialog->FileName() : dialog->Title()) << " cancelled" << std::endl;
+    FOut << "dialog " << OneLine(dialog->Title().empty() ? dialog->FileName() : dialog->Title()) << " cancelled"
+         << std::endl;
     return false;
   }
   std::string path = FFiles.front();
@@ -79,7 +84,7 @@ bool TBatchServices::ExecuteSaveDialog(TSaveDialog* dialog)
 bool TBatchServices::SelectDirectory(const std::string& title, std::string& directory)
 {
   if (FFolders.empty()) {
-    FOut << "dialog " << title << " cancelled" << std::endl;
+    FOut << "dialog " << OneLine(title) << " cancelled" << std::endl;
     return false;
   }
   directory = FFolders.front();
@@ -156,7 +161,7 @@ void RunStep(THost& host, const TBatchStep& s, std::ostream& out, TBatchServices
   } else if (s.name == "windows") {
     auto wins = host.PlugInWindows();
     out << "windows " << wins.size() << std::endl;
-    for (TCustomForm* f : wins) out << "window " << f->ClassName() << " " << f->Caption() << std::endl;
+    for (TCustomForm* f : wins) out << "window " << f->ClassName() << " " << OneLine(f->Caption()) << std::endl;
   } else if (s.name == "pick") {
     TCustomForm* window = nullptr;
     auto* box = static_cast<TComboBox*>(WindowPart(host, "cobBType", "TComboBox", window));
@@ -180,7 +185,7 @@ void RunStep(THost& host, const TBatchStep& s, std::ostream& out, TBatchServices
     auto used = answers.TakeUsed();
     if (!ok) return;
     if (used.empty()) throw Exception("the export command asked for no file");
-    for (const std::string& p : used) out << "export " << p << std::endl;
+    for (const std::string& p : used) out << "export " << OneLine(p) << std::endl;
   } else if (s.name == "print") {
     if (Command(host, "tbnPrint", "print")) out << "print" << std::endl;
   } else if (s.name == "preview") {
@@ -197,7 +202,7 @@ void RunStep(THost& host, const TBatchStep& s, std::ostream& out, TBatchServices
 
 }  // namespace
 
-void RunBatch(THost& host, const std::vector<TBatchStep>& steps, std::ostream& out, const TExtraStepRunner& extra)
+int RunBatch(THost& host, const std::vector<TBatchStep>& steps, std::ostream& out, const TExtraStepRunner& extra)
 {
   // Dialogs are answered by the steps, never by a user, until the batch ends.
   TApplicationServices* base = Application->Services();
@@ -213,4 +218,5 @@ void RunBatch(THost& host, const std::vector<TBatchStep>& steps, std::ostream& o
     throw;
   }
   Application->SetServices(base);
+  return host.ErrorCount() + answers.ErrorCount() > 0 ? kBatchStatusErrors : 0;
 }

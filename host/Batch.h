@@ -16,7 +16,12 @@
 //                     by its first page saved as FILE.png, prints "preview FILE.png"
 // While the steps run, message boxes print "message CAPTION: TEXT" and are
 // answered OK (Yes for a yes/no box); a dialog nobody answered is cancelled
-// and prints "dialog TITLE cancelled".
+// and prints "dialog TITLE cancelled". Every event is one line.
+//
+// Exit statuses of talvenor-host (README.md lists them): 0 every step ran
+// and no error was reported; 1 the run stopped (settings, library, a step
+// that could not run); 2 a bad command line; 3 every step ran, but an error
+// was reported ("error" lines).
 #pragma once
 
 #include <deque>
@@ -39,7 +44,10 @@ using TExtraStepCheck = std::function<bool(const TBatchStep& step, std::string& 
 // Parses "name" or "name:arg" steps; raises Exception for an unknown step
 // or a step without its argument, before anything runs.
 std::vector<TBatchStep> ParseBatchSteps(const std::vector<std::string>& args, const TExtraStepCheck& extra);
-void RunBatch(THost& host, const std::vector<TBatchStep>& steps, std::ostream& out, const TExtraStepRunner& extra);
+inline constexpr int kBatchStatusErrors = 3;
+// Runs STEPS; 0, or kBatchStatusErrors when an error was reported meanwhile
+// (or before, while the host started). A step that cannot run raises Exception.
+int RunBatch(THost& host, const std::vector<TBatchStep>& steps, std::ostream& out, const TExtraStepRunner& extra);
 
 // The user at the dialogs while a batch runs: the answers the steps queue,
 // over the window system's services for everything else.
@@ -62,10 +70,12 @@ public:
   void AnswerPreview(std::string png) { FPreviews.push_back(std::move(png)); }
   // Drops answers no dialog took; the paths the dialogs were given since the last call.
   std::vector<std::string> TakeUsed();
+  int ErrorCount() const { return FErrors; }
 
 private:
   TApplicationServices* FBase;
   std::ostream& FOut;
   std::deque<std::string> FFiles, FFolders, FPreviews;
   std::vector<std::string> FUsed;
+  int FErrors = 0;
 };

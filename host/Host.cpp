@@ -35,6 +35,25 @@ constinit const TClassInfo TWatcher::ClassInfo_ = ComponentClass<TWatcher>("THos
 
 }  // namespace
 
+std::string OneLine(const std::string& text)
+{
+  std::string out;
+  bool breakPending = false;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '\n' || c == '\r') {
+      while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+      breakPending = true;
+      continue;
+    }
+    if (breakPending && (c == ' ' || c == '\t')) continue;
+    if (breakPending && !out.empty()) out += ' ';
+    breakPending = false;
+    out += c < 0x20 || c == 0x7F ? ' ' : ch;
+  }
+  return out;
+}
+
 std::string DefaultLibraryPath(const THostSettings& s)
 {
   if (s.library.empty()) return DefaultPlugInPath();
@@ -61,8 +80,6 @@ THost::THost(THostSettings settings, std::ostream& events, bool interactive)
   FContext = std::make_unique<THostContext>(cs);
   // Before the library loads: its unit initialisation reads the setting.
   PublishPrinterSetting(FSettings);
-  if (!FContext->DepartmentError().empty() && !FSettings.departmentCode.empty())
-    std::fprintf(stderr, "talvenor-host: %s\n", FContext->DepartmentError().c_str());
   FInfo.PlugInID = 1001;
   FParam.PubVariable = FContext->PubVariable();
   FParam.PlugInInfo = &FInfo;
@@ -87,6 +104,9 @@ THost::THost(THostSettings settings, std::ostream& events, bool interactive)
     }
   });
   FFrame->Show();
+  // A department that cannot be read leaves the report window empty: say why.
+  if (!FContext->DepartmentError().empty() && !FSettings.departmentCode.empty())
+    ReportError(FContext->DepartmentError());
 }
 
 THost::~THost()
@@ -103,8 +123,20 @@ THost::~THost()
 
 void THost::ReportException(TObject*, const Exception& e)
 {
-  ++FErrorCount;
-  if (!FQuiet) FEvents << "error " << e.Message() << std::endl;
+  ++FErrors;
+  if (!FQuiet) FEvents << "error " << OneLine(e.Message()) << std::endl;
+}
+
+void THost::ReportError(const std::string& message)
+{
+  Exception e(message);
+  if (!FInteractive) {
+    ReportException(FFrame, e);
+    return;
+  }
+  ++FErrors;
+  // Once the frame's event loop runs, over the frame.
+  Application->Post([e] { Application->ShowException(e); });
 }
 
 void THost::OnRelease(int32_t plugInId)

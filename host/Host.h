@@ -41,18 +41,20 @@ public:
   // Events stop being written (while the host shuts down).
   void SetQuiet(bool quiet) { FQuiet = quiet; }
   std::ostream& Events() { return FEvents; }
-  // Errors the exception handler reported so far (a batch with any fails).
-  int ErrorCount() const { return FErrorCount; }
+  // Errors reported so far: each was an "error" event (or a message box).
+  int ErrorCount() const { return FErrors; }
 
 private:
   void OnRelease(int32_t plugInId);
   void ReportException(TObject* sender, const Exception& e);
+  // An error of the host's own, shown as the exception handler shows errors.
+  void ReportError(const std::string& message);
 
   THostSettings FSettings;
   std::ostream& FEvents;
   bool FQuiet = false;
-  int FErrorCount = 0;
   bool FInteractive = false;
+  int FErrors = 0;
   TPlugInLibrary FLibrary;
   std::unique_ptr<THostContext> FContext;
   THostPlugInManager FManager;
@@ -63,3 +65,7 @@ private:
 
 // The plug-in library beside the host executable (or as the settings name it).
 std::string DefaultLibraryPath(const THostSettings& settings);
+
+// TEXT as one line of events: each run of line breaks and the blanks around
+// it becomes one space, other control characters a space each.
+std::string OneLine(const std::string& text);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ini.h>
 
+#include "platform/ado/ConnectionString.h"
 #include "platform/gridcontrol/PrinterSetting.h"
 
 namespace {
@@ -12,6 +13,32 @@ struct TReadState {
   THostSettings* settings;
   std::string error;
 };
+
+// Providers that the connection layer and the SQL dialects know, as parts of
+// the provider's name (so versioned names such as "SQLOLEDB.1" count).
+bool KnownProvider(const std::string& provider)
+{
+  static const char* const known[] = {"SQLITE",  "POSTGRES", "MSDASQL", "ODBC",     "SQLOLEDB", "MSSQL",
+                                      "SQL SERVER", "JET.OLEDB", "ACCESS", "ORAOLEDB", "MSDAORA",  "ORACLE"};
+  const std::string upper = UpperCase(provider);
+  for (const char* k : known)
+    if (upper.find(k) != std::string::npos) return true;
+  return false;
+}
+
+// An empty text when CONNECTIONSTRING names a provider we know, or none.
+std::string ProviderError(const std::string& connectionString)
+{
+  std::string provider;
+  try {
+    provider = TConnectionString::Parse(connectionString).Value("Provider");
+  } catch (const EConnectionStringError&) {
+    return std::string();  // reported with its position when the connection opens
+  }
+  if (provider.empty() || KnownProvider(provider)) return std::string();
+  return "unknown provider '" + provider +
+         "' (known: SQLite, PostgreSQL, SQLOLEDB, Microsoft.Jet.OLEDB.4.0, OraOLEDB.Oracle, MSDAORA, MSDASQL)";
+}
 
 bool ToInt(const char* text, int& out)
 {
@@ -50,13 +77,15 @@ int OnValue(void* user, const char* section, const char* name, const char* value
     if (key == "code") {
       s.departmentCode = value;
     } else if (key == "class") {
-      if (!ToInt(value, s.departmentClass)) return fail("class must be a number, not '" + std::string(value) + "'");
+      // One source for the class: a second one here could only disagree with the data.
+      return fail("the department's class is read from its row of pubdept; remove this setting");
     } else {
       return fail("unknown setting '" + std::string(name) + "' in [department]");
     }
   } else if (sec == "connections") {
     for (auto& c : s.connections)
       if (SameText(c.first, name)) return fail("connection '" + std::string(name) + "' is given twice");
+    if (std::string e = ProviderError(value); !e.empty()) return fail(e);
     s.connections.emplace_back(name, value);
   } else if (sec == "sysparams") {
     int k;
@@ -95,10 +124,14 @@ THostSettings ReadHostSettings(const std::string& file)
   if (r < 0) throw Exception(file + ": cannot read the settings file");
   if (s.budgetYear == 0) throw Exception(file + ": [host] budget_year is missing");
   // System parameter 11 is the templates' folder: relative, it is taken from
-  // the settings file's folder like every other path here.
-  for (auto& [key, value] : s.sysParams)
-    if (key == "11" && !value.empty() && std::filesystem::path(value).is_relative())
+  // the settings file's folder like every other path here. The report joins
+  // the file names to it directly, so it ends in '/'.
+  for (auto& [key, value] : s.sysParams) {
+    if (key != "11" || value.empty()) continue;
+    if (std::filesystem::path(value).is_relative())
       value = (std::filesystem::path(s.directory) / value).lexically_normal().string();
+    if (value.back() != '/') value += '/';
+  }
   return s;
 }
 

@@ -16,15 +16,18 @@ struct THostSettings {
   std::string library;      // the plug-in library; empty: beside the host
   std::string userName;
   std::string levelFlag;
-  std::string departmentCode;
-  int departmentClass = 0;
+  std::string departmentCode;  // its row of pubdept, class and name included, is the department
   std::string printerPdf;   // a PDF file that stands for the printer, or empty
+  // Every connection and every system parameter is handed to the plug-in
+  // through the host context; the report itself uses only the connection
+  // "Def" and parameter 11, the templates' folder (kept with its trailing '/').
   std::vector<std::pair<std::string, std::string>> connections;  // name, ADO connection string
   std::vector<std::pair<std::string, std::string>> sysParams;    // key, value
 };
 
 // Reads FILE. A missing file, a syntax error (with its line) or a bad value
-// (with its section and name) raises Exception saying what is wrong.
+// (with its section and name, a connection's unknown provider among them)
+// raises Exception saying what is wrong.
 THostSettings ReadHostSettings(const std::string& file);
 
 // The printer PDF of the settings as an absolute path (relative to the

@@ -110,12 +110,12 @@ int main(int argc, char** argv)
   }
   PrepareRuntimeDir();
   THostUnits units;
+  int status = 0;
   try {
     THost host(std::move(settings), std::cout, !batch);
     host.Library().Load();
     if (batch) {
-      RunBatch(host, steps, std::cout, RunStep);
-      if (host.ErrorCount() > 0) return 1;
+      status = RunBatch(host, steps, std::cout, RunStep);
     } else {
       // Until the frame is closed.
       while (!Application->Terminated() && host.Frame()->Visible())
@@ -125,5 +125,5 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "talvenor-host: %s\n", e.Message().c_str());
     return 1;
   }
-  return 0;
+  return status;
 }

@@ -1,5 +1,8 @@
 #include "report/bwnTalvenor.h"
 
+#include <string_view>
+
+#include "data/untDataBase.h"
 #include "platform/classes/ClassInfo.h"
 #include "platform/classes/FormResource.h"
 #include "platform/forms/Forms.h"
@@ -39,6 +42,8 @@ const char* const kExportFilter = "文件类型 (*.xls)|*.xls";
 const char* const kFileNameTail = "范围划分建议表.xls";
 const char* const kFolderTitle = "请选择保存路径";
 const char* const kExportDone = "数据导出成功。";
+const char* const kQueryFailed = "读取报表数据失败：";
+const char* const kTableFailed = "当前表格未能生成，不能预览、打印或导出：";
 // String resource 65437 of the module.
 const char* const kHintCaption = "Sorvandt 7.1-提示信息";
 
@@ -54,16 +59,36 @@ bool HasDepartment() { return PubVariable && PubVariable->Department; }
 
 std::string Year() { return std::to_string(PubVariable ? PubVariable->BudgetYear : 0); }
 
-// Database texts become part of a file name: a path separator in them would
-// leave the chosen folder, so each becomes '_'.
-std::string FileNamePart(std::string text)
+// Database texts become part of a file name. A name stays one visible line
+// that every file system takes and no program reads as an option: path
+// separators, control characters and the characters other systems refuse
+// become '_', and so does a leading '.' or '-'.
+std::string SafeFileName(const std::string& name)
 {
-  for (char& c : text)
-    if (c == '/' || c == '\\' || c == '\0') c = '_';
-  return text;
+  std::string out;
+  out.reserve(name.size());
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    const bool c1 = c == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(name[i + 1]) <= 0x9F;  // U+0080 to U+009F
+    if (c1) ++i;
+    if (c1 || c < 0x20 || c == 0x7F || std::string_view("/\\:*?\"<>|").find(char(c)) != std::string_view::npos)
+      out += '_';
+    else
+      out += char(c);
+  }
+  if (!out.empty() && (out[0] == '.' || out[0] == '-')) out[0] = '_';
+  return out;
 }
 
 void Paginate(TCell5* cll) { cll->SetPageNumbering("", kPageNumbering, ""); }
+
+// A statement that failed since the last look ends the command with its message.
+void RaiseQueryFailure()
+{
+  const std::string failure = TakeDefQueryFailure();
+  if (!failure.empty()) throw TExceptTalvenor(kQueryFailed + failure);
+}
 
 }  // namespace
 
@@ -78,9 +103,10 @@ void TbfrmTalvenor::FormShow(TObject*)
   cllBudget->SetWorkbookReadonly(true);
   FState.FDeptCode = DeptCodePrefix(ValueText(DeptField(0)));
   if (IsDeptLevelUser(PubVariable ? PubVariable->Department : nullptr)) FState.FLevelName = "部门";
-  if (HasDepartment()) FillFundNatureList(cobMid, FState, TListFilterKind::FormShow);
+  const std::string listFailure = FillList(TListFilterKind::FormShow);
   if (cobMid->Text().empty()) SetCommandsEnabled(false);
   FillReport();
+  if (!listFailure.empty()) throw TExceptTalvenor(kQueryFailed + listFailure);
 }
 
 void TbfrmTalvenor::cobBTypeChange(TObject*)
@@ -88,9 +114,18 @@ void TbfrmTalvenor::cobBTypeChange(TObject*)
   FState.FBType = std::to_string(cobBType->ItemIndex());
   cobMid->Items()->Clear();
   cobMid->SetText("");
-  if (HasDepartment()) FillFundNatureList(cobMid, FState, TListFilterKind::BTypeChange);
+  const std::string listFailure = FillList(TListFilterKind::BTypeChange);
   SetCommandsEnabled(!cobMid->Text().empty());
   FillReport();
+  if (!listFailure.empty()) throw TExceptTalvenor(kQueryFailed + listFailure);
+}
+
+std::string TbfrmTalvenor::FillList(TListFilterKind kind)
+{
+  if (!HasDepartment()) return std::string();
+  TakeDefQueryFailure();
+  FillFundNatureList(cobMid, FState, kind);
+  return TakeDefQueryFailure();
 }
 
 void TbfrmTalvenor::cobMidChange(TObject*) { FillReport(); }
@@ -132,18 +167,33 @@ TLayoutProgress TbfrmTalvenor::Progress()
 void TbfrmTalvenor::Fill(TCell5* cll, bool asNumbers)
 {
   if (!HasDepartment()) return;
+  TakeDefQueryFailure();  // not this fill's
   const std::string entry = cobMid->Text();
   BuildTitles(FState, entry, cobBType->Text());
   std::string mid;
   MoneyKindIdByName(entry, mid);
+  // A fund nature whose code could not be read would get the summary table.
+  RaiseQueryFailure();
   if (mid.empty()) LayoutSummary(cll, asNumbers, FState, Progress());
   else LayoutDetail(cll, mid, asNumbers, FState, entry, Progress());
+  RaiseQueryFailure();
 }
 
 bool TbfrmTalvenor::FillReport()
 {
-  Fill(cllBudget, false);
+  try {
+    Fill(cllBudget, false);
+  } catch (const std::exception& e) {
+    FFailedTable = e.what();
+    throw;
+  }
+  FFailedTable.clear();
   return true;
+}
+
+void TbfrmTalvenor::RefuseFailedTable() const
+{
+  if (!FFailedTable.empty()) throw TExceptTalvenor(kTableFailed + FFailedTable);
 }
 
 bool TbfrmTalvenor::FillExportReport()
@@ -156,12 +206,14 @@ bool TbfrmTalvenor::FillExportReport()
 
 void TbfrmTalvenor::btnPrintViewClick(TObject*)
 {
+  RefuseFailedTable();
   Paginate(cllBudget);
   cllBudget->ShowPreview(0, 0);
 }
 
 void TbfrmTalvenor::tbnPrintClick(TObject*)
 {
+  RefuseFailedTable();
   if (!cbNum->Checked()) {
     Paginate(cllBudget);
     cllBudget->PrintReport(0, 0);
@@ -186,7 +238,7 @@ bool TbfrmTalvenor::ExportWorkbook()
   if (!cbNum->Checked()) {
     FillExportReport();
     sd->SetFilter(kExportFilter);
-    sd->SetFileName(FileNamePart(ValueText(DeptField(3)) + Year() + "年国库集中支付改革" + cobBType->Text() +
+    sd->SetFileName(SafeFileName(ValueText(DeptField(3)) + Year() + "年国库集中支付改革" + cobBType->Text() +
                                  EntryPart() + kFileNameTail));
     if (!sd->Execute()) return false;
     cllExpExcel->ExportToExcel(sd->FileName());
@@ -199,7 +251,7 @@ bool TbfrmTalvenor::ExportWorkbook()
   for (int i = 0; i < cobMid->Items()->Count(); ++i) {
     cobMid->SetItemIndex(i);
     FillExportReport();
-    cllExpExcel->ExportToExcel(folder + FileNamePart(Year() + "年国库集中支付改革" + cobBType->Text() + EntryPart() +
+    cllExpExcel->ExportToExcel(folder + SafeFileName(Year() + "年国库集中支付改革" + cobBType->Text() + EntryPart() +
                                                      kFileNameTail));
     any = true;
   }
@@ -208,6 +260,7 @@ bool TbfrmTalvenor::ExportWorkbook()
 
 void TbfrmTalvenor::EXCEL1Click(TObject*)
 {
+  RefuseFailedTable();
   cllBudget->SetWorkbookReadonly(false);
   if (ExportWorkbook()) Application->MessageBox(kExportDone, kHintCaption, MB_OK | MB_ICONINFORMATION);
   cllBudget->SetWorkbookReadonly(true);

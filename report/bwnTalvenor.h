@@ -19,6 +19,13 @@
 class TCell5;
 struct TLayoutProgress;
 
+// A table that could not be made: a statement failed, or the shown table is
+// not a good one for preview, print or export.
+class TExceptTalvenor : public Exception {
+public:
+  using Exception::Exception;
+};
+
 class TbfrmTalvenor : public TfrmBsTrvTC {
   T_CLASS(TbfrmTalvenor, TfrmBsTrvTC)
 public:
@@ -71,17 +78,25 @@ public:
   const TReportState& State() const { return FState; }
 
 private:
+  // Both raise TExceptTalvenor with the engine's message when a statement of
+  // the fill failed; the layouts have then stopped where they were.
   bool FillReport();
   bool FillExportReport();
   bool ExportWorkbook();
   // The summary or the current fund nature's detail table into CLL.
   void Fill(TCell5* cll, bool asNumbers);
+  // The fund-nature list; the message of a statement that failed meanwhile.
+  std::string FillList(TListFilterKind kind);
+  // Preview, print and export show nothing of a table that failed.
+  void RefuseFailedTable() const;
   void SetCommandsEnabled(bool enabled);
   TLayoutProgress Progress();
   // "汇总" for "<全部>", else the fund nature's name.
   std::string EntryPart() const;
 
   TReportState FState;
+  // Why the table in cllBudget is not a good one; empty when it is.
+  std::string FFailedTable;
 };
 
 void bwnTalvenorInitialization();

@@ -18,7 +18,7 @@ void ReadDetailRow(TARQuery* query, TDetailTexts& texts, TDetailAmounts& amounts
     TField* f = query->FieldByName(textNames[i]);
     texts[i] = f->IsNull() ? std::string() : f->AsString();
   }
-  for (size_t i = 0; i < amounts.size(); ++i) amounts[i] = query->FieldByName(amountNames[i])->AsFloat();
+  for (size_t i = 0; i < amounts.size(); ++i) amounts[i] = ReadAmount(query, amountNames[i]);
 }
 
 namespace {

@@ -79,7 +79,17 @@ void ReadSumRow(TARQuery* query, TSumTexts& texts, TSumAmounts& amounts)
     TField* f = query->FieldByName(textNames[i]);
     texts[i] = f->IsNull() ? std::string() : f->AsString();
   }
-  for (size_t i = 0; i < amounts.size(); ++i) amounts[i] = query->FieldByName(amountNames[i])->AsFloat();
+  for (size_t i = 0; i < amounts.size(); ++i) amounts[i] = ReadAmount(query, amountNames[i]);
+}
+
+double ReadAmount(TARQuery* query, const char* column)
+{
+  TField* f = query->FieldByName(column);
+  try {
+    return f->AsFloat();
+  } catch (const EConvertError&) {
+    throw EConvertError("金额列" + std::string(column) + "的值“" + f->AsString() + "”不是数字！");
+  }
 }
 
 namespace {

@@ -51,3 +51,6 @@ using TSumTexts = std::array<std::string, 6>;
 using TSumAmounts = std::array<double, 9>;
 // Reads the current row by column name; Null gives "" and 0.
 void ReadSumRow(TARQuery* query, TSumTexts& texts, TSumAmounts& amounts);
+// The amount in COLUMN of the current row: Null gives 0; a text that is no
+// number raises EConvertError naming the column, never a silent 0.
+double ReadAmount(TARQuery* query, const char* column);

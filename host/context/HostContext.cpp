@@ -67,16 +67,28 @@ bool THostContext::LoadDepartment()
   FDepartmentError.clear();
   try {
     IARQueryPtr q;
+    // Whatever columns the site's pubdept has: the report relies on eid,
+    // class, leafflag and specialaccount; pareid and ename may be missing.
     OpenQuery(FDbManager->GetConnection("Def"),
-              "select eid,pareid,leafflag,ename,class,specialaccount from pubdept where eid='" +
-                QuotedSqlText(FDepartmentCode) + "'", q);
+              "select * from pubdept where eid='" + QuotedSqlText(FDepartmentCode) + "'", q);
     TARQuery* r = q->GetQuery();
     if (r->IsEmpty()) {
       FDepartmentError = "部门“" + FDepartmentCode + "”不在单位表pubdept中！";
       return false;
     }
-    std::vector<Variant> row;
-    for (int i = 0; i < r->FieldCount(); ++i) row.push_back(r->Fields(i)->Value());
+    auto optional = [r](const char* name) {
+      TField* f = r->FindField(name);
+      return f ? f->Value() : Variant::Null();
+    };
+    Variant parent = optional("pareid");
+    if (!r->FindField("pareid")) {
+      // Three characters per level: the parent's code is the code less its last level.
+      const std::string code = r->FieldByName("eid")->AsString();
+      parent = Variant(code.size() > 3 ? code.substr(0, code.size() - 3) : std::string());
+    }
+    std::vector<Variant> row{r->FieldByName("eid")->Value(),      parent,
+                             r->FieldByName("leafflag")->Value(), optional("ename"),
+                             r->FieldByName("class")->Value(),    r->FieldByName("specialaccount")->Value()};
     FDepartment = std::make_unique<THostDepartment>(std::move(row));
     FPubVariable.Department = FDepartment.get();
     return true;

@@ -49,7 +49,8 @@ private:
 };
 
 // The department's row of pubdept: 0 eid, 1 pareid, 2 leafflag, 3 ename,
-// 4 class, 5 specialaccount. Other indexes give no item.
+// 4 class, 5 specialaccount. Other indexes give no item. A site without the
+// column pareid gets the parent's code from the code; without ename, Null.
 class THostDepartment : public TDepartment {
 public:
   explicit THostDepartment(std::vector<Variant> row);

@@ -212,3 +212,36 @@ TEST_F(DataBase, AMissingOrDeadDatabaseMakesOpenDefQueryFalse)
   EXPECT_FALSE(std::filesystem::exists(FDir.File("missing.db")));
   PubVariable = &FContext;
 }
+
+TEST_F(DataBase, AFailedOpenDefQueryKeepsTheEnginesMessageUntilItIsTaken)
+{
+  TakeDefQueryFailure();
+  IARQueryPtr q;
+  EXPECT_FALSE(OpenDefQuery("select nosuchcolumn from pubdept", q));
+  ASSERT_TRUE(OpenDefQuery("select 1", q));  // a later success does not hide it
+  EXPECT_NE(TakeDefQueryFailure().find("no such column: nosuchcolumn"), std::string::npos);
+  EXPECT_EQ(TakeDefQueryFailure(), "");
+
+  struct Case {
+    const char* what;
+    std::string connection, part;
+  } cases[] = {
+    {"missing SQLite file", SqliteConnectionString(FDir.File("missing.db")), "missing.db"},
+    {"closed PostgreSQL port", "Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=x;User ID=x;Password=Geheim42;Connect Timeout=2",
+     "Connection refused"},
+  };
+  for (const Case& c : cases) {
+    TDbManager manager(nullptr);
+    manager.ConnectionString = Utf8ToWide(c.connection);
+    TPubVariable ctx{2013, &manager, nullptr, 0, nullptr, nullptr};
+    PubVariable = &ctx;
+    EXPECT_FALSE(OpenDefQuery("select 1", q)) << c.what;
+    const std::string message = TakeDefQueryFailure();
+    EXPECT_NE(message.find(c.part), std::string::npos) << c.what << ": " << message;
+    EXPECT_EQ(message.find("Geheim42"), std::string::npos) << c.what << ": " << message;
+  }
+  PubVariable = nullptr;
+  EXPECT_FALSE(OpenDefQuery("select 1", q));
+  EXPECT_EQ(TakeDefQueryFailure(), "没有数据库连接管理器！");
+  PubVariable = &FContext;
+}

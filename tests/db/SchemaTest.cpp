@@ -67,6 +67,24 @@ TEST_P(SchemaOnEngine, SumsDividedBy10000StayFractional)
   EXPECT_DOUBLE_EQ(q->FieldByName("SUMM")->AsFloat(), 2.2345);
 }
 
+TEST_P(SchemaOnEngine, AnAmountThatIsNoNumberIsRefused)
+{
+  const std::string insert =
+      "INSERT INTO busibudgetadj (adjid, datayear, eid, mid, bid, iid, pid, IPid, BKid, BType, BTypeChild, status, "
+      "deptclass, BudgMoney) VALUES (3,2013,'101001','11','2050201','30101','10','11','21','0','0','1',1,";
+  try {
+    FConn->ExecuteSQL(insert + "'12 thousand')");
+    FAIL() << "a text amount was stored";
+  } catch (const EDatabaseError& e) {
+    // SQLite names the column's check, PostgreSQL the value.
+    const std::string m = LowerCase(e.Message());
+    EXPECT_TRUE(m.find("budgmoney") != std::string::npos || m.find("12 thousand") != std::string::npos) << m;
+  }
+  // A number written as text is still a number.
+  FConn->ExecuteSQL(insert + "'20000')");
+  EXPECT_DOUBLE_EQ(Open("select sum(BudgMoney)/10000 as summ from vwbudgetadj")->Fields(0)->AsFloat(), 4.2345);
+}
+
 TEST_P(SchemaOnEngine, NamesResolveAsTheStatementsSpellThem)
 {
   TARQuery* q = Open(" select Mid from PubMoneyKind where 1=1 and  MName='公共财政预算资金'");

@@ -72,8 +72,8 @@ TEST_F(HostBatchTest, ShowsOneWindowForTwoRequestsAndReleasesOnceWhenClosed)
 TEST_F(HostBatchTest, UnregisteredClassIsReportedThroughTheHostsHandler)
 {
   TRun r = RunHost(Config() + " --batch show:NoSuchWindow windows");
-  // The batch goes on after the error, and fails at its end.
-  EXPECT_EQ(r.code, 1) << r.err;
+  // The batch goes on after the error and ends with the status for errors.
+  EXPECT_EQ(r.code, 3) << r.err;
   EXPECT_EQ(r.out, "error 类NoSuchWindow没有进行注册或不存在！\nshow NoSuchWindow -> 0\nwindows 0\n");
 }
 
@@ -139,6 +139,9 @@ TEST_F(HostBatchTest, BadInvocationsAreOneLineErrorsWithNonZeroExit)
   std::ofstream(noExport) << "[host]\nbudget_year = 2025\nlibrary = " << BinDir() << "/libtalvenor_noexport.so\n";
   // Nobody's own settings file takes the place of the missing --config.
   setenv("XDG_CONFIG_HOME", (Dir / "config").c_str(), 1);
+  fs::path provider = Dir / "provider.ini", deptClass = Dir / "class.ini";
+  std::ofstream(provider) << "[host]\nbudget_year = 2025\n[connections]\nDef = Provider=Foo.Bar;Data Source=x.db\n";
+  std::ofstream(deptClass) << "[host]\nbudget_year = 2025\n[department]\ncode = 101001\nclass = 1\n";
   const TBadRun cases[] = {
       {"unknown step", good + " --batch show:TbfrmTalvenor dance", 2, "unknown batch step 'dance'"},
       {"step without argument", good + " --batch show", 2, "needs an argument"},
@@ -147,6 +150,10 @@ TEST_F(HostBatchTest, BadInvocationsAreOneLineErrorsWithNonZeroExit)
       {"bad year", "--config " + badYear.string() + " --batch windows", 1, "budget_year must be a year"},
       {"missing library", "--config " + noLib.string() + " --batch windows", 1, "cannot load the plug-in library"},
       {"missing export", "--config " + noExport.string() + " --batch windows", 1, "has no export ShowPlugInWindow"},
+      {"unknown provider", "--config " + provider.string() + " --batch windows", 1,
+       "[connections] Def: unknown provider 'Foo.Bar'"},
+      {"department class", "--config " + deptClass.string() + " --batch windows", 1,
+       "[department] class: the department's class is read from its row of pubdept"},
   };
   for (const TBadRun& c : cases) {
     TRun r = RunHost(c.args);
@@ -175,11 +182,20 @@ protected:
     Out = Dir / "out";
     fs::create_directories(Out);
   }
-  std::string JobConfig()
+  std::string JobConfig(const std::string& templatesEnd = "/", const std::string& code = "101001",
+                        const std::string& def = "")
   {
-    return Config("[user]\nlevel_flag = 1\n[department]\ncode = 101001\n[connections]\nDef = Provider=SQLite;Data Source=" +
-                      Db.string() + "\n[sysparams]\n11 = " + Templates() + "/\n[printer]\npdf = " + (Dir / "printed.pdf").string() + "\n",
+    return Config("[user]\nlevel_flag = 1\n[department]\ncode = " + code + "\n[connections]\nDef = " +
+                      (def.empty() ? "Provider=SQLite;Data Source=" + Db.string() : def) + "\n[sysparams]\n11 = " +
+                      Templates() + templatesEnd + "\n[printer]\npdf = " + (Dir / "printed.pdf").string() + "\n",
                   "budget_year = 2013\n");
+  }
+  // Runs SQL statements on the SQLite database with an independent client.
+  void Sql(const std::string& statements)
+  {
+    const std::string cmd = "/usr/bin/python3 -c 'import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\n"
+                            "c.executescript(sys.argv[2])\nc.commit()' '" + Db.string() + "' \"" + statements + "\"";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << statements;
   }
   // Relative to the settings file, as a site writes it.
   std::string Templates() const
@@ -284,6 +300,90 @@ TEST_F(HostBatchTest, ReportStepsCheckTheirArgumentsBeforeAnythingRuns)
     EXPECT_TRUE(r.out.empty()) << step << ": " << r.out;
     EXPECT_EQ(r.err.rfind("talvenor-host: ", 0), 0u) << step << ": " << r.err;
   }
+}
+
+// Whatever fails in a batch is an "error" line, one line each, and the
+// exit status says so; nothing that failed is written or called a success.
+TEST_F(HostMainJobTest, FailuresAreOneErrorLineEachAndANonZeroExitStatus)
+{
+  const std::string out = Out.string() + "/";
+  struct TCase {
+    const char* name;
+    std::string code, def, steps, sql;
+    std::vector<std::string> errorParts;  // of each error line
+    size_t errors = 1;
+  } cases[] = {
+      {"export into a missing folder", "101001", "", "export:" + (Dir / "none" / "x.xls").string(), "",
+       {(Dir / "none" / "x.xls").string()}},
+      {"preview into a missing folder", "101001", "", "preview:" + (Dir / "none" / "p.png").string(), "",
+       {(Dir / "none" / "p.png").string()}},
+      {"server down", "101001", "Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=x;User ID=x;Password=Geheim42",
+       "windows", "", {"Connection refused", "Is the server running"}},
+      {"missing department", "999001", "", "windows", "", {"999001", "pubdept"}},
+      // The fill's error, then the export's refusal.
+      {"missing view", "101001", "", "export:" + out, "DROP VIEW vwbudgetadj",
+       {"读取报表数据失败：", "no such table: vwbudgetadj"}, 2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.sql.empty()) Sql(c.sql);
+    TRun r = RunHost(JobConfig("/", c.code, c.def) + " --batch show:TbfrmTalvenor " + c.steps);
+    EXPECT_EQ(r.code, 3) << r.err << r.out;
+    size_t errors = 0;
+    for (size_t start = 0, nl; (nl = r.out.find('\n', start)) != std::string::npos; start = nl + 1) {
+      std::string line = r.out.substr(start, nl - start);
+      if (line.rfind("error ", 0) != 0) continue;
+      ++errors;
+      for (const std::string& part : c.errorParts) EXPECT_NE(line.find(part), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(errors, c.errors) << r.out;
+    EXPECT_EQ(r.out.find("Geheim42"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("数据导出成功"), std::string::npos) << r.out;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    EXPECT_TRUE(fs::is_empty(Out));
+  }
+}
+
+TEST_F(HostMainJobTest, AWrongPasswordIsOneErrorLineWithoutThePassword)
+{
+  const char* pg = std::getenv("TALVENOR_TEST_PG");
+  if (!pg) GTEST_SKIP() << "TALVENOR_TEST_PG is not set: no PostgreSQL server for this test";
+  auto value = [&](const std::string& key) {
+    std::string all = std::string(" ") + pg;
+    size_t at = all.find(" " + key + "=");
+    if (at == std::string::npos) return std::string();
+    at += key.size() + 2;
+    return all.substr(at, all.find(' ', at) - at);
+  };
+  TRun r = RunHost(JobConfig("/", "101001", "Provider=PostgreSQL;Host=" + value("host") + ";Port=" + value("port") +
+                                                ";Database=" + value("dbname") + ";User ID=" + value("user") +
+                                                ";Password=NotThe" + value("password")) +
+                   " --batch show:TbfrmTalvenor windows");
+  EXPECT_EQ(r.code, 3) << r.err;
+  EXPECT_EQ(r.out.rfind("error ", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("password authentication failed"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("NotThe"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), "show TbfrmTalvenor -> 0\nwindows 1\nwindow TbfrmTalvenor 支付范围划分建议表汇总打印\n");
+}
+
+TEST_F(HostMainJobTest, TheTemplateFolderMayBeWrittenWithoutItsTrailingSlash)
+{
+  TRun r = RunHost(JobConfig("") + " --batch show:TbfrmTalvenor export:" + Out.string() + "/");
+  ASSERT_EQ(r.code, 0) << r.err << r.out;
+  const std::string xls = Out.string() + "/教育局2013年国库集中支付改革控制数汇总范围划分建议表.xls";
+  std::string cells = Capture("/usr/bin/python3 -c 'import sys, xlrd\ns = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                              "print(sum(1 for r in range(s.nrows) for c in range(s.ncols) if s.cell_type(r, c) == 2))' '" +
+                              xls + "'");
+  EXPECT_GT(std::atoi(cells.c_str()), 10) << cells;
+}
+
+TEST_F(HostMainJobTest, DatabaseTextsWithLineBreaksKeepOneLinePerEvent)
+{
+  Sql("UPDATE pubdept SET ename='教育\n局' WHERE eid='101001'");
+  TRun r = RunHost(JobConfig() + " --batch show:TbfrmTalvenor export:" + Out.string() + "/ close:all");
+  ASSERT_EQ(r.code, 0) << r.err << r.out;
+  EXPECT_EQ(r.out, "show TbfrmTalvenor -> 0\nmessage Sorvandt 7.1-提示信息: 数据导出成功。\nexport " + Out.string() +
+                       "/教育_局2013年国库集中支付改革控制数汇总范围划分建议表.xls\nrelease-notice 1001\n");
 }
 
 }  // namespace

@@ -84,3 +84,28 @@ TEST(HostContext, OnlyRelativeSqlitePathsAreResolved)
   };
   for (const Case& c : cases) EXPECT_EQ(THostContext::ResolveConnectionString(c.in, "/etc/site"), c.out) << c.in;
 }
+
+TEST(HostContext, TheDepartmentRowNeedsOnlyTheColumnsTheReportReads)
+{
+  EnsureQtApp();
+  TTempDir dir;
+  // A site table with the report's columns only: no pareid, no ename.
+  ASSERT_EQ(std::system(("/usr/bin/python3 -c 'import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\n"
+                         "c.execute(\"CREATE TABLE pubdept (eid TEXT, class INTEGER, leafflag TEXT, specialaccount TEXT)\")\n"
+                         "c.execute(\"INSERT INTO pubdept VALUES (\\x27101001\\x27, 1, \\x271\\x27, \\x27是\\x27)\")\n"
+                         "c.commit()' " + dir.File("site.db")).c_str()),
+            0);
+  THostContextSettings s;
+  s.departmentCode = "101001";
+  s.connections = {{"Def", "Provider=SQLite;Data Source=site.db"}};
+  s.settingsDir = dir.Path().string();
+  THostContext ctx(s);
+  TDepartment* d = ctx.PubVariable()->Department;
+  ASSERT_NE(d, nullptr) << ctx.DepartmentError();
+  EXPECT_EQ(d->GetField(0)->Value().AsText(), "101001");
+  EXPECT_EQ(d->GetField(1)->Value().AsText(), "101");  // the parent, from the code
+  EXPECT_EQ(d->GetField(2)->Value().AsText(), "1");
+  EXPECT_TRUE(d->GetField(3)->Value().IsNull());
+  EXPECT_EQ(d->GetField(4)->Value().AsInteger(), 1);
+  EXPECT_EQ(d->GetField(5)->Value().AsText(), "是");
+}

@@ -14,6 +14,7 @@
 
 #include "platform/forms/Forms.h"
 #include "platform/grid/GridReport.h"
+#include "data/untDataBase.h"
 #include "report/bwnTalvenor.h"
 #include "report/untReportLayout.h"
 #include "reportcontrol/Cell5.h"
@@ -229,6 +230,37 @@ protected:
     auto rows = Shown(cll);
     TObject::Free(cll);
     return rows;
+  }
+
+  // ACTION as the user's event loop runs it: an error goes to the application's handler.
+  void User(TbfrmTalvenor* w, const std::function<void()>& action)
+  {
+    try {
+      action();
+    } catch (...) {
+      Application->HandleException(w);
+    }
+  }
+
+  // FAULTYREFILL gives one error holding PART; the refill after it shows EXPECTED.
+  void ExpectOneFailedRefill(TbfrmTalvenor* w, const std::function<void()>& faultyRefill, const std::string& part,
+                             const std::vector<std::string>& expected)
+  {
+    faultyRefill();
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_NE(Errors[0].find("读取报表数据失败："), std::string::npos) << Errors[0];
+    EXPECT_NE(Errors[0].find(part), std::string::npos) << Errors[0];
+    Errors.clear();
+    User(w, [&] { w->cobMidChange(nullptr); });
+    EXPECT_TRUE(Errors.empty()) << Errors.front();
+    EXPECT_EQ(Shown(w->cllBudget), expected);
+  }
+
+  static std::string TextOnDef(const std::string& sql)
+  {
+    IARQueryPtr q;
+    OpenQuery(DefConnection(), sql, q);
+    return q->GetQuery()->Fields(0)->AsString();
   }
 
   static std::vector<bool> Commands(TbfrmTalvenor* w)
@@ -659,6 +691,148 @@ TEST_F(ReportWindowTest, ExitClosesAndFreesTheWindow)
     else w->tbnExit->Click();
     Drain();
     EXPECT_TRUE(Windows().empty()) << viaMenu;
+  }
+}
+
+TEST_F(ReportWindowTest, AFailedStatementIsAnErrorAndItsTableIsNeitherPreviewedPrintedNorExported)
+{
+  TbfrmTalvenor* w = Open("101001");
+  ASSERT_NE(w, nullptr);
+  const std::string view = TextOnDef("select sql from sqlite_master where name='vwbudgetadj'");
+  Exec({"DROP VIEW vwbudgetadj"});
+  User(w, [&] { w->cobBType->UserSelect(1); });
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_NE(Errors[0].find("读取报表数据失败："), std::string::npos) << Errors[0];
+  EXPECT_NE(Errors[0].find("no such table: vwbudgetadj"), std::string::npos) << Errors[0];
+
+  // Every command that would hand the table on refuses it with that message.
+  static int previews;
+  previews = 0;
+  grid::TGridReport::SetPreviewHook([](grid::TGridReport&) { ++previews; });
+  const fs::path pdf = Out / "printer.pdf", file = Out / "汇总.xls", folder = Out / "all";
+  fs::create_directories(folder);
+  grid::TGridReport::SetPrinterOverride(pdf.string());
+  struct TCommand {
+    const char* name;
+    bool continuous;
+    TToolButton* button;
+  } commands[] = {{"export", false, w->tbtnExcel}, {"continuous export", true, w->tbtnExcel},
+                  {"print", false, w->tbnPrint},   {"continuous print", true, w->tbnPrint},
+                  {"preview", false, w->tbnPrintView}};
+  for (const TCommand& c : commands) {
+    SCOPED_TRACE(c.name);
+    Errors.clear();
+    Answers->Files = {file.string()};
+    Answers->Folders = {folder.string()};
+    w->cbNum->SetChecked(c.continuous);
+    User(w, [&] { c.button->Click(); });
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_NE(Errors[0].find("不能预览、打印或导出"), std::string::npos) << Errors[0];
+    EXPECT_NE(Errors[0].find("no such table: vwbudgetadj"), std::string::npos) << Errors[0];
+    EXPECT_TRUE(Answers->Messages.empty());
+    EXPECT_TRUE(Answers->Proposed.empty());
+    EXPECT_TRUE(w->cllBudget->WorkbookReadonly());
+  }
+  w->cbNum->SetChecked(false);
+  EXPECT_EQ(previews, 0);
+  EXPECT_FALSE(fs::exists(pdf));
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_TRUE(fs::is_empty(folder));
+
+  // Once a fill succeeds the table is good again.
+  Errors.clear();
+  Exec({view});
+  User(w, [&] { w->cobBType->UserSelect(0); });
+  ASSERT_TRUE(Errors.empty()) << Errors.front();
+  EXPECT_EQ(Shown(w->cllBudget), Expected(w, "", kAll));
+  Answers->Files = {file.string()};
+  User(w, [&] { w->tbtnExcel->Click(); });
+  ASSERT_TRUE(Errors.empty()) << Errors.front();
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_EQ(Answers->Messages.size(), 1u);
+}
+
+TEST_F(ReportWindowTest, AnExportWhoseOwnFillFailsWritesNothingAndSaysNoSuccess)
+{
+  TbfrmTalvenor* w = Open("101001");
+  ASSERT_NE(w, nullptr);
+  // The shown table is good; the export's statements fail.
+  Exec({"DROP VIEW vwbudgetadj"});
+  const fs::path file = Out / "汇总.xls";
+  Answers->Files = {file.string()};
+  User(w, [&] { w->tbtnExcel->Click(); });
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_NE(Errors[0].find("no such table: vwbudgetadj"), std::string::npos) << Errors[0];
+  EXPECT_TRUE(Answers->Proposed.empty());
+  EXPECT_TRUE(Answers->Messages.empty());
+  EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(ReportWindowTest, ADatabaseLockedByAWriterIsAnErrorAfterTheBusyTimeout)
+{
+  TbfrmTalvenor* w = Open("101001");
+  ASSERT_NE(w, nullptr);
+  const auto shown = Shown(w->cllBudget);
+  TADOConnection writer(nullptr);
+  writer.SetConnectionString(SqliteConnectionString(Db->SqliteFile()));
+  ExpectOneFailedRefill(
+      w,
+      [&] {
+        writer.ExecuteSQL("BEGIN EXCLUSIVE");
+        User(w, [&] { w->cobMidChange(nullptr); });
+        writer.ExecuteSQL("ROLLBACK");
+      },
+      "database is locked", shown);
+}
+
+TEST_F(ReportWindowTest, APostgresBackendEndedDuringAFillIsOneErrorAndTheNextFillWorks)
+{
+  Db = std::make_unique<TReportDb>(TSchemaEngine::PostgreSQL);
+  if (Db->Skipped()) GTEST_SKIP() << "TALVENOR_TEST_PG is not set: no PostgreSQL server for this test";
+  TbfrmTalvenor* w = Open("101001");
+  ASSERT_NE(w, nullptr);
+  const std::string entry = "公共财政预算资金";
+  w->cobMid->SetItemIndex(w->cobMid->Items()->IndexOf(entry));
+  const auto expected = Expected(w, "11", entry);
+  const std::string pid = std::to_string(int(ScalarOnDef("select pg_backend_pid()")));
+  TADOConnection admin(nullptr);
+  admin.SetConnectionString(Db->ConnectionString());
+  // Once the detail statement is read, while its rows are laid out (each unit
+  // row asks about its special account).
+  ExpectOneFailedRefill(
+      w,
+      [&] {
+        Screen->OnCursorChange = [&](TCursor c) {
+          if (c == crHourGlass) admin.ExecuteSQL("select pg_terminate_backend(" + pid + ", 10000)");
+        };
+        User(w, [&] { w->cobMidChange(nullptr); });
+        Screen->OnCursorChange = nullptr;
+      },
+      "terminating connection", expected);
+}
+
+TEST_F(ReportWindowTest, ExportFileNamesFromDatabaseTextsAreOneVisibleLineEveryFileSystemTakes)
+{
+  struct TCase {
+    std::string ename, proposedHead;
+  } cases[] = {
+      {"-教育\n局", "_教育_局"},
+      {".教:育*局?", "_教_育_局_"},
+      {"\"教\"<育>|局\t\x7f", "_教__育__局__"},
+      {"教育\u0085局/..\\", "教育_局_.._"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.ename);
+    Exec({"UPDATE pubdept SET ename='" + c.ename + "' WHERE eid='101001'"});
+    TbfrmTalvenor* w = Open("101001");
+    ASSERT_NE(w, nullptr);
+    Answers->Proposed.clear();
+    User(w, [&] { w->tbtnExcel->Click(); });  // the dialog is cancelled
+    ASSERT_TRUE(Errors.empty()) << Errors.front();
+    ASSERT_EQ(Answers->Proposed.size(), 1u);
+    EXPECT_EQ(Answers->Proposed[0], "文件类型 (*.xls)|*.xls|" + c.proposedHead + "2013年国库集中支付改革控制数汇总范围划分建议表.xls");
+    TObject::Free(w);
+    Drain();
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "data/untDataBase.h"
 #include "report/untSumLayout.h"
 #include "TestSupport.h"
 #include "tests/report/LayoutTestSupport.h"
@@ -238,3 +239,23 @@ TEST(SumLayoutRun, TheProgressDisplayEndsHoweverTheLayoutEnds)
 }
 
 }  // namespace
+
+TEST(SumLayoutRun, AmountsAreNumbersOrNullAndATextIsAnErrorNamingItsColumn)
+{
+  TLayoutDb db({});
+  db.SignIn("101001", "1", TemplateFolder());
+  IARQueryPtr q;
+  OpenQuery(DefConnection(), "select null as summ, 12.5 as jbsb, '321.02' as xmsb, '3 万' as jbzj", q);
+  TARQuery* row = q->GetQuery();
+  struct TCase {
+    const char* column;
+    double amount;
+  } numbers[] = {{"summ", 0}, {"jbsb", 12.5}, {"xmsb", 321.02}};
+  for (const TCase& c : numbers) EXPECT_DOUBLE_EQ(ReadAmount(row, c.column), c.amount) << c.column;
+  try {
+    ReadAmount(row, "jbzj");
+    FAIL() << "a text was read as an amount";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), "金额列jbzj的值“3 万”不是数字！");
+  }
+}
