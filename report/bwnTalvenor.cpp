@@ -133,11 +133,11 @@ void TbfrmTalvenor::Fill(TCell5* cll, bool asNumbers)
 {
   if (!HasDepartment()) return;
   const std::string entry = cobMid->Text();
-  BuildTitles(FState, entry, cobBType->Text());
-  std::string mid;
-  MoneyKindIdByName(entry, mid);
+  // One lookup serves the titles, the choice of table and the statement.
+  const std::string mid = FundNatureCode(entry);
+  BuildTitlesForCode(FState, mid, cobBType->Text());
   if (mid.empty()) LayoutSummary(cll, asNumbers, FState, Progress());
-  else LayoutDetail(cll, mid, asNumbers, FState, entry, Progress());
+  else LayoutDetail(cll, mid, asNumbers, FState, Progress());
 }
 
 bool TbfrmTalvenor::FillReport()
