@@ -11,19 +11,34 @@ const TKeys kOracle{"ORACLE", "ORAOLEDB", "MSDAORA"};
 const TKeys kSQLite{"SQLITE"};
 const TKeys kPostgreSQL{"POSTGRES"};
 
-// The text the kind tests search; read anew on every call.
-std::string KindText(TAdoConn* connection)
-{
-  std::string text = UpperCase(connection->Provider());
-  connection->FProviderText = Utf8ToWide(text);
-  return text;
-}
-
 bool Has(const std::string& text, TKeys keys)
 {
   for (const char* k : keys)
     if (text.find(k) != std::string::npos) return true;
   return false;
+}
+
+bool NamesAKind(const std::string& text)
+{
+  return Has(text, kAccess) || Has(text, kSqlServer) || Has(text, kOracle) || Has(text, kSQLite) || Has(text, kPostgreSQL);
+}
+
+// The text the kind tests search, read anew on every call: the upper-cased
+// provider, and behind a provider that names no kind (an ODBC bridge) the
+// database system the driver reports, or else the driver's own name. When
+// the connection cannot be opened the open that follows says why.
+std::string KindText(TAdoConn* connection)
+{
+  std::string text = UpperCase(connection->Provider());
+  connection->FProviderText = Utf8ToWide(text);
+  if (NamesAKind(text) || connection->Engine() != TAdoEngine::ODBC) return text;
+  std::string system;
+  try {
+    system = connection->DbmsName();
+  } catch (const EDatabaseError&) {
+    system = connection->OdbcDriverName();
+  }
+  return text + " " + UpperCase(system);
 }
 
 std::string CaseForm(const std::string& expression, const std::vector<std::string>& values, const char* afterExpr)
