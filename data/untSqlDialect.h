@@ -14,15 +14,27 @@ bool IsOracle(TAdoConn* connection);
 bool IsSQLite(TAdoConn* connection);
 bool IsPostgreSQL(TAdoConn* connection);
 
+// The kind a connection's fragments take, as every builder decides it:
+// Oracle, Access and SQL Server asked first, then SQLite, then PostgreSQL.
+enum class TSqlKind { Oracle, Access, SqlServer, SQLite, PostgreSQL, Fallback };
+// Asks the tests once; a statement resolves its kind with this and builds
+// every fragment from the answer.
+TSqlKind SqlKind(TAdoConn* connection);
+
 // A conditional value: VALUES are pairs (compared value, result), an odd last
 // one the result for all other cases.
+std::string CondExpr(TSqlKind kind, const std::string& expression, const std::vector<std::string>& values);
 std::string CondExpr(TAdoConn* connection, const std::string& expression, const std::vector<std::string>& values);
 std::string IifChain(const std::string& expression, const std::vector<std::string>& values);
 // EXPRESSION, or the text literal DEFAULT when it is null.
+std::string NullDefExpr(TSqlKind kind, const std::string& expression, const std::string& defaultValue);
 std::string NullDefExpr(TAdoConn* connection, const std::string& expression, const std::string& defaultValue);
 // The name of the substring function.
+std::string SubstrFunc(TSqlKind kind);
 std::string SubstrFunc(TAdoConn* connection);
 // The text concatenation operator.
+std::string ConcatOp(TSqlKind kind);
 std::string ConcatOp(TAdoConn* connection);
 // The name of the text length function.
+std::string LengthFunc(TSqlKind kind);
 std::string LengthFunc(TAdoConn* connection);

@@ -169,13 +169,13 @@ void TbfrmTalvenor::Fill(TCell5* cll, bool asNumbers)
   if (!HasDepartment()) return;
   TakeDefQueryFailure();  // not this fill's
   const std::string entry = cobMid->Text();
-  BuildTitles(FState, entry, cobBType->Text());
-  std::string mid;
-  MoneyKindIdByName(entry, mid);
+  // One lookup serves the titles, the choice of table and the statement.
+  const std::string mid = FundNatureCode(entry);
   // A fund nature whose code could not be read would get the summary table.
   RaiseQueryFailure();
+  BuildTitlesForCode(FState, mid, cobBType->Text());
   if (mid.empty()) LayoutSummary(cll, asNumbers, FState, Progress());
-  else LayoutDetail(cll, mid, asNumbers, FState, entry, Progress());
+  else LayoutDetail(cll, mid, asNumbers, FState, Progress());
   RaiseQueryFailure();
 }
 

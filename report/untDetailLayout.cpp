@@ -133,7 +133,7 @@ private:
 }  // namespace
 
 void LayoutDetail(TCell5* cll, const std::string& mid, bool asNumbers, const TReportState& state,
-                  const std::string& fundNatureName, const TLayoutProgress& progress)
+                  const TLayoutProgress& progress)
 {
   TLayoutProgressRun run(progress);
   cll->LoadTemplate(GetSysParam(11) + (mid == "31" ? kStateDetailTemplateFile : kDetailTemplateFile), "");
@@ -141,8 +141,7 @@ void LayoutDetail(TCell5* cll, const std::string& mid, bool asNumbers, const TRe
   cll->SetCellText(4, 2, 0, state.FSubTitle);
   cll->SetCellText(4, 3, 0, std::to_string(ContextBudgetYear()) + "年预算构成");
 
-  std::string sql;
-  BuildDetailSQL(state, fundNatureName, sql);
+  const std::string sql = ComposeDetailSQL(DetailInputs(state, mid));
   IARQueryPtr query;
   if (!OpenDefQuery(sql, query)) return;
   TARQuery* q = query->GetQuery();

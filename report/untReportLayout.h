@@ -22,8 +22,6 @@ struct TLayoutProgress {
 // amounts as numbers (for export); otherwise as "#,###0.00" texts.
 void LayoutSummary(TCell5* cll, bool asNumbers, const TReportState& state, const TLayoutProgress& progress);
 
-// The detail table of the fund nature MID into CLL. FUNDNATURENAME is the
-// entry the window's fund-nature list shows (the statement looks the code
-// up from it, as the window's own routine does).
+// The detail table of the fund nature MID (the code the fill looked up) into CLL.
 void LayoutDetail(TCell5* cll, const std::string& mid, bool asNumbers, const TReportState& state,
-                  const std::string& fundNatureName, const TLayoutProgress& progress);
+                  const TLayoutProgress& progress);

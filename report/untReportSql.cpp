@@ -27,19 +27,17 @@ TFieldItem* DeptField(int index)
 
 std::string Q(std::string_view text) { return QuotedSqlText(text); }
 std::string Year() { return std::to_string(Context().BudgetYear); }
-std::string DeptClass() { return std::to_string(ValueInt(DeptField(4))); }
 
-// The sum of BudgMoney over the rows where E=V holds, 0 without rows. Each
-// fragment asks for the connection again.
-std::string Term(const std::string& e, const std::string& v)
+// The sum of BudgMoney over the rows where E=V holds, 0 without rows.
+std::string Term(TSqlKind kind, const std::string& e, const std::string& v)
 {
-  return NullDefExpr(DefConnection(), "sum(" + CondExpr(DefConnection(), e, {v, "BudgMoney", "0"}) + ")", "0");
+  return NullDefExpr(kind, "sum(" + CondExpr(kind, e, {v, "BudgMoney", "0"}) + ")", "0");
 }
 
-std::string CodeColumns()
+std::string CodeColumns(TSqlKind kind)
 {
-  return SubstrFunc(DefConnection()) + "(b.bid,1,3) as lei," + SubstrFunc(DefConnection()) + "(b.bid,4,2) as kuan," +
-         SubstrFunc(DefConnection()) + "(b.bid,6,2) as xiang,";
+  const std::string substr = SubstrFunc(kind);
+  return substr + "(b.bid,1,3) as lei," + substr + "(b.bid,4,2) as kuan," + substr + "(b.bid,6,2) as xiang,";
 }
 
 struct TTermPiece {
@@ -47,11 +45,30 @@ struct TTermPiece {
   const char* piece;
 };
 
-std::string Terms(const std::string& e, std::initializer_list<TTermPiece> list)
+std::string Terms(TSqlKind kind, const std::string& e, std::initializer_list<TTermPiece> list)
 {
   std::string s;
-  for (const TTermPiece& t : list) s += Term(e, t.value) + t.piece;
+  for (const TTermPiece& t : list) s += Term(kind, e, t.value) + t.piece;
   return s;
+}
+
+// The condition all three statements share, after LEAD: the budget year, the
+// units under the prefix, MIDDLE (payment, status and budget-type tests) and
+// the department class.
+std::string SharedFilter(const char* lead, int year, const std::string& prefix, const std::string& middle, int deptClass)
+{
+  return std::string(lead) + "datayear=" + std::to_string(year) + " and eid like '" + Q(prefix) + "%' " + middle +
+         " and deptclass='" + std::to_string(deptClass) + "' ";
+}
+
+// The summary's and the fund-nature list's filter; PID is their payment (and status) test.
+std::string SumFilter(const char* lead, const TSumInputs& in, const char* pid)
+{
+  const std::string bt = Q(in.bType);
+  return SharedFilter(lead, in.budgetYear, in.deptPrefix,
+                      pid + std::string(" and BType='") + bt + "' and BKid = '21' and IPid <> '22' and BTypeChild='" + bt +
+                        "' ",
+                      in.deptClass);
 }
 
 }  // namespace
@@ -63,10 +80,8 @@ std::string DeptCodePrefix(const std::string& deptCode)
 
 std::string BuildListFilter(const TReportState& state, TListFilterKind kind)
 {
-  return " where datayear=" + Year() + " and eid like '" + Q(state.FDeptCode) + "%' " +
-         (kind == TListFilterKind::FormShow ? " and pid<>'' " : " and pid<>'' and status='1' ") + " and BType='" +
-         Q(state.FBType) + "' and BKid = '21' and IPid <> '22' and BTypeChild='" + Q(state.FBType) + "' " +
-         " and deptclass='" + DeptClass() + "' ";
+  return SumFilter(" where ", SumInputs(state),
+                   kind == TListFilterKind::FormShow ? " and pid<>'' " : " and pid<>'' and status='1' ");
 }
 
 int FillFundNatureList(TComboBox* combo, const TReportState& state, TListFilterKind kind)
@@ -84,16 +99,26 @@ std::string FundNatureWord(const std::string& mid)
   return std::string();
 }
 
+std::string FundNatureCode(const std::string& fundNatureName)
+{
+  std::string mid;
+  if (!MoneyKindIdByName(fundNatureName, mid)) mid.clear();
+  return mid;
+}
+
 void BuildTitles(TReportState& state, const std::string& fundNatureName, const std::string& bTypeText)
+{
+  BuildTitlesForCode(state, FundNatureCode(fundNatureName), bTypeText);
+}
+
+void BuildTitlesForCode(TReportState& state, const std::string& fundNatureCode, const std::string& bTypeText)
 {
   state.FSubTitle = "（按部门" + bTypeText + "核定）";
   if (bTypeText == "控制数") state.FSubTitle = "（按‘二上’预算数核定）";
   const std::string deptName = ValueText(DeptField(3));
-  std::string mid;
-  if (!MoneyKindIdByName(fundNatureName, mid)) mid.clear();
   const std::string year = Year();
   state.FSumTitle = deptName + year + "年国库集中支付改革范围划分汇总建议表";
-  state.FDetailTitle = deptName + year + "年国库集中支付改革" + FundNatureWord(mid) + "范围划分明细建议表";
+  state.FDetailTitle = deptName + year + "年国库集中支付改革" + FundNatureWord(fundNatureCode) + "范围划分明细建议表";
 }
 
 bool IsSpecialAccountUnit(const std::string& eid)
@@ -106,30 +131,38 @@ bool IsSpecialAccountUnit(const std::string& eid)
   return q->Fields(0)->AsString() == "是";
 }
 
-void BuildSumSQL(const TReportState& state, std::string& sql)
+TSumInputs SumInputs(const TReportState& state)
 {
-  sql.clear();
-  const std::string bt = Q(state.FBType);
-  const std::string F = " and datayear=" + Year() + " and eid like '" + Q(state.FDeptCode) + "%' " + " and pid<>'' " +
-                        " and BType='" + bt + "' and BKid = '21' and IPid <> '22' and BTypeChild='" + bt + "' " +
-                        " and deptclass='" + DeptClass() + "' ";
+  TSumInputs in;
+  in.budgetYear = Context().BudgetYear;
+  in.deptPrefix = state.FDeptCode;
+  in.bType = state.FBType;
+  in.deptClass = ValueInt(DeptField(4));
+  return in;
+}
+
+std::string ComposeSumSQL(const TSumInputs& in) { return ComposeSumSQL(in, SqlKind(DefConnection())); }
+
+std::string ComposeSumSQL(const TSumInputs& in, TSqlKind kind)
+{
+  const std::string F = SumFilter(" and ", in, " and pid<>'' ");
 
   std::string b0 =
     "select 0 as orderid,'' as mid,'' as mname,'' as bid,'' as bname,'' as lei,'' as kuan,'' as xiang,"
     "sum(BudgMoney)/10000 as summ,0 as jbsb,0 as xmsb,";
-  b0 += Terms("(ipid", {{"'11' or ipid='17') and pid='10' ", "/10000 as jbzj,"},
+  b0 += Terms(kind, "(ipid", {{"'11' or ipid='17') and pid='10' ", "/10000 as jbzj,"},
                         {"'11' or ipid='17') and pid='20' ", "/10000 as jbsq,"},
                         {"'12' or ipid='18') and pid='10' ", "/10000 as xmzj,"},
                         {"'12' or ipid='18') and pid='20' ", "/10000 as xmsq, "}});
-  b0 += Terms("ipid", {{"'19' and pid='10' ", "/10000 as gyqtzj,"}, {"'19' and pid='20' ", "/10000 as gyqtsq "}});
+  b0 += Terms(kind, "ipid", {{"'19' and pid='10' ", "/10000 as gyqtzj,"}, {"'19' and pid='20' ", "/10000 as gyqtsq "}});
   b0 += std::string(" from vwbudgetAdj ") + " where 1=1 " + F;
 
-  auto L1 = [] {
-    return Terms("ipid", {{"'11' and pid='31' ", " as jbsb,"}, {"'12' and pid='31' ", " as xmsb,"},
+  auto L1 = [kind] {
+    return Terms(kind, "ipid", {{"'11' and pid='31' ", " as jbsb,"}, {"'12' and pid='31' ", " as xmsb,"},
                           {"'11' and pid='10' ", " as jbzj,"}, {"'11' and pid='20' ", " as jbsq,"},
                           {"'12' and pid='10' ", " as xmzj,"}, {"'12' and pid='20' ", " as xmsq, "}});
   };
-  std::string b1 = "select 1 as orderid,b.mid,b.mname,b.bid,b.bname," + CodeColumns() +
+  std::string b1 = "select 1 as orderid,b.mid,b.mname,b.bid,b.bname," + CodeColumns(kind) +
                    "b.summ/10000 as summ,b.jbsb/10000 as jbsb,b.xmsb/10000 as xmsb,"
                    "b.jbzj/10000 as jbzj,b.jbsq/10000 as jbsq,b.xmzj/10000 as xmzj,b.xmsq/10000 as xmsq, "
                    "0 as gyqtzj,0 as gyqtsq "
@@ -141,11 +174,11 @@ void BuildSumSQL(const TReportState& state, std::string& sql)
         "      from vwbudgetadj " + "      where 1=1 " + F + " and mid='11' " + "      group by mid,mname,bid,bname";
   b1 += ") b ";
 
-  auto L2 = [] {
-    return Terms("ipid", {{"'11' and pid='10' ", " as jbzj,"}, {"'11' and pid='20' ", " as jbsq,"},
+  auto L2 = [kind] {
+    return Terms(kind, "ipid", {{"'11' and pid='10' ", " as jbzj,"}, {"'11' and pid='20' ", " as jbsq,"},
                           {"'12' and pid='10' ", " as xmzj,"}, {"'12' and pid='20' ", " as xmsq "}});
   };
-  std::string b2 = "select 2 as orderid,b.mid,b.mname,b.bid,b.bname," + CodeColumns() +
+  std::string b2 = "select 2 as orderid,b.mid,b.mname,b.bid,b.bname," + CodeColumns(kind) +
                    "b.summ/10000 as summ,0 as jbsb,0 as xmsb,"
                    "b.jbzj/10000 as jbzj,b.jbsq/10000 as jbsq,b.xmzj/10000 as xmzj,b.xmsq/10000 as xmsq, "
                    "0 as gyqtzj,0 as gyqtsq  "
@@ -153,11 +186,11 @@ void BuildSumSQL(const TReportState& state, std::string& sql)
   b2 += "      select '' as mid,'政府性基金合计' as mname,'' as bid,'' as bname,sum(BudgMoney) as summ," + L2() +
         "      from vwbudgetadj" + "      where 1=1 " + F + " and mid='12' ";
   b2 += "      union all ";
-  b2 += "      select mid,'政府性'" + ConcatOp(DefConnection()) + "mname,bid,bname,sum(BudgMoney) as summ," + L2() +
+  b2 += "      select mid,'政府性'" + ConcatOp(kind) + "mname,bid,bname,sum(BudgMoney) as summ," + L2() +
         "      from vwbudgetadj" + "      where 1=1 " + F + " and mid='12' " + "      group by mid,mname,bid,bname ";
   b2 += ") b ";
 
-  std::string b3 = "select 3 as orderid,b.mid,b.mname,b.bid,b.bname," + CodeColumns() +
+  std::string b3 = "select 3 as orderid,b.mid,b.mname,b.bid,b.bname," + CodeColumns(kind) +
                    "b.summ/10000 as summ,b.jbsb/10000 as jbsb,b.xmsb/10000 as xmsb,"
                    "0 as jbzj,0 as jbsq,0 as xmzj,0 as xmsq,0 as gyqtzj,0 as gyqtsq "
                    "from (";
@@ -166,16 +199,16 @@ void BuildSumSQL(const TReportState& state, std::string& sql)
         " and mid='21' ";
   b3 += "      union all ";
   b3 += "      select mid,mname,bid,bname,sum(BudgMoney) as summ," +
-        Terms("ipid", {{"'11' and pid='31' ", " as jbsb,"}, {"'12' and pid='31' ", " as xmsb "}}) +
+        Terms(kind, "ipid", {{"'11' and pid='31' ", " as jbsb,"}, {"'12' and pid='31' ", " as xmsb "}}) +
         "      from vwbudgetadj" + "      where 1=1 " + F + " and mid='21' " + "      group by mid,mname,bid,bname ";
   b3 += ") b ";
 
-  auto L4 = [] {
-    return Terms("ipid", {{"'17' and pid='10' ", " as jbzj,"}, {"'17' and pid='20' ", " as jbsq,"},
+  auto L4 = [kind] {
+    return Terms(kind, "ipid", {{"'17' and pid='10' ", " as jbzj,"}, {"'17' and pid='20' ", " as jbsq,"},
                           {"'18' and pid='10' ", " as xmzj,"}, {"'18' and pid='20' ", " as xmsq, "},
                           {"'19' and pid='10' ", " as gyqtzj,"}, {"'19' and pid='20' ", " as gyqtsq "}});
   };
-  std::string b4 = "select 4 as orderid,b.mid,b.mname,b.bid,b.bname," + CodeColumns() +
+  std::string b4 = "select 4 as orderid,b.mid,b.mname,b.bid,b.bname," + CodeColumns(kind) +
                    "b.summ/10000 as summ,0 as jbsb,0 as xmsb,"
                    "b.jbzj/10000 as jbzj,b.jbsq/10000 as jbsq,b.xmzj/10000 as xmzj,b.xmsq/10000 as xmsq, "
                    "b.gyqtzj/10000 as gyqtzj,b.gyqtsq/10000 as gyqtsq "
@@ -187,8 +220,14 @@ void BuildSumSQL(const TReportState& state, std::string& sql)
         F + " and mid='31' " + "      group by mid,mname,bid,bname ";
   b4 += ") b ";
 
-  sql = "select * from (" + b0 + " union all " + b1 + " union all " + b2 + " union all " + b3 + " union all " + b4 +
+  return "select * from (" + b0 + " union all " + b1 + " union all " + b2 + " union all " + b3 + " union all " + b4 +
         ") t where summ>0 order by orderid,bid ";
+}
+
+void BuildSumSQL(const TReportState& state, std::string& sql)
+{
+  sql.clear();
+  sql = ComposeSumSQL(SumInputs(state));
 }
 
 int MaxLeafClass(const std::string& prefix)
@@ -209,11 +248,13 @@ std::string LevelNumeral(int n)
   return n >= 1 && n <= 9 ? numerals[n - 1] : std::string();
 }
 
-std::string ComposeDetailSQL(const TDetailInputs& in)
+std::string ComposeDetailSQL(const TDetailInputs& in) { return ComposeDetailSQL(in, SqlKind(DefConnection())); }
+
+std::string ComposeDetailSQL(const TDetailInputs& in, TSqlKind kind)
 {
-  std::string F = " and datayear=" + std::to_string(in.budgetYear) + " and eid like '" + Q(in.deptPrefix) + "%' " +
-                  " and pid<>'' and status='1'  " + " and BType='" + Q(in.bType) + "' " + " and deptclass='" +
-                  std::to_string(in.deptClass) + "' ";
+  std::string F = SharedFilter(" and ", in.budgetYear, in.deptPrefix,
+                               " and pid<>'' and status='1'  " + std::string(" and BType='") + Q(in.bType) + "' ",
+                               in.deptClass);
   if (!in.fundNature.empty()) F += " and mid='" + Q(in.fundNature) + "'";
 
   static const TTermPiece kNine[9][2] = {
@@ -228,18 +269,15 @@ std::string ComposeDetailSQL(const TDetailInputs& in)
     {{"'19' and pid='10' ", "/10000 as gyqt "}, {"'19' and pid='10' ", " as gyqt "}},
   };
   // BLOCK0 picks the pieces that divide at once; FROM skips the first terms.
-  auto nine = [](bool block0, int from) {
+  auto nine = [kind](bool block0, int from) {
     std::string s;
     for (int i = from; i < 9; ++i) {
       const TTermPiece& t = kNine[i][block0 ? 0 : 1];
-      s += Term("ipid", t.value) + t.piece;
+      s += Term(kind, "ipid", t.value) + t.piece;
     }
     return s;
   };
-  auto unitExpr = [] {
-    return CondExpr(DefConnection(), LengthFunc(DefConnection()) + "(eid)",
-                    {"'3'", "eid" + ConcatOp(DefConnection()) + "'001'", "eid"});
-  };
+  const std::string unitExpr = CondExpr(kind, LengthFunc(kind) + "(eid)", {"'3'", "eid" + ConcatOp(kind) + "'001'", "eid"});
 
   std::string text;
   if (!in.soleUnit) {
@@ -254,12 +292,12 @@ std::string ComposeDetailSQL(const TDetailInputs& in)
     std::string caption, cond;
     if (i == 1) {
       caption = Q(in.deptName) + "本级合计";
-      cond = " and ((" + LengthFunc(DefConnection()) + "(eid)/3-1)=" + level + " or eid='" + Q(in.deptPrefix) + "') ";
+      cond = " and ((" + LengthFunc(kind) + "(eid)/3-1)=" + level + " or eid='" + Q(in.deptPrefix) + "') ";
     } else {
       caption = LevelNumeral(i) + "级单位合计";
-      cond = " and (" + LengthFunc(DefConnection()) + "(eid)/3-1)=" + level;
+      cond = " and (" + LengthFunc(kind) + "(eid)/3-1)=" + level;
     }
-    text += "select " + level + " as orderid,b.eid,b.ename,b.bid,b.bname,b.iid,b.iname," + CodeColumns() +
+    text += "select " + level + " as orderid,b.eid,b.ename,b.bid,b.bname,b.iid,b.iname," + CodeColumns(kind) +
             "b.summ/10000 as summ,b.jbsb/10000 as jbsb,b.xmsb/10000 as xmsb," +
             "b.jbzj/10000 as jbzj,b.jbsq/10000 as jbsq,b.xmzj/10000 as xmzj,b.xmsq/10000 as xmsq, " +
             "b.gyzb/10000 as gyzb,b.gyfy/10000 as gyfy,b.gyqt/10000 as gyqt " + "from (";
@@ -267,7 +305,7 @@ std::string ComposeDetailSQL(const TDetailInputs& in)
             "        '' as iid,'' as iname,sum(BudgMoney) as summ,0 as jbsb,0 as xmsb," + nine(false, 2) +
             "      from vwbudgetadj" + "      where 1=1 " + F + cond;
     text += "      union all ";
-    text += "      select " + unitExpr() + " as eid, ename,bid,bname,iid,iname,sum(BudgMoney) as summ," + nine(false, 0) +
+    text += "      select " + unitExpr + " as eid, ename,bid,bname,iid,iname,sum(BudgMoney) as summ," + nine(false, 0) +
             "      from vwbudgetadj" + "      where 1=1 " + F + cond + "      group by eid,ename,bid,bname,iid,iname";
     text += ") b ";
     text += " union all ";
@@ -276,7 +314,7 @@ std::string ComposeDetailSQL(const TDetailInputs& in)
   return "select * from (" + text + ") t where summ>0 order by orderid,eid,bid,iid";
 }
 
-TDetailInputs DetailInputs(const TReportState& state, const std::string& fundNatureName)
+TDetailInputs DetailInputs(const TReportState& state, const std::string& fundNatureCode)
 {
   TDetailInputs in;
   in.budgetYear = Context().BudgetYear;
@@ -284,7 +322,7 @@ TDetailInputs DetailInputs(const TReportState& state, const std::string& fundNat
   in.bType = state.FBType;
   in.deptClass = ValueInt(DeptField(4));
   in.deptName = ValueText(DeptField(3));
-  if (!MoneyKindIdByName(fundNatureName, in.fundNature)) in.fundNature.clear();
+  in.fundNature = fundNatureCode;
   in.soleUnit = IsSoleUnitOfDept(Context().Department);
   in.lastLevel = MaxLeafClass(state.FDeptCode);
   return in;
@@ -293,5 +331,5 @@ TDetailInputs DetailInputs(const TReportState& state, const std::string& fundNat
 void BuildDetailSQL(const TReportState& state, const std::string& fundNatureName, std::string& sql)
 {
   sql.clear();
-  sql = ComposeDetailSQL(DetailInputs(state, fundNatureName));
+  sql = ComposeDetailSQL(DetailInputs(state, FundNatureCode(fundNatureName)));
 }

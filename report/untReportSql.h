@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "data/untSqlDialect.h"
+
 class TComboBox;
 
 struct TReportState {
@@ -24,15 +26,33 @@ std::string BuildListFilter(const TReportState& state, TListFilterKind kind);
 // Fills COMBO with "<全部>" and the top-level fund natures the filter finds.
 int FillFundNatureList(TComboBox* combo, const TReportState& state, TListFilterKind kind);
 
+// The code of the fund nature named FUNDNATURENAME (a database trip); empty
+// when there is none, as for "<全部>".
+std::string FundNatureCode(const std::string& fundNatureName);
 // The word of a fund-nature code in the detail title; empty for other codes.
 std::string FundNatureWord(const std::string& mid);
 // Sets the three titles for the fund nature FUNDNATURENAME and the budget
 // type shown as BTYPETEXT ("控制数" or "预算数").
 void BuildTitles(TReportState& state, const std::string& fundNatureName, const std::string& bTypeText);
+// The same for a fund-nature code already looked up.
+void BuildTitlesForCode(TReportState& state, const std::string& fundNatureCode, const std::string& bTypeText);
 
 // Whether unit EID has a special account ("是" in pubdept); false when unknown.
 bool IsSpecialAccountUnit(const std::string& eid);
 
+// Everything the summary statement (and the fund-nature list) depends on, once resolved.
+struct TSumInputs {
+  int budgetYear = 0;
+  std::string deptPrefix;  // FDeptCode
+  std::string bType;       // FBType
+  int deptClass = 0;
+};
+// The summary statement for resolved inputs, with the fragments of KIND, or
+// of the connection "Def" (resolved once for the whole statement).
+std::string ComposeSumSQL(const TSumInputs& in, TSqlKind kind);
+std::string ComposeSumSQL(const TSumInputs& in);
+// Resolves the inputs from the state and the host context.
+TSumInputs SumInputs(const TReportState& state);
 // The summary statement for the state and the host context.
 void BuildSumSQL(const TReportState& state, std::string& sql);
 
@@ -52,11 +72,12 @@ struct TDetailInputs {
   bool soleUnit = false;   // no grand-total row
   int lastLevel = 0;       // MaxLeafClass of the prefix
 };
-// The detail statement for resolved inputs; dialect fragments come from the
-// connection "Def".
+// The detail statement for resolved inputs, with the fragments of KIND, or of
+// the connection "Def" (resolved once for the whole statement).
+std::string ComposeDetailSQL(const TDetailInputs& in, TSqlKind kind);
 std::string ComposeDetailSQL(const TDetailInputs& in);
-// Resolves the inputs from the state, the host context and the database (the
-// fund nature from the name FUNDNATURENAME, as the window's list shows it).
-TDetailInputs DetailInputs(const TReportState& state, const std::string& fundNatureName);
+// Resolves the inputs from the state, the host context and the database, for
+// the fund nature FUNDNATURECODE (empty: every fund nature).
+TDetailInputs DetailInputs(const TReportState& state, const std::string& fundNatureCode);
 // The detail statement for the state, the host context and FUNDNATURENAME.
 void BuildDetailSQL(const TReportState& state, const std::string& fundNatureName, std::string& sql);

@@ -1,7 +1,12 @@
 #include "platform/ado/AdoConnection.h"
 
+#include <odbcinst.h>
+#include <sql.h>
+#include <sqlext.h>
+
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <filesystem>
 
 #include "platform/ado/AdoPrivate.h"
 #include "platform/classes/ClassInfo.h"
@@ -67,13 +72,39 @@ const char* DriverName(TAdoEngine e)
   return "QODBC";
 }
 
+// An entry of unixODBC's data-source (odbc.ini) or driver (odbcinst.ini) lists.
+std::string OdbcIniValue(const std::string& section, const char* key, const char* file)
+{
+  char buf[1024] = {};
+  if (SQLGetPrivateProfileString(section.c_str(), key, "", buf, static_cast<int>(sizeof buf), file) <= 0) return std::string();
+  return buf;
+}
+
+// The driver a string names, directly or through its data source.
+std::string OdbcDriverOf(const TConnectionString& cs)
+{
+  if (cs.Has("Driver")) return cs.Value("Driver");
+  if (cs.Has("DSN")) return OdbcIniValue(cs.Value("DSN"), "Driver", "odbc.ini");
+  return std::string();
+}
+
+// By its name or its library: a data source's Driver entry may be either.
+bool IsSqliteDriver(const std::string& driver)
+{
+  if (driver.empty()) return false;
+  return UpperCase(driver).find("SQLITE") != std::string::npos ||
+         UpperCase(OdbcIniValue(driver, "Driver", "odbcinst.ini")).find("SQLITE") != std::string::npos;
+}
+
 bool IsAdoOnlyKey(std::string_view k)
 {
   return SameText(k, "Provider") || SameText(k, "Connect Timeout") || SameText(k, "Persist Security Info");
 }
 
-// Fills DB from the connection string. Returns what the messages name.
-std::string Configure(QSqlDatabase& db, TAdoEngine engine, const TConnectionString& cs, int timeout)
+// Fills DB from the connection string. Returns what the messages name, and
+// in REQUIREDFILE a SQLite file that must exist before the driver opens it.
+std::string Configure(QSqlDatabase& db, TAdoEngine engine, const TConnectionString& cs, int timeout,
+                      std::string& requiredFile)
 {
   switch (engine) {
     case TAdoEngine::SQLite: {
@@ -121,6 +152,15 @@ std::string Configure(QSqlDatabase& db, TAdoEngine engine, const TConnectionStri
         else if (SameText(k, "Password")) odbc.Set("PWD", v);
         else if (SameText(k, "Initial Catalog")) odbc.Set("DATABASE", v);
         else odbc.Set(k, v);
+      }
+      if (IsSqliteDriver(OdbcDriverOf(cs))) {
+        // The SQLite driver creates a missing file unless told not to; the
+        // file is also checked before each open, for a message naming it.
+        requiredFile = odbc.Has("Database") ? odbc.Value("Database")
+                       : cs.Has("DSN")      ? OdbcIniValue(cs.Value("DSN"), "Database", "odbc.ini")
+                                            : std::string();
+        if (requiredFile == ":memory:") requiredFile.clear();
+        if (!odbc.Has("NoCreat")) odbc.Set("NoCreat", "1");
       }
       std::string text = odbc.ToString(true);
       // Qt turns any string holding ".dsn" into a FILEDSN= string.
@@ -188,9 +228,9 @@ QSqlDatabase TAdoConnectionState::Database(TADOConnection& conn, bool open)
       name = QStringLiteral("talvenor-ado-%1-%2").arg(reinterpret_cast<quintptr>(this)).arg(++Serial);
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
-    std::string what;
+    std::string what, requiredFile;
     try {
-      what = Configure(db, engine, cs, conn.ConnectionTimeout());
+      what = Configure(db, engine, cs, conn.ConnectionTimeout(), requiredFile);
     } catch (...) {
       db = QSqlDatabase();
       QSqlDatabase::removeDatabase(name);
@@ -199,6 +239,7 @@ QSqlDatabase TAdoConnectionState::Database(TADOConnection& conn, bool open)
     std::lock_guard g(Lock);
     Names[tid] = name;
     Description = what;
+    RequiredFile = requiredFile;
     ThreadCleaner.Items.emplace_back(weak_from_this(), name);
   }
   QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -216,11 +257,15 @@ QSqlDatabase TAdoConnectionState::Database(TADOConnection& conn, bool open)
       std::lock_guard g(Lock);
       Secrets = secrets;
     }
-    std::string what;
+    std::string what, requiredFile;
     {
       std::lock_guard g(Lock);
       what = Description;
+      requiredFile = RequiredFile;
     }
+    std::error_code ec;
+    if (!requiredFile.empty() && !std::filesystem::exists(requiredFile, ec))
+      throw EDatabaseError("Cannot open the " + what + ": the SQLite database file '" + requiredFile + "' does not exist");
     if (!db.open()) RaiseAdoError("Cannot open the " + what, db.lastError(), secrets);
     QSqlQuery setup(db);
     if (engine == TAdoEngine::SQLite) {
@@ -264,6 +309,7 @@ void TAdoConnectionState::RemoveAll()
   {
     std::lock_guard g(Lock);
     names.swap(Names);
+    DbmsName.clear();
   }
   for (auto& [tid, name] : names)
     if (QSqlDatabase::contains(name)) QSqlDatabase::removeDatabase(name);
@@ -316,6 +362,36 @@ TAdoEngine TADOConnection::Engine() const
   if (p.find("SQLITE") != std::string::npos) return TAdoEngine::SQLite;
   if (p.find("POSTGRES") != std::string::npos) return TAdoEngine::PostgreSQL;
   return TAdoEngine::ODBC;
+}
+
+std::string TADOConnection::DbmsName()
+{
+  switch (Engine()) {
+    case TAdoEngine::SQLite: return "SQLite";
+    case TAdoEngine::PostgreSQL: return "PostgreSQL";
+    case TAdoEngine::ODBC: break;
+  }
+  {
+    std::lock_guard g(FState->Lock);
+    if (!FState->DbmsName.empty()) return FState->DbmsName;
+  }
+  QSqlDatabase db = FState->Database(*this, true);
+  // Qt's ODBC driver hands out its connection handle as a plain pointer.
+  const QVariant h = db.driver()->handle();
+  SQLHANDLE hdbc = h.isValid() && qstrcmp(h.typeName(), "void*") == 0 ? *static_cast<SQLHANDLE const*>(h.constData()) : nullptr;
+  SQLCHAR buf[256] = {};
+  SQLSMALLINT len = 0;
+  if (!hdbc || !SQL_SUCCEEDED(SQLGetInfo(hdbc, SQL_DBMS_NAME, buf, sizeof buf, &len)) || buf[0] == 0)
+    throw EDatabaseError("The ODBC driver does not name its database system");
+  std::string name(reinterpret_cast<const char*>(buf));
+  std::lock_guard g(FState->Lock);
+  FState->DbmsName = name;
+  return name;
+}
+
+std::string TADOConnection::OdbcDriverName() const
+{
+  return Engine() == TAdoEngine::ODBC ? OdbcDriverOf(TConnectionString::Parse(FConnectionString)) : std::string();
 }
 
 int TADOConnection::ConnectionTimeout() const

@@ -50,6 +50,14 @@ public:
   void SetProvider(const std::string& value);
   TAdoEngine Engine() const;
 
+  // The database system behind the connection as its engine names it:
+  // "SQLite", "PostgreSQL", or what the ODBC driver reports (SQL_DBMS_NAME).
+  // Opens the connection when needed; raises EDatabaseError when it cannot.
+  std::string DbmsName();
+  // The ODBC driver the string names: Driver=, or the driver of its data
+  // source (DSN=); empty when neither is known.
+  std::string OdbcDriverName() const;
+
   bool LoginPrompt() const { return FLoginPrompt; }
   void SetLoginPrompt(bool value) { FLoginPrompt = value; }
   // Asked before connecting when LoginPrompt is set (user name, password in

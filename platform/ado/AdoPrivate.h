@@ -20,6 +20,10 @@ struct TAdoConnectionState : std::enable_shared_from_this<TAdoConnectionState> {
   std::vector<std::string> Secrets;  // scrubbed from every message
   int Serial = 0;
   std::string Description;  // what messages call the database
+  std::string DbmsName;     // the engine's answer, once asked
+  // A SQLite file reached through ODBC: checked before every open, as the
+  // driver would otherwise create it.
+  std::string RequiredFile;
 
   // The calling thread's Qt connection for CONN, opened when OPEN is set and
   // it is not open yet. Raises EADOError when it cannot be opened.

@@ -198,3 +198,38 @@ TEST_P(DialectOnEngine, UnitCodesLengthsAndConcatenation)
 
 INSTANTIATE_TEST_SUITE_P(Engines, DialectOnEngine, testing::Values(TSchemaEngine::SQLite, TSchemaEngine::PostgreSQL),
                          [](const auto& info) { return info.param == TSchemaEngine::SQLite ? "SQLite" : "PostgreSQL"; });
+
+// Behind a provider that names no kind, the database system the ODBC driver
+// reports decides, then the driver's name; the fallback kind is left for the rest.
+TEST(SqlDialect, AnOdbcBridgeTakesTheKindOfTheSystemBehindIt)
+{
+  EnsureQtApp();
+  TTempDir dir;
+  const std::string file = dir.File("k.db");
+  CreateSqliteDatabase(file);
+  struct Case {
+    std::string connection;
+    TSqlKind kind;
+  } cases[] = {
+    {"Provider=MSDASQL;Driver={SQLite3};Database=" + file, TSqlKind::SQLite},
+    // Not reachable: the driver's name tells.
+    {"Provider=MSDASQL;Driver={No Such PostgreSQL Driver}", TSqlKind::PostgreSQL},
+    {"Provider=MSDASQL;Driver={No Such Driver}", TSqlKind::Fallback},
+    {"Provider=MSDASQL;Data Source=x", TSqlKind::Fallback},
+    // A provider that names a kind is never second-guessed.
+    {"Provider=SQLOLEDB;Driver={SQLite3};Database=" + file, TSqlKind::SqlServer},
+  };
+  for (const Case& c : cases) {
+    TAdoConn conn(nullptr);
+    conn.SetConnectionString(c.connection);
+    EXPECT_EQ(SqlKind(&conn), c.kind) << c.connection;
+    EXPECT_EQ(IsSQLite(&conn), c.kind == TSqlKind::SQLite) << c.connection;
+    EXPECT_EQ(IsPostgreSQL(&conn), c.kind == TSqlKind::PostgreSQL) << c.connection;
+    EXPECT_EQ(WideToUtf8(conn.FProviderText), UpperCase(conn.Provider()));
+  }
+  TAdoConn lite(nullptr);
+  lite.SetConnectionString("Provider=MSDASQL;Driver={SQLite3};Database=" + file);
+  EXPECT_EQ(LengthFunc(&lite), "length");
+  EXPECT_EQ(ConcatOp(&lite), "||");
+  EXPECT_EQ(SubstrFunc(&lite), "SUBSTR");
+}

@@ -85,7 +85,6 @@ struct TDetailCase {
   const char* code;
   const char* levelFlag;
   const char* mid;
-  const char* fundNature;
   int resultRows;
   int columns;
   int lastRow;
@@ -119,7 +118,7 @@ std::vector<TDetailCase> Cases()
   };
   std::vector<TDetailCase> cases;
 
-  TDetailCase dept{"department-level user", "101001", "1", "11", "公共财政预算资金", 10, 14, 18, {grand, level1}};
+  TDetailCase dept{"department-level user", "101001", "1", "11", 10, 14, 18, {grand, level1}};
   // Basic paid 2 and project paid 1 on two rows; the direct 4 is not shown.
   dept.rows.push_back({10, With(With(Unit("1", "101001", "教育局机关"), a205), {{10, Amt(W(20000))}}), {11}, 0});
   dept.rows.push_back({11, With(a205, {{10, Amt(W(10000))}}), {13}, 0});
@@ -133,7 +132,7 @@ std::vector<TDetailCase> Cases()
   for (const TRowWant& w : deepUnit(17)) dept.rows.push_back(w);
   cases.push_back(dept);
 
-  TDetailCase user{"user below department level", "101001", "0", "11", "公共财政预算资金", 10, 14, 17, {grand, level1}};
+  TDetailCase user{"user below department level", "101001", "0", "11", 10, 14, 17, {grand, level1}};
   user.rows.push_back({10, With(With(Unit("1", "101001", "教育局机关"), a205), {{10, Amt(W(70000))}, {11, Amt(W(40000))}}),
                        {}, 0});
   user.rows.push_back({11, With(b205, {{10, Amt(W(5010))}, {11, Amt(W(5000))}}), {}, 0});
@@ -145,13 +144,13 @@ std::vector<TDetailCase> Cases()
   for (const TRowWant& w : deepUnit(16)) user.rows.push_back(w);
   cases.push_back(user);
 
-  cases.push_back({"sole unit", "102001001", "0", "11", "公共财政预算资金", 3, 14, 10,
+  cases.push_back({"sole unit", "102001001", "0", "11", 3, 14, 10,
                    {{8, {{3, Txt("二级单位合计")}, {10, Amt(W(2200))}, {11, Amt(W(1500))}, {14, Amt(W(700))}}, {}, 2},
                     {9, With(With(Unit("1", "102001001", "卫生所"), a205), {{10, Amt(W(1500))}, {11, Amt(W(1500))}}), {}, 0},
                     {10, With(d208, {{10, Amt(W(700))}, {14, Amt(W(700))}}), {}, 0}}});
 
   // Rows 8 and 9 take the basic paid text after the loop.
-  cases.push_back({"fund nature 21", "101001", "1", "21", "财政专户管理资金", 4, 14, 11,
+  cases.push_back({"fund nature 21", "101001", "1", "21", 4, 14, 11,
                    {{8, {{3, Txt("教育局机关合计")}, {10, Amt(S("21", "101"))}}, {11}, 2},
                     {9, {{3, Txt("教育局机关本级合计")}, {10, Amt(S("21", "101"))}}, {11}, 2},
                     {10, With(With(Unit("1", "101001", "教育局机关"), a205), {{10, Amt(W(1200))}}), {11}, 0},
@@ -160,7 +159,7 @@ std::vector<TDetailCase> Cases()
 
   const std::map<int, TWant> state = {{10, Amt(S("31", "101"))}, {11, Amt(W(1000))}, {13, Amt(W(500))},
                                       {15, Amt(W(300))}};
-  cases.push_back({"state capital", "101001", "1", "31", "国有资本经营预算资金", 3, 16, 10,
+  cases.push_back({"state capital", "101001", "1", "31", 3, 16, 10,
                    {{8, With(state, {{3, Txt("教育局机关合计")}}), {}, 2},
                     {9, With(state, {{3, Txt("教育局机关本级合计")}}), {}, 2},
                     {10, With(With(Unit("1", "101001", "教育局机关"), e210), state), {}, 0}}});
@@ -179,7 +178,7 @@ TEST_P(DetailLayout, WritesEveryKindOfRow)
     db.SignIn(c.code, c.levelFlag, TemplateFolder());
     TLayoutControl cll;
     TProgressLog log;
-    LayoutDetail(cll.get(), c.mid, numbers, db.State(c.levelFlag[0] == '1' ? "部门" : ""), c.fundNature, log.Hooks());
+    LayoutDetail(cll.get(), c.mid, numbers, db.State(c.levelFlag[0] == '1' ? "部门" : ""), log.Hooks());
     EXPECT_EQ(log.calls, log.Expected(c.resultRows));
     const QJsonObject sheet = cll.Export();
     EXPECT_EQ(sheet["ncols"].toInt(), c.columns);
@@ -211,7 +210,7 @@ TEST_P(DetailLayout, SplitRowsAreStyledAcrossTheTable)
   TLayoutDb db(DetailLines());
   db.SignIn("101001", "1", folder.Path() + "/");
   TLayoutControl cll;
-  LayoutDetail(cll.get(), "11", GetParam(), db.State("部门"), "公共财政预算资金", {});
+  LayoutDetail(cll.get(), "11", GetParam(), db.State("部门"), {});
   const grid::TSheet& model = cll->Report().Workbook().Sheet(0);
   ASSERT_EQ(model.RowCount(), 19);
   for (int r = 8; r <= 18; ++r)
@@ -230,7 +229,7 @@ TEST(DetailLayoutRun, FewerThanTwoRowsLeaveTheTitlesOnly)
   db.SignIn("101001", "1", TemplateFolder());
   TLayoutControl cll;
   TProgressLog log;
-  LayoutDetail(cll.get(), "12", false, db.State("部门"), "基金预算资金", log.Hooks());
+  LayoutDetail(cll.get(), "12", false, db.State("部门"), log.Hooks());
   EXPECT_EQ(log.calls, std::vector<std::string>{"End"});
   EXPECT_EQ(cll->GetRowCount(0), 8);
   const QJsonObject sheet = cll.Export();
@@ -267,7 +266,7 @@ TEST(DetailLayoutRun, TheProgressDisplayEndsHoweverTheLayoutEnds)
       };
     bool raised = false;
     try {
-      LayoutDetail(cll.get(), "11", false, db.State("部门"), "公共财政预算资金", hooks);
+      LayoutDetail(cll.get(), "11", false, db.State("部门"), hooks);
     } catch (const std::exception&) {
       raised = true;
     }

@@ -77,7 +77,7 @@ TEST_P(LayoutDemo, TotalsInTheGridAgreeWithPlainSums)
   {
     TLayoutControl cll;
     TProgressLog log;
-    LayoutDetail(cll.get(), "11", true, st, "公共财政预算资金", log.Hooks());
+    LayoutDetail(cll.get(), "11", true, st, log.Hooks());
     ASSERT_GT(log.calls.size(), 20u);
     const QJsonObject sheet = cll.Export();
     const std::string detFilter = base + " and status='1' and mid='11'";

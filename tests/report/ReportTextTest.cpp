@@ -198,6 +198,39 @@ INSTANTIATE_TEST_SUITE_P(OriginalKinds, ReportText, testing::Values(0, 1, 2),
                            return std::string(i.param == 0 ? "Access" : i.param == 1 ? "SqlServer" : "Oracle");
                          });
 
+// A statement composed for a kind is, byte for byte, the one the connection's
+// provider gives: for the original kinds the texts above, for the others
+// their own forms.
+TEST(ReportTextKinds, ComposedForAKindIsTheProvidersText)
+{
+  const std::pair<const char*, TSqlKind> kinds[] = {
+    {"OraOLEDB.Oracle.1", TSqlKind::Oracle}, {"Microsoft.Jet.OLEDB.4.0", TSqlKind::Access},
+    {"SQLOLEDB.1", TSqlKind::SqlServer},     {"SQLite", TSqlKind::SQLite},
+    {"PostgreSQL", TSqlKind::PostgreSQL},    {"Unknown.Provider", TSqlKind::Fallback}};
+  const TSumInputs sum{2013, "1'01", "0", 1};
+  const TDetailInputs detail{2013, "1'01", "0", 1, "教'育局", "1'1", false, 3};
+  std::vector<std::string> texts;
+  for (const auto& [provider, kind] : kinds) {
+    TDbManager* db = new TDbManager(nullptr);
+    db->ConnectionString = Utf8ToWide(std::string("Provider=") + provider + ";Data Source=nowhere");
+    TPubVariable pub{2013, db, nullptr, 0, nullptr, nullptr};
+    PubVariable = &pub;
+    EXPECT_EQ(SqlKind(DefConnection()), kind) << provider;
+    EXPECT_EQ(ComposeSumSQL(sum, kind), ComposeSumSQL(sum)) << provider;
+    EXPECT_EQ(ComposeDetailSQL(detail, kind), ComposeDetailSQL(detail)) << provider;
+    texts.push_back(ComposeSumSQL(sum, kind));
+    PubVariable = nullptr;
+    TObject::Free(db);
+  }
+  // The platform kinds' own forms, and a text of its own for every kind.
+  EXPECT_NE(texts[3].find("'政府性'||mname"), std::string::npos);
+  EXPECT_NE(texts[4].find("'政府性'||mname"), std::string::npos);
+  EXPECT_NE(texts[3].find("ipid||''='11' and pid='31' "), std::string::npos);
+  EXPECT_NE(texts[5].find("COALESCE(sum(IIF(ipid='11' and pid='31' ,BudgMoney,0)),'0')"), std::string::npos);
+  for (size_t i = 0; i < texts.size(); ++i)
+    for (size_t j = i + 1; j < texts.size(); ++j) EXPECT_NE(texts[i], texts[j]) << i << " " << j;
+}
+
 TEST(ReportNumerals, LevelNumeralsAndFundNatureWords)
 {
   const char* numerals[] = {"", "一", "二", "三", "四", "五", "六", "七", "八", "九", "", ""};

@@ -226,7 +226,7 @@ protected:
     TReportState state = w->State();
     BuildTitles(state, entry, w->cobBType->Text());
     if (mid.empty()) LayoutSummary(cll, false, state, {});
-    else LayoutDetail(cll, mid, false, state, entry, {});
+    else LayoutDetail(cll, mid, false, state, {});
     auto rows = Shown(cll);
     TObject::Free(cll);
     return rows;

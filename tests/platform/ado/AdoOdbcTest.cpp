@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/ado/AdoConnection.h"
@@ -89,4 +90,106 @@ TEST_F(AdoOdbc, ErrorsAndRefusedStrings)
   TADOConnection dsnfile(nullptr);
   dsnfile.SetConnectionString("Provider=MSDASQL;Driver={SQLite3};Database=/tmp/x.dsn");
   EXPECT_THROW(dsnfile.Open(), EDatabaseError);
+}
+
+TEST_F(AdoOdbc, TheDriverNamesItsDatabaseSystem)
+{
+  TADOConnection conn(nullptr);
+  conn.SetConnectionString("Provider=MSDASQL;Driver={SQLite3};Database=" + FPath);
+  EXPECT_EQ(conn.OdbcDriverName(), "SQLite3");
+  EXPECT_EQ(conn.DbmsName(), "SQLite");
+  EXPECT_TRUE(conn.Connected());
+  // A data source names its driver in odbc.ini.
+  std::string ini = FDir.File("odbc.ini");
+  std::ofstream(ini) << "[talvenor_kind]\nDriver=SQLite3\nDatabase=" << FPath << "\n";
+  setenv("ODBCINI", ini.c_str(), 1);
+  conn.SetConnectionString("Provider=MSDASQL;DSN=talvenor_kind");
+  EXPECT_EQ(conn.OdbcDriverName(), "SQLite3");
+  unsetenv("ODBCINI");
+  // A string naming no driver cannot be asked.
+  conn.SetConnectionString("Provider=MSDASQL;Data Source=x");
+  EXPECT_EQ(conn.OdbcDriverName(), "");
+  EXPECT_THROW(conn.DbmsName(), EDatabaseError);
+}
+
+// The SQLite driver types an expression column by its first row's value.
+TEST_F(AdoOdbc, NumbersKeepTheirFractionsWhateverTypeTheDriverReports)
+{
+  TADOConnection conn(nullptr);
+  conn.SetConnectionString("Provider=MSDASQL;Driver={SQLite3};Database=" + FPath);
+  TADOQuery q(nullptr);
+  q.SetConnection(&conn);
+  const std::string longText(5000, 'x');
+  q.SQL()->SetText("select 0 as amount, 1 as n, '政府性' as t, 2.5 as d union all "
+                   "select 321.02, 7, '" + longText + "', null union all select 'abc', null, null, 3");
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 3);
+  EXPECT_EQ(q.FieldByName("amount")->AsFloat(), 0.0);
+  EXPECT_EQ(q.FieldByName("t")->AsString(), "政府性");
+  EXPECT_EQ(q.FieldByName("d")->AsFloat(), 2.5);
+  q.Next();
+  EXPECT_EQ(q.FieldByName("amount")->AsFloat(), 321.02);
+  EXPECT_EQ(q.FieldByName("n")->Value().VarType(), Variant::Type::Integer);
+  EXPECT_EQ(q.FieldByName("n")->AsInteger(), 7);
+  EXPECT_EQ(q.FieldByName("t")->AsString(), longText);
+  EXPECT_TRUE(q.FieldByName("d")->IsNull());
+  q.Next();
+  // A text in a numeric column stays a text: reading it as a number is an error.
+  EXPECT_EQ(q.FieldByName("amount")->AsString(), "abc");
+  EXPECT_THROW(q.FieldByName("amount")->AsFloat(), EConvertError);
+  EXPECT_TRUE(q.FieldByName("n")->IsNull());
+  EXPECT_EQ(q.FieldByName("d")->AsFloat(), 3.0);
+}
+
+TEST_F(AdoOdbc, AMissingSqliteFileIsNeverCreated)
+{
+  const std::string missing = FDir.File("missing.db");
+  std::string ini = FDir.File("odbc.ini");
+  std::ofstream(ini) << "[talvenor_missing]\nDriver=SQLite3\nDatabase=" << missing << "\n";
+  setenv("ODBCINI", ini.c_str(), 1);
+  for (const std::string& cs : {"Provider=MSDASQL;Driver={SQLite3};Database=" + missing,
+                               "Provider=MSDASQL;Driver={SQLite3};Database=" + missing + ";NoCreat=0",
+                               std::string("Provider=MSDASQL;DSN=talvenor_missing")}) {
+    TADOConnection conn(nullptr);
+    conn.SetConnectionString(cs);
+    try {
+      conn.Open();
+      ADD_FAILURE() << cs << " opened";
+    } catch (const EDatabaseError& e) {
+      EXPECT_NE(e.Message().find("'" + missing + "' does not exist"), std::string::npos) << e.Message();
+    }
+    EXPECT_FALSE(std::filesystem::exists(missing)) << cs;
+  }
+  unsetenv("ODBCINI");
+  // A file removed after the first open is not created by the next one.
+  TADOConnection conn(nullptr);
+  const std::string gone = FDir.File("gone.db");
+  std::filesystem::copy_file(FPath, gone);
+  conn.SetConnectionString("Provider=MSDASQL;Driver={SQLite3};Database=" + gone);
+  conn.Open();
+  conn.Close();
+  std::filesystem::remove(gone);
+  EXPECT_THROW(conn.Open(), EDatabaseError);
+  EXPECT_FALSE(std::filesystem::exists(gone));
+}
+
+// The PostgreSQL driver against the real server.
+TEST(AdoOdbcPostgres, NumbersAndTheDatabaseSystem)
+{
+  SKIP_WITHOUT_PG(conninfo);
+  EnsureQtApp();
+  const TConnectionString ado = TConnectionString::Parse(PgAdoString(conninfo));
+  TADOConnection conn(nullptr);
+  conn.SetConnectionString("Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=" + ado.Value("Host") +
+                           ";Port=" + ado.Value("Port") + ";Database=" + ado.Value("Database") + ";UID=" +
+                           ado.Value("User ID") + ";PWD={" + ado.Value("Password") + "}");
+  EXPECT_EQ(conn.DbmsName(), "PostgreSQL");
+  TADOQuery q(nullptr);
+  q.SetConnection(&conn);
+  q.SQL()->SetText("select sum(x)/10000 as s, count(*) as n, '政府性'||'基金' as t "
+                   "from (values (3210200.0::numeric), (1.0)) v(x)");
+  q.Open();
+  EXPECT_DOUBLE_EQ(q.FieldByName("s")->AsFloat(), 321.0201);
+  EXPECT_EQ(q.FieldByName("n")->AsInteger(), 2);
+  EXPECT_EQ(q.FieldByName("t")->AsString(), "政府性基金");
 }
