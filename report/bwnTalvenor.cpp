@@ -36,6 +36,9 @@ constexpr TMethodInfo kMethods[] = {
 
 const char* const kPageNumbering = "共&S页第&P页";
 const char* const kExportFilter = "文件类型 (*.xls)|*.xls";
+// Offered after the original filter; the control writes the format that the
+// chosen name's extension gives.
+const char* const kXlsxFilter = "|文件类型 (*.xlsx)|*.xlsx";
 const char* const kFileNameTail = "范围划分建议表.xls";
 const char* const kFolderTitle = "请选择保存路径";
 const char* const kExportDone = "数据导出成功。";
@@ -185,7 +188,7 @@ bool TbfrmTalvenor::ExportWorkbook()
 {
   if (!cbNum->Checked()) {
     FillExportReport();
-    sd->SetFilter(kExportFilter);
+    sd->SetFilter(std::string(kExportFilter) + kXlsxFilter);
     sd->SetFileName(FileNamePart(ValueText(DeptField(3)) + Year() + "年国库集中支付改革" + cobBType->Text() +
                                  EntryPart() + kFileNameTail));
     if (!sd->Execute()) return false;
