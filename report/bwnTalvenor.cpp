@@ -11,6 +11,7 @@
 #include "reportcontrol/Cell5.h"
 
 extern const TFormResource FormResource_bwnTalvenor;
+extern const TIconResource IconResource_talvenor_report;
 
 namespace {
 
@@ -72,6 +73,12 @@ void Paginate(TCell5* cll) { cll->SetPageNumbering("", kPageNumbering, ""); }
 
 constinit const TClassInfo TbfrmTalvenor::ClassInfo_ =
     ComponentClass<TbfrmTalvenor>("TbfrmTalvenor", {}, kFields, kMethods, &FormResource_bwnTalvenor);
+
+TbfrmTalvenor::TbfrmTalvenor(TComponent* owner) : TfrmBsTrvTC(owner)
+{
+  // The module's own icon on the window.
+  Icon()->LoadFromResource(IconResource_talvenor_report);
+}
 
 // ---- showing and filters ----------------------------------------------------
 

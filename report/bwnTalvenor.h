@@ -22,7 +22,7 @@ struct TLayoutProgress;
 class TbfrmTalvenor : public TfrmBsTrvTC {
   T_CLASS(TbfrmTalvenor, TfrmBsTrvTC)
 public:
-  explicit TbfrmTalvenor(TComponent* owner) : TfrmBsTrvTC(owner) {}
+  explicit TbfrmTalvenor(TComponent* owner);
 
   TToolButton* tbnExit = nullptr;
   TToolButton* tbnPrint = nullptr;
