@@ -98,6 +98,7 @@ private:
   bool FIsChild;
   bool FSyncing = false;
   bool FShown = false;
+  bool FMarginsKnown = false;  // the window manager's frame is measured
   QPointer<QMdiArea> FArea;  // the frame's own area, or the one a child lives in
   QPointer<TContent> FContent;
   std::vector<QPointer<QObject>> FBarItems;
@@ -323,6 +324,7 @@ void TFormHandle::ApplyGeometry()
     // The model's bounds are the outer frame's; Qt sizes the inside.
     QRect fg = w->frameGeometry(), g = w->geometry();
     int dw = fg.width() - g.width(), dh = fg.height() - g.height();
+    if (dw || dh) FMarginsKnown = true;
     if (!sizeOnly) w->move(r.topLeft());
     w->resize(std::max(0, r.width() - dw), std::max(0, r.height() - dh));
   }
@@ -399,6 +401,12 @@ void TFormHandle::FrameChanged()
 {
   QWidget* w = FWidget;
   if (FSyncing || !FShown || !w || FForm->IsDestroying() || (w->windowState() & Qt::WindowMinimized)) return;
+  if (!FIsChild && !FMarginsKnown && w->frameGeometry() != w->geometry() && !(w->windowState() & Qt::WindowMaximized)) {
+    // A window manager tells its frame's size only once the window is up:
+    // the window is fitted again with it, once.
+    FMarginsKnown = true;
+    ApplyGeometry();
+  }
   QRect r = FIsChild ? w->geometry() : w->frameGeometry();
   FSyncing = true;
   Guard(FForm, [&] { FForm->SetBounds(r.x(), r.y(), r.width(), r.height()); });
