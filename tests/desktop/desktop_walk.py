@@ -255,7 +255,8 @@ def run(w):
     except subprocess.TimeoutExpired:
         host.kill()
     out, err = host.communicate()
-    check(host.returncode == 0, "the host exits cleanly (status %s)" % host.returncode)
+    if not check(host.returncode == 0, "the host exits cleanly (status %s)" % host.returncode):
+        print(err)
     check("error" not in out, "no errors reported: %r" % out.strip())
     return 1 if failures else 0
 
