@@ -35,3 +35,25 @@ function(talvenor_embed_forms target)
     target_sources(${target} PRIVATE ${out})
   endforeach()
 endfunction()
+
+# talvenor_embed_icon(TARGET NAME file.png...)
+# Embeds a window icon into TARGET: the PNG files (relative to the current
+# source folder, smallest first) become the constant TIconResource
+# IconResource_<NAME>, generated at build time.
+function(talvenor_embed_icon target name)
+  set(files "")
+  foreach(f ${ARGN})
+    list(APPEND files ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+  endforeach()
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/embedded_icon_${name}.cpp)
+  # One argument for the script: the files joined by '|'.
+  string(JOIN "|" fileArg ${files})
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} "-DFILES=${fileArg}" -DOUT=${out} -DNAME=${name} -DREL=${rel}
+            -P ${CMAKE_SOURCE_DIR}/cmake/EmbedIcon.cmake
+    DEPENDS ${files} ${CMAKE_SOURCE_DIR}/cmake/EmbedIcon.cmake
+    COMMENT "Embedding icon ${name}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${out})
+endfunction()

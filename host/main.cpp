@@ -63,6 +63,16 @@ bool DefaultSettingsFileReady(std::string& config)
   return false;
 }
 
+// Batch mode needs no display: without one it runs on the offscreen
+// platform. The frame window does; false when there is none to open it on.
+bool ChoosePlatform(bool batch)
+{
+  if (std::getenv("QT_QPA_PLATFORM") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) return true;
+  if (!batch) return false;
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  return true;
+}
+
 bool CheckStep(const TBatchStep& s, std::string& error) { return CheckQtStep(s.name, s.arg, error); }
 bool RunStep(THost&, const TBatchStep& s, std::ostream& out) { return RunQtStep(s.name, s.arg, out); }
 
@@ -106,6 +116,12 @@ int main(int argc, char** argv)
     settings = ReadHostSettings(config);
   } catch (const Exception& e) {
     std::fprintf(stderr, "talvenor-host: %s\n", e.Message().c_str());
+    return 1;
+  }
+  if (!ChoosePlatform(batch)) {
+    std::fputs("talvenor-host: the frame window needs a display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+               "use --batch to run without one\n",
+               stderr);
     return 1;
   }
   PrepareRuntimeDir();

@@ -14,6 +14,7 @@
 #include "reportcontrol/Cell5.h"
 
 extern const TFormResource FormResource_bwnTalvenor;
+extern const TIconResource IconResource_talvenor_report;
 
 namespace {
 
@@ -39,6 +40,9 @@ constexpr TMethodInfo kMethods[] = {
 
 const char* const kPageNumbering = "共&S页第&P页";
 const char* const kExportFilter = "文件类型 (*.xls)|*.xls";
+// Offered after the original filter; the control writes the format that the
+// chosen name's extension gives.
+const char* const kXlsxFilter = "|文件类型 (*.xlsx)|*.xlsx";
 const char* const kFileNameTail = "范围划分建议表.xls";
 const char* const kFolderTitle = "请选择保存路径";
 const char* const kExportDone = "数据导出成功。";
@@ -94,6 +98,12 @@ void RaiseQueryFailure()
 
 constinit const TClassInfo TbfrmTalvenor::ClassInfo_ =
     ComponentClass<TbfrmTalvenor>("TbfrmTalvenor", {}, kFields, kMethods, &FormResource_bwnTalvenor);
+
+TbfrmTalvenor::TbfrmTalvenor(TComponent* owner) : TfrmBsTrvTC(owner)
+{
+  // The module's own icon on the window.
+  Icon()->LoadFromResource(IconResource_talvenor_report);
+}
 
 // ---- showing and filters ----------------------------------------------------
 
@@ -237,7 +247,7 @@ bool TbfrmTalvenor::ExportWorkbook()
 {
   if (!cbNum->Checked()) {
     FillExportReport();
-    sd->SetFilter(kExportFilter);
+    sd->SetFilter(std::string(kExportFilter) + kXlsxFilter);
     sd->SetFileName(SafeFileName(ValueText(DeptField(3)) + Year() + "年国库集中支付改革" + cobBType->Text() +
                                  EntryPart() + kFileNameTail));
     if (!sd->Execute()) return false;

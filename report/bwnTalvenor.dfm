@@ -318,6 +318,7 @@ inherited bfrmTalvenor: TbfrmTalvenor
     Top = 8
   end
   object sd: TSaveDialog
+    Options = [ofOverwritePrompt, ofHideReadOnly, ofEnableSizing]
     Left = 112
     Top = 8
   end

@@ -29,7 +29,7 @@ public:
 class TbfrmTalvenor : public TfrmBsTrvTC {
   T_CLASS(TbfrmTalvenor, TfrmBsTrvTC)
 public:
-  explicit TbfrmTalvenor(TComponent* owner) : TfrmBsTrvTC(owner) {}
+  explicit TbfrmTalvenor(TComponent* owner);
 
   TToolButton* tbnExit = nullptr;
   TToolButton* tbnPrint = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/qt/QtPlatform.h"
 
 extern const TFormResource FormResource_HostFrame;
+extern const TIconResource IconResource_talvenor_host;
 
 namespace {
 
@@ -50,6 +51,7 @@ THostFrame::~THostFrame() { *FAlive = false; }
 
 void THostFrame::FormCreate(TObject*)
 {
+  Icon()->LoadFromResource(IconResource_talvenor_host);
   imgHost->Add(ReportIcon());
   OnActiveMDIChildChange = [this](TCustomForm*, TCustomForm*) {
     // Deferred: the change may come from a click on a window-list item,

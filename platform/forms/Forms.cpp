@@ -103,6 +103,7 @@ TCustomForm::TCustomForm(TComponent* owner) : TScrollingWinControl(owner)
 {
   TControl::SetVisible(false);
   SetBounds(0, 0, 320, 240);
+  FIcon.OnChange = [this] { Changed(TChange::Icon); };
 }
 
 TCustomForm::~TCustomForm()

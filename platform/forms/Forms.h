@@ -94,6 +94,9 @@ public:
   void SetBorderStyle(TFormBorderStyle v) { FBorderStyle = v; Changed(TChange::Style); }
   TMainMenu* Menu() const { return FMenu; }
   void SetMenu(TMainMenu* menu);
+  // The window's icon; changing it shows at once.
+  TIcon* Icon() { return &FIcon; }
+  const TIcon* Icon() const { return &FIcon; }
   bool OldCreateOrder() const { return FOldCreateOrder; }
   void SetOldCreateOrder(bool v) { FOldCreateOrder = v; }
   void SetPixelsPerInch(int32_t v) { FPixelsPerInch = v; }
@@ -155,6 +158,7 @@ private:
   TWindowState FWindowState = wsNormal;
   TFormBorderStyle FBorderStyle = bsSizeable;
   TMainMenu* FMenu = nullptr;
+  TIcon FIcon;
   bool FOldCreateOrder = false;
   int FPixelsPerInch = 96;
   int FTextHeight = 12;

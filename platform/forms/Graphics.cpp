@@ -10,6 +10,7 @@ constexpr TPropInfo kFontProps[] = {
 }  // namespace
 
 constinit const TClassInfo TFont::ClassInfo_ = PlainClass<TFont>("TFont", kFontProps);
+constinit const TClassInfo TIcon::ClassInfo_ = PlainClass<TIcon>("TIcon");
 
 // Pixels at 96 dpi: points = -height * 72 / 96, rounded.
 int32_t TFont::Size() const
@@ -34,6 +35,22 @@ void TFont::Assign(const TPersistent* source)
     FColor = f->FColor;
     FStyle = f->FStyle;
     Changed();
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+void TIcon::LoadFromResource(const TIconResource& resource)
+{
+  FImages.assign(resource.Images.begin(), resource.Images.end());
+  if (OnChange) OnChange();
+}
+
+void TIcon::Assign(const TPersistent* source)
+{
+  if (source && source->InheritsFrom(ClassOf<TIcon>())) {
+    FImages = static_cast<const TIcon*>(source)->FImages;
+    if (OnChange) OnChange();
     return;
   }
   TPersistent::Assign(source);

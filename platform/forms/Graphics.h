@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/classes/Persistent.h"
 #include "platform/classes/TypeInfo.h"
+#include "platform/forms/IconResource.h"
 
 // System colours carry the high byte 0xFF and the index of the system colour.
 enum TColor : int32_t {
@@ -91,4 +94,21 @@ private:
   TFontCharset FCharset = GB2312_CHARSET;
   TColor FColor = clWindowText;
   TFontStyles FStyle;
+};
+
+// A window's icon: one picture at several sizes, each a PNG file. Empty: the
+// window system's default.
+class TIcon : public TPersistent {
+  T_CLASS(TIcon, TPersistent)
+public:
+  const std::vector<std::string_view>& Images() const { return FImages; }
+  bool Empty() const { return FImages.empty(); }
+  // Takes the pictures of an icon embedded in the module (kept, not copied).
+  void LoadFromResource(const TIconResource& resource);
+  void Assign(const TPersistent* source) override;
+
+  std::function<void()> OnChange;
+
+private:
+  std::vector<std::string_view> FImages;
 };

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QIcon>
 #include <QKeySequence>
@@ -12,6 +13,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QScreen>
+#include <QShortcut>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -79,9 +83,11 @@ private:
   void ApplyCaption() override;
   void ApplyColour() override;
   void ApplyGeometry();
+  void ApplyIcon();
   void ApplyStyle();
   void HookMenu();
   void LayoutArea();
+  QRect FitFrame(QRect r) const;
   void SubWindowActivated(QMdiSubWindow* sub);
   bool ItemInMenu(const TMenuItem* item) const;
   QMenu* BuildMenu(TMenuItem* item, QWidget* parent);
@@ -92,6 +98,7 @@ private:
   bool FIsChild;
   bool FSyncing = false;
   bool FShown = false;
+  bool FMarginsKnown = false;  // the window manager's frame is measured
   QPointer<QMdiArea> FArea;  // the frame's own area, or the one a child lives in
   QPointer<TContent> FContent;
   std::vector<QPointer<QObject>> FBarItems;
@@ -129,6 +136,8 @@ void TFormWindow<Base>::changeEvent(QEvent* e)
   if (FOwner && e->type() == QEvent::WindowStateChange) FOwner->StateChanged();
 }
 
+QKeySequence CloseChildKey() { return QKeySequence(Qt::CTRL | Qt::Key_F4); }
+
 QMdiArea* FrameArea()
 {
   TCustomForm* frame = Application ? Application->MainForm() : nullptr;
@@ -152,7 +161,13 @@ TFormHandle::TFormHandle(TCustomForm* form)
     FContent = new TContent(this);
     sub->setWidget(FContent);
     area->addSubWindow(sub);
-    // Qt's own system menu closes on Ctrl+F4, through closeEvent.
+    // Ctrl+F4 is the frame's (see below); where the system menu has it too,
+    // the two would cancel each other out.
+    if (QMenu* system = sub->systemMenu())
+      for (QAction* a : system->actions()) {
+        QList<QKeySequence> keys = a->shortcuts();
+        if (keys.removeAll(CloseChildKey())) a->setShortcuts(keys);
+      }
     window = sub;
   } else {
     auto* win = new TWindow(this);
@@ -166,6 +181,10 @@ TFormHandle::TFormHandle(TCustomForm* form)
       area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
       area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
       QObject::connect(area, &QMdiArea::subWindowActivated, win, [this](QMdiSubWindow* s) { SubWindowActivated(s); });
+      // Users of MDI applications close the active child with Ctrl+F4,
+      // wherever the focus is in the frame.
+      auto* closeChild = new QShortcut(CloseChildKey(), win);
+      QObject::connect(closeChild, &QShortcut::activated, area, &QMdiArea::closeActiveSubWindow);
       FArea = area;
     }
     window = win;
@@ -205,6 +224,7 @@ void TFormHandle::ApplyAll()
 {
   THandle::ApplyAll();
   ApplyStyle();
+  ApplyIcon();
   HookMenu();
 }
 
@@ -226,6 +246,7 @@ void TFormHandle::Apply(TChange what)
       break;
     case TChange::Menu: HookMenu(); break;
     case TChange::Style: ApplyStyle(); break;
+    case TChange::Icon: ApplyIcon(); break;
     case TChange::ZOrder:
       if (!FWidget || !FWidget->isVisible()) break;
       if (FIsChild) {
@@ -260,6 +281,18 @@ void TFormHandle::ApplyColour()
   FContent->setAutoFillBackground(true);
 }
 
+void TFormHandle::ApplyIcon()
+{
+  if (!FWidget) return;
+  QIcon icon;
+  for (std::string_view png : FForm->Icon()->Images()) {
+    QPixmap px;
+    if (px.loadFromData(reinterpret_cast<const uchar*>(png.data()), uint(png.size()), "PNG")) icon.addPixmap(px);
+  }
+  // An empty icon gives the window system's default back.
+  FWidget->setWindowIcon(icon);
+}
+
 void TFormHandle::ApplyStyle()
 {
   if (FIsChild || !FWidget || FWidget->isVisible()) return;
@@ -280,18 +313,43 @@ void TFormHandle::ApplyGeometry()
   QWidget* w = FWidget;
   if (!w) return;
   bool sizeOnly = !FShown && (FForm->Position() == poDefault || FForm->Position() == poDefaultPosOnly);
+  // Stored bounds that do not fit the screen or area are moved and shrunk
+  // into it; the model learns the result when the window reports it.
+  QRect r = FitFrame(QRect(FForm->Left(), FForm->Top(), FForm->Width(), FForm->Height()));
   FSyncing = true;
   if (FIsChild) {
-    if (sizeOnly) w->resize(FForm->Width(), FForm->Height());
-    else w->setGeometry(FForm->Left(), FForm->Top(), FForm->Width(), FForm->Height());
+    if (sizeOnly) w->resize(r.size());
+    else w->setGeometry(r);
   } else {
     // The model's bounds are the outer frame's; Qt sizes the inside.
     QRect fg = w->frameGeometry(), g = w->geometry();
     int dw = fg.width() - g.width(), dh = fg.height() - g.height();
-    if (!sizeOnly) w->move(FForm->Left(), FForm->Top());
-    w->resize(std::max(0, FForm->Width() - dw), std::max(0, FForm->Height() - dh));
+    if (dw || dh) FMarginsKnown = true;
+    if (!sizeOnly) w->move(r.topLeft());
+    w->resize(std::max(0, r.width() - dw), std::max(0, r.height() - dh));
   }
   FSyncing = false;
+  if (FShown && r != QRect(FForm->Left(), FForm->Top(), FForm->Width(), FForm->Height())) FrameChanged();
+}
+
+// R bounded by the space the window opens in: a child's by the area's
+// viewport, a top-level window's by the available part of its screen.
+QRect FitInto(QRect r, const QRect& space)
+{
+  if (space.isEmpty()) return r;
+  r.setWidth(std::min(r.width(), space.width()));
+  r.setHeight(std::min(r.height(), space.height()));
+  r.moveLeft(std::clamp(r.left(), space.left(), space.right() + 1 - r.width()));
+  r.moveTop(std::clamp(r.top(), space.top(), space.bottom() + 1 - r.height()));
+  return r;
+}
+
+QRect TFormHandle::FitFrame(QRect r) const
+{
+  if (FIsChild) return FArea ? FitInto(r, FArea->viewport()->rect()) : r;
+  QScreen* screen = QGuiApplication::screenAt(r.center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return screen ? FitInto(r, screen->availableGeometry()) : r;
 }
 
 void TFormHandle::ApplyVisible()
@@ -343,6 +401,12 @@ void TFormHandle::FrameChanged()
 {
   QWidget* w = FWidget;
   if (FSyncing || !FShown || !w || FForm->IsDestroying() || (w->windowState() & Qt::WindowMinimized)) return;
+  if (!FIsChild && !FMarginsKnown && w->frameGeometry() != w->geometry() && !(w->windowState() & Qt::WindowMaximized)) {
+    // A window manager tells its frame's size only once the window is up:
+    // the window is fitted again with it, once.
+    FMarginsKnown = true;
+    ApplyGeometry();
+  }
   QRect r = FIsChild ? w->geometry() : w->frameGeometry();
   FSyncing = true;
   Guard(FForm, [&] { FForm->SetBounds(r.x(), r.y(), r.width(), r.height()); });
@@ -568,8 +632,26 @@ void QtArrangeMDIChildren(const TCustomForm* frame, bool tile)
   QWidget* w = QtNativeWidget(frame);
   QMdiArea* area = w ? w->findChild<QMdiArea*>(QLatin1String(kMdiAreaName)) : nullptr;
   if (!area) return;
-  if (tile) area->tileSubWindows();
-  else area->cascadeSubWindows();
+  if (tile) {
+    area->tileSubWindows();
+    return;
+  }
+  // Qt cascades each child at its size hint, which a form of placed controls
+  // does not have: each keeps its own size, bounded by the area.
+  std::vector<std::pair<QPointer<QMdiSubWindow>, QSize>> sizes;
+  for (QMdiSubWindow* sub : area->subWindowList()) {
+    if (!sub->isVisible() || sub->isMinimized()) continue;
+    if (sub->isMaximized()) sub->showNormal();
+    sizes.emplace_back(sub, sub->size());
+  }
+  area->cascadeSubWindows();
+  QRect space = area->viewport()->rect();
+  for (auto& [sub, size] : sizes) {
+    if (!sub) continue;
+    // At its cascaded place, shrunk where it would leave the area.
+    QSize fit(std::min(size.width(), space.right() + 1 - sub->x()), std::min(size.height(), space.bottom() + 1 - sub->y()));
+    sub->resize(fit.expandedTo(sub->minimumSizeHint()));
+  }
 }
 
 namespace qtr {

@@ -92,5 +92,9 @@ bool DispatchModifiers(Qt::KeyboardModifiers& modifiers);
 void RemoveMessageFilter();
 TApplicationServices* CreateServices();
 void InstallFontSubstitutions();
+// Qt's own texts in Chinese and the Chinese default locale; undone by
+// RemoveTranslation.
+void InstallTranslation();
+void RemoveTranslation();
 
 }  // namespace qtr

@@ -7,7 +7,8 @@
 //     none exists yet, installs the Qt event loop and dialogs as the
 //     application's services, the screen hooks (primary screen size,
 //     override cursor), the application-wide message filter that feeds
-//     Application->OnMessage, and the font substitutions;
+//     Application->OnMessage, the font substitutions, and Qt's Chinese
+//     translation with the Chinese default locale;
 //   - the plug-in with installServices = false: only its own realisation
 //     (the plug-in reaches the services through the host's Application).
 // FormsInitialization must have run before; QtFinalization runs before

@@ -190,6 +190,7 @@ void QtInitialization(bool installServices)
     }
     gPreviousHandler = qInstallMessageHandler(FilterMessages);
     InstallFontSubstitutions();
+    InstallTranslation();
     gServices = CreateServices();
     Application->SetServices(gServices);
     Screen->SizeProvider = [](int& w, int& h) {
@@ -224,6 +225,7 @@ void QtFinalization()
     if (Application) Application->SetServices(nullptr);
     delete gServices;
     gServices = nullptr;
+    RemoveTranslation();
     qInstallMessageHandler(gPreviousHandler);
     gPreviousHandler = nullptr;
   }

@@ -5,8 +5,12 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QRegularExpression>
+#include <QSpacerItem>
 #include <QStringList>
 #include <QToolTip>
 
@@ -23,17 +27,38 @@ QWidget* DialogParent()
   return QApplication::activeWindow();
 }
 
-// "Text files|*.txt|All|*.a;*.b" -> {"Text files (*.txt)", "All (*.a *.b)"}
+// "Text files|*.txt|All (*.*)|*.a;*.b" -> {"Text files (*.txt)", "All (*.a *.b)"}:
+// Qt reads the patterns from the parentheses, so a description that shows
+// them already gets them once, the ones that apply.
 QStringList NameFilters(const std::string& filter)
 {
+  static const QRegularExpression shownPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
   QStringList parts = Text(filter).split(QLatin1Char('|'));
   QStringList out;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     QString patterns = parts[i + 1];
     patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-    out << parts[i] + QStringLiteral(" (") + patterns.simplified() + QLatin1Char(')');
+    QString description = parts[i];
+    description.remove(shownPatterns);
+    out << description + QStringLiteral(" (") + patterns.simplified() + QLatin1Char(')');
   }
   return out;
+}
+
+// Room a window manager takes beside the caption: the window menu and the
+// minimise, maximise and close buttons.
+constexpr int kCaptionDecoration = 120;
+
+// Qt sizes a message box by its text alone, so a caption longer than the
+// text is cut; the box is made wide enough for it.
+void FitCaption(QMessageBox& box)
+{
+  QFont font = QApplication::font("QMdiSubWindowTitleBar");
+  font.setBold(true);
+  int need = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + kCaptionDecoration;
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
 }
 
 class TQtServices final : public TApplicationServices {
@@ -69,6 +94,7 @@ public:
       case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
       default: box.setStandardButtons(QMessageBox::Ok); break;
     }
+    FitCaption(box);
     switch (box.exec()) {
       case QMessageBox::Ok: return IDOK;
       case QMessageBox::Yes: return IDYES;
@@ -81,6 +107,7 @@ public:
   {
     QMessageBox box(QMessageBox::Critical, Text(Application ? Application->Title() : std::string()), Text(message),
                     QMessageBox::Ok, DialogParent());
+    FitCaption(box);
     box.exec();
   }
 

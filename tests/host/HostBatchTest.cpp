@@ -21,10 +21,11 @@ struct TRun {
 
 std::string BinDir() { return std::string(std::getenv("TALVENOR_BINARY_DIR")) + "/bin"; }
 
-TRun RunHost(const std::string& args)
+// ENV: a prefix for the command line (an `env` call that changes the environment).
+TRun RunHost(const std::string& args, const std::string& env = "")
 {
   fs::path err = fs::temp_directory_path() / ("host-err-" + std::to_string(::getpid()));
-  std::string cmd = BinDir() + "/talvenor-host " + args + " 2>" + err.string();
+  std::string cmd = env + BinDir() + "/talvenor-host " + args + " 2>" + err.string();
   TRun r{};
   FILE* p = ::popen(cmd.c_str(), "r");
   std::array<char, 4096> buf;
@@ -118,6 +119,21 @@ TEST_F(HostBatchTest, ChildMenusJoinTheFramesMenuBarWhileTheWindowIsOpen)
   const std::string own = "menus 系统(&X)|报表(&R)|窗口(&W)|帮助(&H)\n";
   EXPECT_EQ(r.out, own + "show TbfrmTalvenor -> 0\n" + "menus 系统(&X)|辅助功能(&S)|数据操作(&P)|窗口(&W)|帮助(&H)\n" +
                        "release-notice 1001\n" + own);
+}
+
+TEST_F(HostBatchTest, BatchModeNeedsNoDisplayAndTheFrameSaysItNeedsOne)
+{
+  const std::string noDisplay = "env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY ";
+  TRun batch = RunHost(Config() + " --batch menus", noDisplay);
+  EXPECT_EQ(batch.code, 0) << batch.err;
+  EXPECT_EQ(batch.out, "menus 系统(&X)|报表(&R)|窗口(&W)|帮助(&H)\n");
+
+  TRun frame = RunHost(Config(), noDisplay);
+  EXPECT_EQ(frame.code, 1);
+  EXPECT_EQ(frame.err,
+            "talvenor-host: the frame window needs a display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+            "use --batch to run without one\n");
+  EXPECT_TRUE(frame.out.empty());
 }
 
 struct TBadRun {

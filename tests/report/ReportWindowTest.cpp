@@ -166,6 +166,8 @@ std::vector<std::string> Items(TComboBox* box)
 
 const std::string kEdu = "教育局机关";
 const std::string kAll = "<全部>";
+// The save dialog's file types, as the proposal records show them.
+const std::string kFilter = "文件类型 (*.xls)|*.xls|文件类型 (*.xlsx)|*.xlsx|";
 
 class ReportWindowTest : public THostFixture {
 protected:
@@ -397,6 +399,11 @@ TEST_F(ReportWindowTest, StoredDescriptionPlacesEveryComponent)
   EXPECT_EQ(w->ProgressBar1->Parent(), w->pnprocess);
   EXPECT_EQ(w->ProgressBar1->Width(), 350);
   EXPECT_EQ(w->sd->Owner(), w);
+  // Replacing an existing file is asked first.
+  EXPECT_TRUE(w->sd->Options().Contains(ofOverwritePrompt));
+  // The window's own icon, at the four sizes of its pictures.
+  ASSERT_EQ(w->Icon()->Images().size(), 4u);
+  EXPECT_EQ(w->Icon()->Images()[0].substr(1, 3), "PNG");
 
   // The two tree components sit on the hidden tree, idle.
   ASSERT_NE(w->dtrvEid, nullptr);
@@ -616,8 +623,7 @@ TEST_F(ReportWindowTest, ExportAsksForTheFileUnderItsProposedNameAndWritesNumber
   const uint64_t version = w->cllBudget->ContentVersion();
   w->tbtnExcel->Click();
   ASSERT_TRUE(Errors.empty()) << Errors.front();
-  EXPECT_EQ(Answers->Proposed,
-            (std::vector<std::string>{"文件类型 (*.xls)|*.xls|" + kEdu + "2013年国库集中支付改革控制数汇总范围划分建议表.xls"}));
+  EXPECT_EQ(Answers->Proposed, (std::vector<std::string>{kFilter + kEdu + "2013年国库集中支付改革控制数汇总范围划分建议表.xls"}));
   EXPECT_EQ(readonlyAtDialog, std::vector<bool>{false});
   EXPECT_TRUE(w->cllBudget->WorkbookReadonly());
   EXPECT_EQ(w->cllBudget->ContentVersion(), version);
@@ -633,11 +639,21 @@ TEST_F(ReportWindowTest, ExportAsksForTheFileUnderItsProposedNameAndWritesNumber
   Answers->Messages.clear();
   Answers->Proposed.clear();
   w->EXCEL1->Click();
-  EXPECT_EQ(Answers->Proposed,
-            (std::vector<std::string>{"文件类型 (*.xls)|*.xls|" + kEdu + "2013年国库集中支付改革预算数汇总范围划分建议表.xls"}));
+  EXPECT_EQ(Answers->Proposed, (std::vector<std::string>{kFilter + kEdu + "2013年国库集中支付改革预算数汇总范围划分建议表.xls"}));
   EXPECT_TRUE(Answers->Messages.empty());
   EXPECT_TRUE(w->cllBudget->WorkbookReadonly());
   EXPECT_EQ(std::distance(fs::directory_iterator(Out), fs::directory_iterator()), 1);
+
+  // A name ending in .xlsx (the second file type) gives an Office Open XML workbook.
+  const fs::path xlsx = Out / "汇总.xlsx";
+  Answers->Files = {xlsx.string()};
+  w->EXCEL1->Click();
+  ASSERT_TRUE(Errors.empty()) << Errors.front();
+  EXPECT_EQ(Answers->Messages.size(), 1u);
+  std::string out;
+  const char* script = "import sys, openpyxl\nprint(openpyxl.load_workbook(sys.argv[1]).active['A1'].value)\n";
+  EXPECT_EQ(::Run("/usr/bin/python3 -c " + Quote(script) + " " + Quote(xlsx.string()), out), 0);
+  EXPECT_EQ(out, kEdu + "2013年国库集中支付改革范围划分汇总建议表\n");
 }
 
 TEST_F(ReportWindowTest, ContinuousExportWritesOneFilePerEntryIntoTheChosenFolder)

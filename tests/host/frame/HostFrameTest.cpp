@@ -100,6 +100,8 @@ TEST_F(HostFrameTest, FrameShowsMenusToolBarAndStatus)
 {
   EXPECT_EQ(Application->MainForm(), frame);
   EXPECT_EQ(QtNativeWidget(frame)->windowTitle().toStdString(), "财政预算管理系统");
+  EXPECT_EQ(QtNativeWidget(frame)->windowIcon().availableSizes(),
+            (QList<QSize>{QSize(16, 16), QSize(32, 32), QSize(64, 64), QSize(256, 256)}));
   EXPECT_EQ(Step("menus"), kOwnMenus);
   EXPECT_EQ(frame->pnlYear->Caption(), " 预算年度：2025");
   EXPECT_EQ(frame->pnlUser->Caption(), " 用户：演示用户");

@@ -1,6 +1,8 @@
 // Forms on screen: MDI children in the frame's area, merged menus, closing,
 // modal showing and positions on the real (offscreen) screen.
 #include <QAction>
+#include <QBuffer>
+#include <QImage>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -260,6 +262,10 @@ TEST_F(QtFormsTest, ClosingAChildFreesModelAndWidget)
   const Case cases[] = {
       {"close box", [](QMdiSubWindow* s) { s->close(); }},
       {"Ctrl+F4", [](QMdiSubWindow* s) { QTest::keyClick(s->widget(), Qt::Key_F4, Qt::ControlModifier); }},
+      {"Ctrl+F4 in the frame",
+       [](QMdiSubWindow*) {
+         QTest::keyClick(QtNativeWidget(Application->MainForm()), Qt::Key_F4, Qt::ControlModifier);
+       }},
       {"frame's window menu", [](QMdiSubWindow*) { Application->MainForm()->ActiveMDIChild()->Close(); }},
   };
   for (const Case& c : cases) {
@@ -282,6 +288,101 @@ TEST_F(QtFormsTest, ClosingAChildFreesModelAndWidget)
     EXPECT_EQ(frame->MDIChildCount(), 0);
     TObject::Free(watch);
   }
+}
+
+TEST_F(QtFormsTest, CascadeKeepsEachChildsSizeWithinTheArea)
+{
+  auto* a = MakeChild<TChildA>(kChildA);
+  auto* b = MakeChild<TChildB>(kChildB);
+  a->Show();
+  b->Show();
+  // One child larger than the area: cascaded, it ends at the area's edge.
+  auto* big = MakeChild<TChildB>(kChildB);
+  big->Show();
+  QRect space = Area()->viewport()->rect();
+  Sub(big)->resize(space.width(), space.height());
+  Sub(a)->showMaximized();
+  QtArrangeMDIChildren(frame, false);
+  Drain();
+  EXPECT_EQ(Sub(a)->size(), QSize(400, 300));
+  EXPECT_EQ(Sub(b)->size(), QSize(350, 250));
+  EXPECT_NE(Sub(a)->pos(), Sub(b)->pos());
+  EXPECT_FALSE(Sub(a)->isMaximized());
+  QRect bigRect = Sub(big)->geometry();
+  EXPECT_GT(bigRect.left() + bigRect.top(), 0);
+  EXPECT_EQ(bigRect.right(), space.right());
+  EXPECT_EQ(bigRect.bottom(), space.bottom());
+  // Maximised and restored again, a child returns to its own size.
+  Sub(b)->showMaximized();
+  Sub(b)->showNormal();
+  EXPECT_EQ(Sub(b)->size(), QSize(350, 250));
+  EXPECT_EQ(b->Width(), 350);
+  for (TCustomForm* f : {static_cast<TCustomForm*>(a), static_cast<TCustomForm*>(b), static_cast<TCustomForm*>(big)})
+    TObject::Free(f);
+}
+
+TEST_F(QtFormsTest, StoredGeometryThatDoesNotFitIsMovedAndShrunkIntoTheAreaOrScreen)
+{
+  QRect space = Area()->viewport()->rect();
+  struct Case {
+    const char* what;
+    QRect stored, expected;
+  };
+  const Case cases[] = {
+      {"fits", {30, 20, 400, 300}, {30, 20, 400, 300}},
+      {"partly outside", {space.width() - 100, space.height() - 50, 400, 300},
+       {space.width() - 400, space.height() - 300, 400, 300}},
+      {"larger than the area", {-20, 10, space.width() + 300, space.height() + 200}, space},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* a = MakeChild<TChildA>(kChildA);
+    a->SetBounds(c.stored.x(), c.stored.y(), c.stored.width(), c.stored.height());
+    a->Show();
+    EXPECT_EQ(Sub(a)->geometry(), c.expected);
+    EXPECT_EQ(a->BoundsRect(), (TRect{c.expected.left(), c.expected.top(), c.expected.right() + 1, c.expected.bottom() + 1}));
+    TObject::Free(a);
+  }
+
+  // A top-level window larger than its screen opens within it.
+  QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  auto* f = Create<TForm>(nullptr);
+  f->SetBounds(screen.width() / 2, 10, screen.width() + 100, screen.height() + 100);
+  f->Show();
+  QWidget* w = QtNativeWidget(f);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  EXPECT_EQ(w->frameGeometry(), screen);
+  EXPECT_EQ(f->Width(), screen.width());
+  TObject::Free(f);
+}
+
+// A PNG file of SIZE pixels in ARGB.
+std::string Png(int size, QRgb argb)
+{
+  QImage img(size, size, QImage::Format_ARGB32);
+  img.fill(argb);
+  QByteArray bytes;
+  QBuffer buf(&bytes);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  return bytes.toStdString();
+}
+
+TEST_F(QtFormsTest, FormIconShowsOnItsWindowAtEverySize)
+{
+  const std::string small = Png(16, 0xFFFF0000u), large = Png(32, 0xFF0000FFu);
+  const std::string_view images[] = {small, large};
+  const TIconResource icon{"test", images};
+  auto* a = MakeChild<TChildA>(kChildA);
+  a->Icon()->LoadFromResource(icon);
+  a->Show();
+  QIcon shown = Sub(a)->windowIcon();
+  EXPECT_EQ(shown.availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32)}));
+  EXPECT_EQ(shown.pixmap(32, 32).toImage().pixel(5, 5), 0xFF0000FFu);
+  // Changed later, the window follows.
+  frame->Icon()->LoadFromResource(TIconResource{"test", std::span(images, 1)});
+  EXPECT_EQ(QtNativeWidget(frame)->windowIcon().availableSizes(), QList<QSize>{QSize(16, 16)});
+  TObject::Free(a);
 }
 
 TEST_F(QtFormsTest, ChildWithoutCloseHandlerIsMinimised)

@@ -1,7 +1,12 @@
 // The message filter behind Application->OnMessage, the CJK font mapping,
 // and the dialogs of the application's services.
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QFontInfo>
 #include <QGlyphRun>
 #include <QLabel>
@@ -220,6 +225,120 @@ TEST(QtDialogsTest, SaveDialogHonoursFilterDefaultExtensionAndFileName)
   OnModal([](QWidget* w) { w->close(); });
   EXPECT_FALSE(dlg.Execute());
   EXPECT_EQ(dlg.FileName(), (dir.path() + QString::fromUtf8("/汇总.xls")).toStdString());
+}
+
+// What a save dialog shows: the filter list, the labels and the buttons.
+struct TDialogTexts {
+  QStringList filters, labels, buttons;
+  QString fileName;
+};
+
+TDialogTexts TextsOf(QFileDialog* fd)
+{
+  TDialogTexts t;
+  if (auto* combo = fd->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+    for (int i = 0; i < combo->count(); ++i) t.filters << combo->itemText(i);
+  for (QLabel* l : fd->findChildren<QLabel*>())
+    if (l->isVisibleTo(fd) && !l->text().isEmpty()) t.labels << l->text();
+  for (QAbstractButton* b : fd->findChildren<QDialogButtonBox*>().value(0)->buttons()) t.buttons << b->text();
+  if (auto* edit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) t.fileName = edit->text();
+  return t;
+}
+
+TEST(QtDialogsTest, SaveDialogSpeaksChineseShowsEachFilterOnceAndRenamesForTheChosenOne)
+{
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  TSaveDialog dlg(nullptr);
+  dlg.SetFilter("文件类型 (*.xls)|*.xls|文件类型 (*.xlsx)|*.xlsx");
+  dlg.SetFileName((dir.path() + QString::fromUtf8("/汇总表.xls")).toStdString());
+  TDialogTexts before, after;
+  OnModal([&](QWidget* w) {
+    auto* fd = qobject_cast<QFileDialog*>(w);
+    if (!fd) return w->close(), void();
+    before = TextsOf(fd);
+    fd->selectNameFilter(fd->nameFilters().value(1));
+    after = TextsOf(fd);
+    static_cast<QDialog*>(fd)->accept();
+  });
+  ASSERT_TRUE(dlg.Execute());
+  EXPECT_EQ(before.filters, (QStringList{QString::fromUtf8("文件类型 (*.xls)"), QString::fromUtf8("文件类型 (*.xlsx)")}));
+  // Qt's own texts come in the application's language.
+  EXPECT_EQ(before.labels, (QStringList{QString::fromUtf8("查找范围："), QString::fromUtf8("文件名称(&N)："),
+                                        QString::fromUtf8("文件类型：")}));
+  EXPECT_EQ(before.buttons, (QStringList{QString::fromUtf8("保存(&S)"), QString::fromUtf8("取消")}));
+  EXPECT_EQ(QLocale().name(), "zh_CN");
+  EXPECT_EQ(before.fileName, QString::fromUtf8("汇总表.xls"));
+  // Picking the other type renames the proposed file to match it.
+  EXPECT_EQ(after.fileName, QString::fromUtf8("汇总表.xlsx"));
+  EXPECT_EQ(dlg.FileName(), (dir.path() + QString::fromUtf8("/汇总表.xlsx")).toStdString());
+  EXPECT_EQ(dlg.FilterIndex(), 2);
+}
+
+// Answers the question Qt's file dialog asks before replacing a file with
+// ANSWER, keeping its text; once the dialog is up again, closes it.
+void AnswerReplaceQuestion(QMessageBox::StandardButton answer, QString& question)
+{
+  OnModal([answer, &question](QWidget* w) {
+    auto* fd = qobject_cast<QFileDialog*>(w);
+    if (!fd) return w->close(), void();
+    // The question is a modal box of its own, over the file dialog.
+    QTimer::singleShot(0, qApp, [answer, &question, fd] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->button(answer)) return;
+      question = box->text() + QLatin1Char('|') + box->button(answer)->text();
+      box->button(answer)->click();
+      if (answer == QMessageBox::No) QTimer::singleShot(0, fd, [fd] { fd->reject(); });
+    });
+    static_cast<QDialog*>(fd)->accept();
+  });
+}
+
+TEST(QtDialogsTest, SaveDialogAsksBeforeReplacingAnExistingFile)
+{
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.path() + QString::fromUtf8("/汇总表.xls");
+  QFile existing(path);
+  ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+  existing.close();
+  TSaveDialog dlg(nullptr);
+  dlg.SetFilter("文件类型 (*.xls)|*.xls");
+  dlg.SetOptions(TOpenOptions{ofOverwritePrompt});
+
+  struct Case {
+    QMessageBox::StandardButton answer;
+    bool chosen;
+  };
+  for (Case c : {Case{QMessageBox::No, false}, Case{QMessageBox::Yes, true}}) {
+    dlg.SetFileName(path.toStdString());
+    QString question;
+    AnswerReplaceQuestion(c.answer, question);
+    EXPECT_EQ(dlg.Execute(), c.chosen) << question.toStdString();
+    EXPECT_TRUE(question.contains(QString::fromUtf8("汇总表.xls"))) << question.toStdString();
+    EXPECT_TRUE(question.endsWith(c.answer == QMessageBox::Yes ? QString::fromUtf8("|是(&Y)") : QString::fromUtf8("|否(&N)")))
+        << question.toStdString();
+  }
+}
+
+TEST(QtDialogsTest, MessageBoxIsWideEnoughForItsCaptionAndSpeaksChinese)
+{
+  const QString caption = QString::fromUtf8("Sorvandt 7.1-提示信息");
+  int width = 0;
+  QString ok;
+  OnModal([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (!box) return w->close(), void();
+    width = box->width();
+    ok = box->button(QMessageBox::Ok)->text();
+    box->accept();
+  });
+  Application->MessageBox("数据导出成功。", caption.toStdString(), MB_OK | MB_ICONINFORMATION);
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  // The caption, the window menu and three title buttons of about 24 pixels.
+  EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(caption) + 4 * 24);
+  EXPECT_EQ(ok, QString::fromUtf8("确定"));
 }
 
 TEST(QtDialogsTest, FolderBrowserReturnsTheChosenFolder)
