@@ -9,7 +9,7 @@
 #include "platform/grid/CompoundFile.h"
 #include "platform/grid/ExportCommon.h"
 #include "platform/grid/SafeFile.h"
-#include "platform/grid/Utf.h"
+#include "platform/rtl/Utf.h"
 
 namespace grid {
 

@@ -1,6 +1,4 @@
-#include "platform/grid/Utf.h"
-
-namespace grid {
+#include "platform/rtl/Utf.h"
 
 namespace {
 // Decodes one code point at s[i]; returns its length, or 0 when malformed.
@@ -66,5 +64,3 @@ std::u16string Utf8ToUtf16(std::string_view s) {
   }
   return out;
 }
-
-}  // namespace grid
