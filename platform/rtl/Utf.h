@@ -10,4 +10,7 @@
 bool ValidUtf8(std::string_view s);
 
 // UTF-16 code units of s; malformed sequences become U+FFFD.
-std::u16string Utf8ToUtf16(std::string_view s);
+std::u16string Utf8ToWide(std::string_view s);
+
+// UTF-8 of UTF-16 code units; an unpaired surrogate becomes U+FFFD.
+std::string WideToUtf8(std::u16string_view s);
