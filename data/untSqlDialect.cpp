@@ -1,4 +1,5 @@
 #include "data/untSqlDialect.h"
+#include "platform/rtl/Utf.h"
 
 #include <initializer_list>
 

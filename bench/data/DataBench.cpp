@@ -13,6 +13,7 @@
 
 #include "bench/data/ReportStatements.h"
 #include "plugin/PubVariableState.h"
+#include "platform/rtl/Utf.h"
 
 namespace {
 

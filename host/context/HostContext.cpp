@@ -1,4 +1,5 @@
 #include "host/context/HostContext.h"
+#include "platform/rtl/Utf.h"
 
 #include <filesystem>
 

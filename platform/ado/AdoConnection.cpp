@@ -438,12 +438,3 @@ int TADOConnection::ExecuteSQL(const std::string& sql)
   return q.numRowsAffected();
 }
 
-std::string WideToUtf8(std::u16string_view text)
-{
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())).toStdString();
-}
-
-std::u16string Utf8ToWide(std::string_view text)
-{
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toStdU16String();
-}

@@ -92,6 +92,3 @@ private:
   std::shared_ptr<TAdoConnectionState> FState;
 };
 
-// UTF-16 <-> UTF-8 for the platform's wide texts.
-std::string WideToUtf8(std::u16string_view text);
-std::u16string Utf8ToWide(std::string_view text);

@@ -15,6 +15,7 @@
 
 #include "platform/ado/AdoPrivate.h"
 #include "platform/classes/ClassInfo.h"
+#include "platform/rtl/Utf.h"
 
 constinit const TClassInfo TADOQuery::ClassInfo_ = ComponentClass<TADOQuery>("TADOQuery");
 

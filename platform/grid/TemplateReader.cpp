@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/grid/Utf.h"
+#include "platform/rtl/Utf.h"
 #include "platform/rtl/FormatFloat.h"
 
 namespace grid {

@@ -9,7 +9,7 @@
 #include "platform/grid/CompoundFile.h"
 #include "platform/grid/ExportCommon.h"
 #include "platform/grid/SafeFile.h"
-#include "platform/grid/Utf.h"
+#include "platform/rtl/Utf.h"
 
 namespace grid {
 
@@ -113,7 +113,7 @@ private:
     auto it = FStringIndex.find(text);
     if (it != FStringIndex.end()) return it->second;
     auto index = static_cast<uint32_t>(FStrings.size());
-    std::u16string units = Utf8ToUtf16(text);
+    std::u16string units = Utf8ToWide(text);
     if (units.size() > 32767) {
       size_t cut = 32767;
       if (units[cut - 1] >= 0xD800 && units[cut - 1] <= 0xDBFF) --cut;  // keep a pair whole
@@ -163,18 +163,18 @@ private:
     Window1(s);
     TFontRecord def;
     const TFontSpec& base = FBook.Font(0);
-    def.Name = Utf8ToUtf16(base.Family);
+    def.Name = Utf8ToWide(base.Family);
     def.HeightTwips = static_cast<uint16_t>(std::lround(base.SizePt * 20));
     for (int i = 0; i < 4; ++i) Font(s, def);
     for (const TFontSpec& f : FFonts) {
       TFontRecord rec;
-      rec.Name = Utf8ToUtf16(f.Family);
+      rec.Name = Utf8ToWide(f.Family);
       rec.HeightTwips = static_cast<uint16_t>(std::lround(f.SizePt * 20));
       rec.Bold = f.Bold;
       rec.Italic = f.Italic;
       Font(s, rec);
     }
-    for (size_t i = 0; i < FNumFmts.size(); ++i) Format(s, static_cast<uint16_t>(164 + i), Utf8ToUtf16(FNumFmts[i]));
+    for (size_t i = 0; i < FNumFmts.size(); ++i) Format(s, static_cast<uint16_t>(164 + i), Utf8ToWide(FNumFmts[i]));
     // XF 0 Normal, 1-14 outline styles, 15 the default cell format.
     for (int i = 0; i < 15; ++i) {
       TXfRecord xf;
@@ -187,7 +187,7 @@ private:
     StyleNormal(s);
     if (FShadeUsed) Palette(s, kShadeIndex, kTotalShadeRgb);
     for (int i = 0; i < FBook.SheetCount(); ++i) {
-      std::u16string name = Utf8ToUtf16(FBook.Sheet(i).Name());
+      std::u16string name = Utf8ToWide(FBook.Sheet(i).Name());
       if (name.size() > 31) name.resize(31);
       bofPatches.push_back(BoundSheet(s, name));
     }
@@ -215,7 +215,7 @@ private:
     DefaultRowHeight(s, static_cast<uint16_t>(sheet.DefaultRowHeight() * 15));
     WsBool(s, true);
     Header(s, u"");
-    std::u16string footer = Utf8ToUtf16(SpreadsheetFooter(sheet.Page()));
+    std::u16string footer = Utf8ToWide(SpreadsheetFooter(sheet.Page()));
     if (footer.size() > 255) footer.resize(255);
     Footer(s, footer);
     HCenter(s, true);

@@ -6,6 +6,7 @@
 #include "platform/classes/ClassInfo.h"
 #include "plugin/PubVariableState.h"
 #include "tests/platform/ado/support/DbTestSupport.h"
+#include "platform/rtl/Utf.h"
 
 namespace {
 

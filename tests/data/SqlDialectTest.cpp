@@ -4,6 +4,7 @@
 
 #include "data/untSqlDialect.h"
 #include "tests/platform/ado/support/DbTestSupport.h"
+#include "platform/rtl/Utf.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "host/context/HostContext.h"
 #include "plugin/PubVariableState.h"
 #include "report/untReportSql.h"
+#include "platform/rtl/Utf.h"
 
 namespace {
 

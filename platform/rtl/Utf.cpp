@@ -1,6 +1,4 @@
-#include "platform/grid/Utf.h"
-
-namespace grid {
+#include "platform/rtl/Utf.h"
 
 namespace {
 // Decodes one code point at s[i]; returns its length, or 0 when malformed.
@@ -45,7 +43,7 @@ bool ValidUtf8(std::string_view s) {
   return true;
 }
 
-std::u16string Utf8ToUtf16(std::string_view s) {
+std::u16string Utf8ToWide(std::string_view s) {
   std::u16string out;
   out.reserve(s.size());
   uint32_t cp;
@@ -67,4 +65,32 @@ std::u16string Utf8ToUtf16(std::string_view s) {
   return out;
 }
 
-}  // namespace grid
+std::string WideToUtf8(std::u16string_view s) {
+  std::string out;
+  out.reserve(s.size() * 3);
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint32_t cp = s[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | cp >> 6);
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | cp >> 12);
+      out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | cp >> 18);
+      out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
