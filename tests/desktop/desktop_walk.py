@@ -153,7 +153,7 @@ def run(w):
                     os.path.join(work, "budget.db")], check=True, stdout=subprocess.DEVNULL)
     with open(os.path.join(work, "host.ini"), "w", encoding="utf-8") as f:
         f.write("[host]\nbudget_year = 2013\ntitle = 财政预算管理系统\nlibrary = %s\n"
-                "[user]\nname = 演示用户\nlevel_flag = 1\n[department]\ncode = 101001\nclass = 1\n"
+                "[user]\nname = 演示用户\nlevel_flag = 1\n[department]\ncode = 101001\n"
                 "[connections]\nDef = Provider=SQLite;Data Source=budget.db\n"
                 "[sysparams]\n11 = %s/templates/\n[printer]\npdf = printed.pdf\n"
                 % (os.path.join(w.bin_dir, "libbTalvenor.so"), w.source_dir))

@@ -846,7 +846,7 @@ TEST_F(ReportWindowTest, ExportFileNamesFromDatabaseTextsAreOneVisibleLineEveryF
     User(w, [&] { w->tbtnExcel->Click(); });  // the dialog is cancelled
     ASSERT_TRUE(Errors.empty()) << Errors.front();
     ASSERT_EQ(Answers->Proposed.size(), 1u);
-    EXPECT_EQ(Answers->Proposed[0], "文件类型 (*.xls)|*.xls|" + c.proposedHead + "2013年国库集中支付改革控制数汇总范围划分建议表.xls");
+    EXPECT_EQ(Answers->Proposed[0], kFilter + c.proposedHead + "2013年国库集中支付改革控制数汇总范围划分建议表.xls");
     TObject::Free(w);
     Drain();
   }
