@@ -1,7 +1,6 @@
 #include "platform/grid/GridReport.h"
 
 #include <atomic>
-#include <mutex>
 
 #include <cmath>
 
@@ -14,15 +13,6 @@ namespace grid {
 
 namespace {
 std::atomic<TPreviewHook> gPreviewHook{nullptr};
-std::mutex gOverrideMutex;
-// Made on first use: a module's unit initialisation may set the override
-// before this file's static initialisers have run.
-std::string& PrinterOverrideStore()
-{
-  static std::string path;
-  return path;
-}
-
 std::string Lower(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -149,11 +139,11 @@ void TGridReport::ShowPreview(int a, int b) {
   hook(*this);
 }
 
-void TGridReport::PrintReport(int a, int b) {
+void TGridReport::PrintReport(int a, int b, const std::string& pdfFile) {
   if (a != 0 || b != 0) throw EGridError("PrintReport: both arguments must be 0");
-  std::string target = PrinterOverride();
-  if (!target.empty()) {
-    RenderPdf(FBook->Sheet(0), target);
+  if (!pdfFile.empty()) {
+    if (!EndsWith(pdfFile, ".pdf")) throw EGridError("PrintReport: '" + pdfFile + "' is not a PDF file name (it must end in .pdf)");
+    RenderPdf(FBook->Sheet(0), pdfFile);
   } else {
     PrintToDefaultPrinter(FBook->Sheet(0));
   }
@@ -168,17 +158,5 @@ int TGridReport::ExportToExcel(const std::string& path) {
 
 void TGridReport::SetPreviewHook(TPreviewHook hook) { gPreviewHook.store(hook); }
 TPreviewHook TGridReport::PreviewHook() { return gPreviewHook.load(); }
-
-void TGridReport::SetPrinterOverride(const std::string& pdfPath) {
-  if (!pdfPath.empty() && !EndsWith(pdfPath, ".pdf"))
-    throw EGridError("SetPrinterOverride: '" + pdfPath + "' is not a PDF file name (it must end in .pdf)");
-  std::lock_guard<std::mutex> lock(gOverrideMutex);
-  PrinterOverrideStore() = pdfPath;
-}
-
-std::string TGridReport::PrinterOverride() {
-  std::lock_guard<std::mutex> lock(gOverrideMutex);
-  return PrinterOverrideStore();
-}
 
 }  // namespace grid

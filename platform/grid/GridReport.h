@@ -67,10 +67,9 @@ public:
 
   // Opens the installed preview (both arguments must be 0).
   void ShowPreview(int a, int b);
-  // Prints on the default printer, or into the PDF file of the printer
-  // override (both arguments must be 0). Raises EGridError when there is no
-  // printer.
-  void PrintReport(int a, int b);
+  // Prints on the default printer, or into pdfFile when one is named (both
+  // arguments must be 0). Raises EGridError when there is no printer.
+  void PrintReport(int a, int b, const std::string& pdfFile = {});
   // Writes .xlsx when the path ends in ".xlsx" (any case), else .xls. Returns 1.
   int ExportToExcel(const std::string& path);
 
@@ -83,10 +82,6 @@ public:
 
   static void SetPreviewHook(TPreviewHook hook);
   static TPreviewHook PreviewHook();
-  // A path ending in ".pdf" sends PrintReport's pages into that file instead
-  // of a printer; an empty path restores the default printer.
-  static void SetPrinterOverride(const std::string& pdfPath);
-  static std::string PrinterOverride();
 
 private:
   TSheet& SheetArg(int sheet, const char* op);

@@ -183,7 +183,7 @@ protected:
   void TearDown() override
   {
     THostFixture::TearDown();
-    grid::TGridReport::SetPrinterOverride("");
+    Application->Printer().SetPdfFile("");
     grid::TGridReport::SetPreviewHook(nullptr);
     Application->SetServices(nullptr);
     Context.reset();
@@ -542,7 +542,7 @@ TEST_F(ReportWindowTest, PrintWritesTheVisibleTableIntoThePrinterPdf)
   TbfrmTalvenor* w = Open("101001");
   ASSERT_NE(w, nullptr);
   const std::string pdf = (Out / "printer.pdf").string();
-  grid::TGridReport::SetPrinterOverride(pdf);
+  Application->Printer().SetPdfFile(pdf);
   for (TObject* command : {static_cast<TObject*>(w->tbnPrint), static_cast<TObject*>(w->N4)}) {
     fs::remove(pdf);
     if (command == w->tbnPrint) w->tbnPrint->Click();
@@ -561,7 +561,7 @@ TEST_F(ReportWindowTest, ContinuousPrintPrintsEveryEntryAndRestsOnTheLast)
   ASSERT_NE(w, nullptr);
   w->cobBType->UserSelect(1);  // <全部>, 公共财政预算资金, 国有资本经营预算资金
   const std::string pdf = (Out / "printer.pdf").string();
-  grid::TGridReport::SetPrinterOverride(pdf);
+  Application->Printer().SetPdfFile(pdf);
   w->cbNum->SetChecked(true);
   // Each job replaces the printer's file: the last job's table is in it.
   w->tbnPrint->Click();

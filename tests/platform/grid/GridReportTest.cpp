@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <functional>
 
 #include <QPrinterInfo>
@@ -235,7 +236,6 @@ TEST_F(GridReportTest, PreviewWithoutTheWidgetLayerIsAClearError) {
 }
 
 TEST_F(GridReportTest, PrintingWithoutAPrinterIsAClearError) {
-  TGridReport::SetPrinterOverride("");
   if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "this machine has a default printer";
   try {
     report.PrintReport(0, 0);
@@ -245,9 +245,10 @@ TEST_F(GridReportTest, PrintingWithoutAPrinterIsAClearError) {
   }
 }
 
-TEST_F(GridReportTest, PrinterOverrideMustNameAPdfFile) {
-  EXPECT_THROW(TGridReport::SetPrinterOverride("/tmp/out.ps"), EGridError);
-  EXPECT_EQ(TGridReport::PrinterOverride(), "");
+TEST_F(GridReportTest, ThePrinterFileMustNameAPdfFile) {
+  gridtest::TTempDir dir;
+  EXPECT_THROW(report.PrintReport(0, 0, dir.File("out.ps")), EGridError);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out.ps")));
 }
 
 }  // namespace

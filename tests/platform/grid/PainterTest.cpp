@@ -97,9 +97,7 @@ TEST(Painter, PdfPagesCarryTextHeadersAndPageNumbers) {
   TGridReport report;
   gridtest::FillSummaryLike(report, 60, false);
   std::string path = dir.File("打印.pdf");
-  TGridReport::SetPrinterOverride(path);
-  report.PrintReport(0, 0);
-  TGridReport::SetPrinterOverride("");
+  report.PrintReport(0, 0, path);
   std::string text;
   ASSERT_EQ(gridtest::Run("pdftotext -layout " + gridtest::Quote(path) + " -", &text), 0);
   std::vector<std::string> pages;
