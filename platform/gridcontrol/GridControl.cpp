@@ -27,5 +27,7 @@ void TCustomGrid::ContentChanged()
 void TCustomGrid::PrintSheet(int a, int b)
 {
   // The application's printer: the host's, once the plug-in has adopted it.
-  FReport.PrintReport(a, b, Application ? Application->Printer().PdfFile() : std::string());
+  TPrinter* printer = Application ? &Application->Printer() : nullptr;
+  FReport.PrintReport(a, b, printer ? printer->JobFile() : std::string());
+  if (printer) printer->JobDone();
 }

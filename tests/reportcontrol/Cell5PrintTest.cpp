@@ -6,6 +6,7 @@
 
 #include <QPrinterInfo>
 #include <filesystem>
+#include <fstream>
 
 #include "Cell5TestSupport.h"
 #include "host/HostSettings.h"
@@ -55,6 +56,33 @@ TEST_F(Cell5PrintTest, TheSettingSendsThePagesIntoAPdf)
   EXPECT_NE(text.find("某部门2013年国库集中支付改革范围划分汇总建议表"), std::string::npos);
   EXPECT_NE(text.find("第1页"), std::string::npos);
   EXPECT_NE(text.find("第2页"), std::string::npos);
+}
+
+TEST_F(Cell5PrintTest, EveryJobOfARunIsKeptInItsOwnFile)
+{
+  gridtest::TTempDir dir;
+  // Left by an earlier run with more jobs: gone after this run's first job.
+  for (const char* stale : {"P-2.PDF", "P-3.PDF", "P-4.PDF"}) std::ofstream(dir.File(stale)) << "old";
+  Application->Printer().SetPdfFile(dir.File("P.PDF"));
+  TCell5* cell = Create<TCell5>(nullptr);
+  cell->LoadTemplate(gridtest::TemplatePath(gridtest::kSummaryTemplate), "");
+  const char* tables[] = {"第一张表", "第二张表", "第三张表"};
+  for (const char* table : tables) {
+    cell->SetCellText(1, 1, 0, table);
+    cell->PrintReport(0, 0);
+  }
+  TObject::Free(cell);
+  const char* files[] = {"P.PDF", "P-2.PDF", "P-3.PDF"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(files[i]);
+    std::string text = PdfText(dir.File(files[i]));
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(text.find(tables[k]) != std::string::npos, k == i) << text;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("P-4.PDF")));
+  EXPECT_EQ(Application->Printer().JobCount(), 3);
+  // A new setting starts a new run: its first job goes into the file again.
+  Application->Printer().SetPdfFile(dir.File("P.PDF"));
+  EXPECT_EQ(Application->Printer().JobFile(), dir.File("P.PDF"));
 }
 
 TEST_F(Cell5PrintTest, APrinterFileThatIsNoPdfIsRefused)
