@@ -32,10 +32,21 @@ TGridReport::TGridReport() : FBook(std::make_unique<TWorkbook>()) {
 TGridReport::~TGridReport() = default;
 
 int TGridReport::LoadTemplate(const std::string& path, const std::string& text) {
-  std::unique_ptr<TWorkbook> book = text.empty() ? ReadTemplateFile(path) : ReadTemplate(text, path);
+  std::unique_ptr<TWorkbook> book;
+  try {
+    book = text.empty() ? ReadTemplateFile(path) : ReadTemplate(text, path);
+  } catch (const EGridError& e) {
+    FTemplateError = e.Message();
+    throw;
+  }
   FBook = std::move(book);
   FTemplatePath = path;
+  FTemplateError.clear();
   return 1;
+}
+
+void TGridReport::NeedTemplate(const char* op) const {
+  if (!FTemplateError.empty()) throw EGridError(std::string(op) + ": no template is loaded (" + FTemplateError + ")");
 }
 
 TSheet& TGridReport::SheetArg(int sheet, const char* op) {
@@ -134,6 +145,7 @@ void TGridReport::SetPageNumbering(const std::string& left, const std::string& c
 
 void TGridReport::ShowPreview(int a, int b) {
   if (a != 0 || b != 0) throw EGridError("ShowPreview: both arguments must be 0");
+  NeedTemplate("ShowPreview");
   TPreviewHook hook = gPreviewHook.load();
   if (!hook) throw EGridError("ShowPreview: no print preview is available (the widget layer installs it)");
   hook(*this);
@@ -141,6 +153,7 @@ void TGridReport::ShowPreview(int a, int b) {
 
 void TGridReport::PrintReport(int a, int b, const std::string& pdfFile) {
   if (a != 0 || b != 0) throw EGridError("PrintReport: both arguments must be 0");
+  NeedTemplate("PrintReport");
   if (!pdfFile.empty()) {
     if (!EndsWith(pdfFile, ".pdf")) throw EGridError("PrintReport: '" + pdfFile + "' is not a PDF file name (it must end in .pdf)");
     RenderPdf(FBook->Sheet(0), pdfFile);
@@ -151,6 +164,7 @@ void TGridReport::PrintReport(int a, int b, const std::string& pdfFile) {
 
 int TGridReport::ExportToExcel(const std::string& path) {
   if (path.empty()) throw EGridError("ExportToExcel: no file name");
+  NeedTemplate("ExportToExcel");
   if (EndsWith(path, ".xlsx")) WriteXlsx(*FBook, path);
   else WriteXls(*FBook, path);
   return 1;

@@ -17,7 +17,7 @@ namespace {
 // A small sheet: 4 columns, rows 1..n of 20 px, header rows 2-3.
 std::unique_ptr<TWorkbook> SmallSheet(int lastRow) {
   std::string text = "cll-template 1\nsheet \"s\" columns 4\ndefault-row-height 20\nrows " + std::to_string(lastRow) +
-                     "\nwidths 50 50 50 50\nheader-rows 2 3 repeat\n";
+                     "\nwidths 50 50 50 50\nheader-rows 2 3 repeat\nend\n";
   return ReadTemplate(text, "small.cll");
 }
 
