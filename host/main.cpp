@@ -39,13 +39,30 @@ struct THostUnits {
 };
 
 // Qt wants a private runtime folder (mode 0700); without one it warns on
-// every start. Made here when the session has none.
-void PrepareRuntimeDir()
-{
-  if (std::getenv("XDG_RUNTIME_DIR")) return;
-  static std::string dir = std::filesystem::temp_directory_path().string() + "/talvenor-host-XXXXXX";
-  if (mkdtemp(dir.data())) setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-}
+// every start. Made here when the session has none, and removed with what Qt
+// put in it when main returns, on every exit path.
+class TRuntimeDir {
+public:
+  TRuntimeDir()
+  {
+    if (std::getenv("XDG_RUNTIME_DIR")) return;
+    std::string dir = std::filesystem::temp_directory_path().string() + "/talvenor-host-XXXXXX";
+    if (!mkdtemp(dir.data())) return;
+    FDir = dir;
+    setenv("XDG_RUNTIME_DIR", FDir.c_str(), 1);
+  }
+  ~TRuntimeDir()
+  {
+    if (FDir.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(FDir, ec);
+  }
+  TRuntimeDir(const TRuntimeDir&) = delete;
+  TRuntimeDir& operator=(const TRuntimeDir&) = delete;
+
+private:
+  std::string FDir;
+};
 
 bool CheckStep(const TBatchStep& s, std::string& error) { return CheckQtStep(s.name, s.arg, error); }
 bool RunStep(THost&, const TBatchStep& s, std::ostream& out) { return RunQtStep(s.name, s.arg, out); }
@@ -92,7 +109,7 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "talvenor-host: %s\n", e.Message().c_str());
     return 1;
   }
-  PrepareRuntimeDir();
+  TRuntimeDir runtimeDir;  // outlives the units: Qt lets go of it first
   THostUnits units;
   try {
     THost host(std::move(settings), std::cout, !batch);
