@@ -78,8 +78,8 @@ THost::THost(THostSettings settings, std::ostream& events, bool interactive)
   cs.connections = FSettings.connections;
   cs.settingsDir = FSettings.directory;
   FContext = std::make_unique<THostContext>(cs);
-  // Before the library loads: its unit initialisation reads the setting.
-  PublishPrinterSetting(FSettings);
+  // The plug-in prints through the application it adopts from the host.
+  ApplyPrinterSetting(FSettings, Application->Printer());
   FInfo.PlugInID = 1001;
   FParam.PubVariable = FContext->PubVariable();
   FParam.PlugInInfo = &FInfo;

@@ -1,11 +1,10 @@
 #include "host/HostSettings.h"
 
 #include <filesystem>
-#include <cstdlib>
 #include <ini.h>
 
 #include "platform/ado/ConnectionString.h"
-#include "platform/gridcontrol/PrinterSetting.h"
+#include "platform/forms/Printers.h"
 
 namespace {
 
@@ -143,9 +142,4 @@ std::string PrinterPdfPath(const THostSettings& s)
   return p.lexically_normal().string();
 }
 
-void PublishPrinterSetting(const THostSettings& s)
-{
-  std::string pdf = PrinterPdfPath(s);
-  if (pdf.empty()) unsetenv(kPrinterPdfVariable);
-  else setenv(kPrinterPdfVariable, pdf.c_str(), 1);
-}
+void ApplyPrinterSetting(const THostSettings& s, TPrinter& printer) { printer.SetPdfFile(PrinterPdfPath(s)); }

@@ -8,6 +8,8 @@
 
 #include "platform/rtl/SysUtils.h"
 
+class TPrinter;
+
 struct THostSettings {
   std::string file;         // the settings file as given
   std::string directory;    // its folder: relative paths are taken from here
@@ -33,8 +35,6 @@ THostSettings ReadHostSettings(const std::string& file);
 // The printer PDF of the settings as an absolute path (relative to the
 // settings' folder), or empty.
 std::string PrinterPdfPath(const THostSettings& settings);
-// Hands the printer setting to the modules the host loads afterwards (each has
-// its own grid engine): sets the process environment's printer variable, or
-// clears it when the settings name no PDF, so that an inherited value never
-// redirects printing.
-void PublishPrinterSetting(const THostSettings& settings);
+// Makes PRINTER print as the settings say: into their PDF file, or on the
+// default printer when they name none.
+void ApplyPrinterSetting(const THostSettings& settings, TPrinter& printer);

@@ -42,13 +42,30 @@ struct THostUnits {
 };
 
 // Qt wants a private runtime folder (mode 0700); without one it warns on
-// every start. Made here when the session has none.
-void PrepareRuntimeDir()
-{
-  if (std::getenv("XDG_RUNTIME_DIR")) return;
-  static std::string dir = std::filesystem::temp_directory_path().string() + "/talvenor-host-XXXXXX";
-  if (mkdtemp(dir.data())) setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-}
+// every start. Made here when the session has none, and removed with what Qt
+// put in it when main returns, on every exit path.
+class TRuntimeDir {
+public:
+  TRuntimeDir()
+  {
+    if (std::getenv("XDG_RUNTIME_DIR")) return;
+    std::string dir = std::filesystem::temp_directory_path().string() + "/talvenor-host-XXXXXX";
+    if (!mkdtemp(dir.data())) return;
+    FDir = dir;
+    setenv("XDG_RUNTIME_DIR", FDir.c_str(), 1);
+  }
+  ~TRuntimeDir()
+  {
+    if (FDir.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(FDir, ec);
+  }
+  TRuntimeDir(const TRuntimeDir&) = delete;
+  TRuntimeDir& operator=(const TRuntimeDir&) = delete;
+
+private:
+  std::string FDir;
+};
 
 // Without --config: the user's own settings file, or a line saying where to
 // put one.
@@ -124,7 +141,7 @@ int main(int argc, char** argv)
                stderr);
     return 1;
   }
-  PrepareRuntimeDir();
+  TRuntimeDir runtimeDir;  // outlives the units: Qt lets go of it first
   THostUnits units;
   int status = 0;
   try {

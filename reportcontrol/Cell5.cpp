@@ -93,5 +93,4 @@ void reportcontrolInitialization()
 {
   // A module may initialise more than once in one process (tests).
   if (!GetClass("TCell5")) RegisterClass(ClassOf<TCell5>());
-  GridControlInitialization();
 }

@@ -33,6 +33,6 @@ public:
   // WorkbookReadonly and SetWorkbookReadonly come from TCustomGrid.
 };
 
-// Registers TCell5 for the module's form descriptions and applies the host's
-// printer setting to the module's engine. Runs after FormsInitialization.
+// Registers TCell5 for the module's form descriptions. Runs after
+// FormsInitialization.
 void reportcontrolInitialization();

@@ -10,6 +10,7 @@
 
 #include "platform/forms/Controls.h"
 #include "platform/forms/Menus.h"
+#include "platform/forms/Printers.h"
 
 class EInvalidOperation : public Exception {
 public:
@@ -274,6 +275,10 @@ public:
   void Terminate() { FTerminated = true; }
   bool Terminated() const { return FTerminated; }
 
+  // Where print jobs go; the host sets it before it loads a plug-in, which
+  // prints through the adopted application.
+  TPrinter& Printer() { return FPrinter; }
+
   TApplicationServices* Services() const { return FServices; }
   // Installs a window system's services; null returns to the model's own.
   void SetServices(TApplicationServices* services);
@@ -286,6 +291,7 @@ private:
   TCustomForm* FMainForm = nullptr;
   std::string FTitle;
   bool FTerminated = false;
+  TPrinter FPrinter;
   std::unique_ptr<TApplicationServices> FOwnServices;
   TApplicationServices* FServices;
 };

@@ -1,7 +1,6 @@
 #include "platform/grid/GridReport.h"
 
 #include <atomic>
-#include <mutex>
 
 #include <cmath>
 
@@ -14,15 +13,6 @@ namespace grid {
 
 namespace {
 std::atomic<TPreviewHook> gPreviewHook{nullptr};
-std::mutex gOverrideMutex;
-// Made on first use: a module's unit initialisation may set the override
-// before this file's static initialisers have run.
-std::string& PrinterOverrideStore()
-{
-  static std::string path;
-  return path;
-}
-
 std::string Lower(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -42,10 +32,21 @@ TGridReport::TGridReport() : FBook(std::make_unique<TWorkbook>()) {
 TGridReport::~TGridReport() = default;
 
 int TGridReport::LoadTemplate(const std::string& path, const std::string& text) {
-  std::unique_ptr<TWorkbook> book = text.empty() ? ReadTemplateFile(path) : ReadTemplate(text, path);
+  std::unique_ptr<TWorkbook> book;
+  try {
+    book = text.empty() ? ReadTemplateFile(path) : ReadTemplate(text, path);
+  } catch (const EGridError& e) {
+    FTemplateError = e.Message();
+    throw;
+  }
   FBook = std::move(book);
   FTemplatePath = path;
+  FTemplateError.clear();
   return 1;
+}
+
+void TGridReport::NeedTemplate(const char* op) const {
+  if (!FTemplateError.empty()) throw EGridError(std::string(op) + ": no template is loaded (" + FTemplateError + ")");
 }
 
 TSheet& TGridReport::SheetArg(int sheet, const char* op) {
@@ -144,16 +145,18 @@ void TGridReport::SetPageNumbering(const std::string& left, const std::string& c
 
 void TGridReport::ShowPreview(int a, int b) {
   if (a != 0 || b != 0) throw EGridError("ShowPreview: both arguments must be 0");
+  NeedTemplate("ShowPreview");
   TPreviewHook hook = gPreviewHook.load();
   if (!hook) throw EGridError("ShowPreview: no print preview is available (the widget layer installs it)");
   hook(*this);
 }
 
-void TGridReport::PrintReport(int a, int b) {
+void TGridReport::PrintReport(int a, int b, const std::string& pdfFile) {
   if (a != 0 || b != 0) throw EGridError("PrintReport: both arguments must be 0");
-  std::string target = PrinterOverride();
-  if (!target.empty()) {
-    RenderPdf(FBook->Sheet(0), target);
+  NeedTemplate("PrintReport");
+  if (!pdfFile.empty()) {
+    if (!EndsWith(pdfFile, ".pdf")) throw EGridError("PrintReport: '" + pdfFile + "' is not a PDF file name (it must end in .pdf)");
+    RenderPdf(FBook->Sheet(0), pdfFile);
   } else {
     PrintToDefaultPrinter(FBook->Sheet(0));
   }
@@ -161,6 +164,7 @@ void TGridReport::PrintReport(int a, int b) {
 
 int TGridReport::ExportToExcel(const std::string& path) {
   if (path.empty()) throw EGridError("ExportToExcel: no file name");
+  NeedTemplate("ExportToExcel");
   if (EndsWith(path, ".xlsx")) WriteXlsx(*FBook, path);
   else WriteXls(*FBook, path);
   return 1;
@@ -168,17 +172,5 @@ int TGridReport::ExportToExcel(const std::string& path) {
 
 void TGridReport::SetPreviewHook(TPreviewHook hook) { gPreviewHook.store(hook); }
 TPreviewHook TGridReport::PreviewHook() { return gPreviewHook.load(); }
-
-void TGridReport::SetPrinterOverride(const std::string& pdfPath) {
-  if (!pdfPath.empty() && !EndsWith(pdfPath, ".pdf"))
-    throw EGridError("SetPrinterOverride: '" + pdfPath + "' is not a PDF file name (it must end in .pdf)");
-  std::lock_guard<std::mutex> lock(gOverrideMutex);
-  PrinterOverrideStore() = pdfPath;
-}
-
-std::string TGridReport::PrinterOverride() {
-  std::lock_guard<std::mutex> lock(gOverrideMutex);
-  return PrinterOverrideStore();
-}
 
 }  // namespace grid

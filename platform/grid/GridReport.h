@@ -30,7 +30,9 @@ public:
   // Replaces the workbook with the template at path. A non-empty text is read
   // as the template's content instead of the file (path then only names it in
   // messages). Returns 1; raises EGridError naming file and line, and keeps the
-  // previous workbook, when the template cannot be read.
+  // previous workbook, when the template cannot be read. Until a template
+  // loads again, preview, print and export then raise that error: the
+  // workbook is not the table the caller meant to fill.
   int LoadTemplate(const std::string& path, const std::string& text);
 
   // Rows of the sheet, header row 0 included: the last row is GetRowCount - 1.
@@ -67,10 +69,9 @@ public:
 
   // Opens the installed preview (both arguments must be 0).
   void ShowPreview(int a, int b);
-  // Prints on the default printer, or into the PDF file of the printer
-  // override (both arguments must be 0). Raises EGridError when there is no
-  // printer.
-  void PrintReport(int a, int b);
+  // Prints on the default printer, or into pdfFile when one is named (both
+  // arguments must be 0). Raises EGridError when there is no printer.
+  void PrintReport(int a, int b, const std::string& pdfFile = {});
   // Writes .xlsx when the path ends in ".xlsx" (any case), else .xls. Returns 1.
   int ExportToExcel(const std::string& path);
 
@@ -83,19 +84,18 @@ public:
 
   static void SetPreviewHook(TPreviewHook hook);
   static TPreviewHook PreviewHook();
-  // A path ending in ".pdf" sends PrintReport's pages into that file instead
-  // of a printer; an empty path restores the default printer.
-  static void SetPrinterOverride(const std::string& pdfPath);
-  static std::string PrinterOverride();
 
 private:
   TSheet& SheetArg(int sheet, const char* op);
   TCell& CellArg(int col, int row, int sheet, const char* op);
   // Re-interns the cell's format with one field changed.
   template <class F> void ChangeFormat(TCell& cell, F change);
+  // Raises the last load's error, if the last load failed.
+  void NeedTemplate(const char* op) const;
 
   std::unique_ptr<TWorkbook> FBook;
   std::string FTemplatePath;
+  std::string FTemplateError;  // why the last LoadTemplate failed, or empty
   bool FReadonly = false;
 };
 

@@ -50,6 +50,11 @@ public:
         if (Word(0) != "cll-template") Fail("the first line must be 'cll-template 1'");
         if (FTokens.size() != 2 || Word(1) != "1") Fail("unsupported template version (this reader knows version 1)");
         sawMagic = true;
+      } else if (FEnded) {
+        Fail("nothing but comments may follow 'end'");
+      } else if (Word(0) == "end") {
+        Need(1, "end");
+        FEnded = true;
       } else {
         Statement();
       }
@@ -58,6 +63,8 @@ public:
     // Errors found at the end name the last line that said something.
     FLine = std::max(1, FLastContentLine);
     if (!sawMagic) Fail("empty template: the first line must be 'cll-template 1'");
+    // A file cut short at a line boundary reads like a whole one but for this.
+    if (!FEnded) Fail("the template ends without its 'end' line: the file is incomplete");
     if (FBook->SheetCount() == 0) Fail("the template has no sheet");
     FinishSheet();
     return std::move(FBook);
@@ -367,6 +374,7 @@ private:
   std::string FFile;
   int FLine = 0;
   int FLastContentLine = 0;
+  bool FEnded = false;
   std::vector<Token> FTokens;
   std::unique_ptr<TWorkbook> FBook;
   TSheet* FSheet = nullptr;

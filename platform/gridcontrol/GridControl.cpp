@@ -1,17 +1,7 @@
 #include "platform/gridcontrol/GridControl.h"
 
-#include <cstdlib>
-
 #include "platform/classes/ClassInfo.h"
-
-namespace {
-// Made on first use: unit initialisation runs before static initialisers.
-std::string& PrinterError()
-{
-  static std::string error;
-  return error;
-}
-}  // namespace
+#include "platform/forms/Forms.h"
 
 constinit const TClassInfo TCustomGrid::ClassInfo_ = ComponentClass<TCustomGrid>("TCustomGrid");
 
@@ -36,19 +26,8 @@ void TCustomGrid::ContentChanged()
 
 void TCustomGrid::PrintSheet(int a, int b)
 {
-  if (!PrinterError().empty()) throw grid::EGridError("PrintReport: " + PrinterError());
-  FReport.PrintReport(a, b);
-}
-
-void GridControlInitialization()
-{
-  PrinterError().clear();
-  const char* pdf = std::getenv(kPrinterPdfVariable);
-  try {
-    grid::TGridReport::SetPrinterOverride(pdf ? pdf : "");
-  } catch (const Exception& e) {
-    // Unit initialisation must not throw; printing reports it instead.
-    grid::TGridReport::SetPrinterOverride("");
-    PrinterError() = std::string(kPrinterPdfVariable) + ": " + e.Message();
-  }
+  // The application's printer: the host's, once the plug-in has adopted it.
+  TPrinter* printer = Application ? &Application->Printer() : nullptr;
+  FReport.PrintReport(a, b, printer ? printer->JobFile() : std::string());
+  if (printer) printer->JobDone();
 }

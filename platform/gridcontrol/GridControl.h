@@ -9,7 +9,6 @@
 
 #include "platform/forms/Controls.h"
 #include "platform/grid/GridReport.h"
-#include "platform/gridcontrol/PrinterSetting.h"
 
 class TCustomGrid : public TCustomControl {
   T_CLASS(TCustomGrid, TCustomControl)
@@ -30,16 +29,11 @@ public:
   // To be called after every change of the report's content.
   void ContentChanged();
 
-  // Prints the report (arguments as TGridReport::PrintReport), first raising
-  // the error of a bad printer setting.
+  // Prints the report (arguments as TGridReport::PrintReport) on the
+  // application's printer.
   void PrintSheet(int a, int b);
 
 private:
   grid::TGridReport FReport;
   uint64_t FContentVersion = 0;
 };
-
-// Applies the host's printer setting (PrinterSetting.h) to this module's
-// engine; each module calls it from its unit initialisation. A value that is
-// not a PDF file name is kept as an error that PrintSheet raises.
-void GridControlInitialization();

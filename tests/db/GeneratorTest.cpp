@@ -2,7 +2,9 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -146,8 +148,54 @@ TEST(Generator, RefusesBadArgumentsAndExistingTargets)
   EXPECT_EQ(ReadFile(db), first);
   EXPECT_EQ(Gen({"--lines", "20", "--sqlite", db, "--force"}).code, 0);
   EXPECT_NE(ReadFile(db), first);
-  TRun unwritable = Gen({"--lines", "10", "--sqlite", dir.File("no/such/folder/x.db")});
+  std::ofstream(dir.File("plain")) << "a file, not a folder";
+  TRun unwritable = Gen({"--lines", "10", "--sqlite", dir.File("plain/x.db")});
   EXPECT_EQ(unwritable.code, 1) << unwritable.output;
+  // A missing folder is made, as on a fresh clone (demo/budget.db).
+  EXPECT_EQ(Gen({"--lines", "10", "--sqlite", dir.File("demo/sub/budget.db")}).code, 0);
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir.File("demo/sub/budget.db")));
+}
+
+std::vector<std::string> Entries(const std::string& dir)
+{
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// --force builds beside the old database: a kill or a full disk half-way
+// leaves the old one as it was, and nothing half-built under its name.
+TEST(Generator, AnInterruptedReplacementKeepsTheOldDatabase)
+{
+  const struct {
+    const char* what;
+    const char* shell;  // run before the generator
+    bool leavesTemporary;
+  } cases[] = {
+    // A file-size limit stops the writer: by its signal (as kill -9 would),
+    // or, with the signal ignored, as a full disk does.
+    {"killed", "ulimit -f 256", true},
+    {"full disk", "ulimit -f 256; trap '' XFSZ", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTempDir dir;
+    const std::string db = dir.File("budget.db");
+    ASSERT_EQ(Gen({"--lines", "10", "--sqlite", db}).code, 0);
+    const std::string good = ReadFile(db);
+    std::string cmd = std::string("sh -c ") +
+                      ShellQuote(std::string(c.shell) + "; exec " + ShellQuote(TALVENOR_GEN) + " --lines 20000 --force --sqlite " +
+                                 ShellQuote(db) + " 2>/dev/null");
+    int status = std::system(cmd.c_str());
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(ReadFile(db), good);
+    EXPECT_EQ(Entries(dir.Path()).size(), c.leavesTemporary ? 2u : 1u);
+    // The next run replaces the database and clears what the killed one left.
+    ASSERT_EQ(Gen({"--lines", "20", "--force", "--sqlite", db}).code, 0);
+    EXPECT_NE(ReadFile(db), good);
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"budget.db"});
+  }
 }
 
 TEST(Generator, PostgresGetsTheSameData)

@@ -21,11 +21,11 @@ struct TRun {
 
 std::string BinDir() { return std::string(std::getenv("TALVENOR_BINARY_DIR")) + "/bin"; }
 
-// ENV: a prefix for the command line (an `env` call that changes the environment).
+// ENV: assignments for the host's environment, as env(1) takes them.
 TRun RunHost(const std::string& args, const std::string& env = "")
 {
   fs::path err = fs::temp_directory_path() / ("host-err-" + std::to_string(::getpid()));
-  std::string cmd = env + BinDir() + "/talvenor-host " + args + " 2>" + err.string();
+  std::string cmd = (env.empty() ? "" : "env " + env + " ") + BinDir() + "/talvenor-host " + args + " 2>" + err.string();
   TRun r{};
   FILE* p = ::popen(cmd.c_str(), "r");
   std::array<char, 4096> buf;
@@ -123,7 +123,7 @@ TEST_F(HostBatchTest, ChildMenusJoinTheFramesMenuBarWhileTheWindowIsOpen)
 
 TEST_F(HostBatchTest, BatchModeNeedsNoDisplayAndTheFrameSaysItNeedsOne)
 {
-  const std::string noDisplay = "env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY ";
+  const std::string noDisplay = "-u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY";
   TRun batch = RunHost(Config() + " --batch menus", noDisplay);
   EXPECT_EQ(batch.code, 0) << batch.err;
   EXPECT_EQ(batch.out, "menus 系统(&X)|报表(&R)|窗口(&W)|帮助(&H)\n");
@@ -142,6 +142,23 @@ struct TBadRun {
   int code;
   const char* errorPart;
 };
+
+TEST_F(HostBatchTest, LeavesNoFolderInTheTemporaryDirectory)
+{
+  fs::path tmp = Dir / "tmp";
+  fs::create_directories(tmp);
+  fs::path noLib = Dir / "nolib.ini";
+  std::ofstream(noLib) << "[host]\nbudget_year = 2025\nlibrary = " << (Dir / "libnone.so").string() << "\n";
+  const std::pair<std::string, int> runs[] = {
+      {Config() + " --batch show:TbfrmTalvenor windows close:all", 0},
+      {"--config " + noLib.string() + " --batch windows", 1},  // an error exit
+  };
+  for (const auto& [args, code] : runs) {
+    TRun r = RunHost(args, "-u XDG_RUNTIME_DIR TMPDIR=" + tmp.string());
+    EXPECT_EQ(r.code, code) << args << ": " << r.err;
+    EXPECT_TRUE(fs::is_empty(tmp)) << args << ": " << fs::directory_iterator(tmp)->path();
+  }
+}
 
 TEST_F(HostBatchTest, BadInvocationsAreOneLineErrorsWithNonZeroExit)
 {

@@ -204,8 +204,11 @@ TEST_P(DetailLayout, SplitRowsAreStyledAcrossTheTable)
   for (const char* name : {kDetailTemplateFile, kStateDetailTemplateFile, kSumTemplateFile})
     std::filesystem::copy_file(TemplateFolder() + name, folder.File(name));
   {
+    // The extra statements go before the template's closing 'end'.
+    std::filesystem::resize_file(folder.File(kDetailTemplateFile),
+                                 std::filesystem::file_size(folder.File(kDetailTemplateFile)) - std::string("end\n").size());
     std::ofstream f(folder.File(kDetailTemplateFile), std::ios::app);
-    f << "\nformat shaded from=amount style=2\nnew-row 13 14 shaded\n";
+    f << "\nformat shaded from=amount style=2\nnew-row 13 14 shaded\nend\n";
   }
   TLayoutDb db(DetailLines());
   db.SignIn("101001", "1", folder.Path() + "/");

@@ -186,7 +186,7 @@ protected:
   void TearDown() override
   {
     THostFixture::TearDown();
-    grid::TGridReport::SetPrinterOverride("");
+    Application->Printer().SetPdfFile("");
     grid::TGridReport::SetPreviewHook(nullptr);
     Application->SetServices(nullptr);
     Context.reset();
@@ -581,9 +581,9 @@ TEST_F(ReportWindowTest, PrintWritesTheVisibleTableIntoThePrinterPdf)
   TbfrmTalvenor* w = Open("101001");
   ASSERT_NE(w, nullptr);
   const std::string pdf = (Out / "printer.pdf").string();
-  grid::TGridReport::SetPrinterOverride(pdf);
   for (TObject* command : {static_cast<TObject*>(w->tbnPrint), static_cast<TObject*>(w->N4)}) {
     fs::remove(pdf);
+    Application->Printer().SetPdfFile(pdf);  // a run of its own: its one job goes into the file
     if (command == w->tbnPrint) w->tbnPrint->Click();
     else w->N4->Click();
     ASSERT_TRUE(Errors.empty()) << Errors.front();
@@ -600,16 +600,30 @@ TEST_F(ReportWindowTest, ContinuousPrintPrintsEveryEntryAndRestsOnTheLast)
   ASSERT_NE(w, nullptr);
   w->cobBType->UserSelect(1);  // <全部>, 公共财政预算资金, 国有资本经营预算资金
   const std::string pdf = (Out / "printer.pdf").string();
-  grid::TGridReport::SetPrinterOverride(pdf);
+  Application->Printer().SetPdfFile(pdf);
   w->cbNum->SetChecked(true);
-  // Each job replaces the printer's file: the last job's table is in it.
+  // Every job is kept: the first in the printer's file, the others beside it.
   w->tbnPrint->Click();
   ASSERT_TRUE(Errors.empty()) << Errors.front();
   EXPECT_EQ(w->cobMid->ItemIndex(), 2);
   EXPECT_EQ(w->cobMid->Text(), "国有资本经营预算资金");
   EXPECT_EQ(Shown(w->cllBudget), Expected(w, "31", "国有资本经营预算资金"));
-  std::string text = PdfText(pdf);
-  EXPECT_NE(text.find(kEdu + "2013年国库集中支付改革国有资本经营预算资金范围划分明细建议表"), std::string::npos) << text;
+  const std::string title = kEdu + "2013年国库集中支付改革";
+  const std::pair<std::string, std::string> jobs[] = {
+      {"printer.pdf", title + "范围划分汇总建议表"},
+      {"printer-2.pdf", title + "公共财政预算资金范围划分明细建议表"},
+      {"printer-3.pdf", title + "国有资本经营预算资金范围划分明细建议表"},
+  };
+  for (const auto& [file, table] : jobs) {
+    SCOPED_TRACE(file);
+    std::string text = PdfText((Out / file).string());
+    EXPECT_NE(text.find(table), std::string::npos) << text;
+    for (const auto& [other, otherTable] : jobs) {
+      if (other == file) continue;
+      EXPECT_EQ(text.find(otherTable), std::string::npos) << text;
+    }
+  }
+  EXPECT_FALSE(fs::exists(Out / "printer-4.pdf"));
 }
 
 TEST_F(ReportWindowTest, ExportAsksForTheFileUnderItsProposedNameAndWritesNumbers)
@@ -727,7 +741,7 @@ TEST_F(ReportWindowTest, AFailedStatementIsAnErrorAndItsTableIsNeitherPreviewedP
   grid::TGridReport::SetPreviewHook([](grid::TGridReport&) { ++previews; });
   const fs::path pdf = Out / "printer.pdf", file = Out / "汇总.xls", folder = Out / "all";
   fs::create_directories(folder);
-  grid::TGridReport::SetPrinterOverride(pdf.string());
+  Application->Printer().SetPdfFile(pdf.string());
   struct TCommand {
     const char* name;
     bool continuous;

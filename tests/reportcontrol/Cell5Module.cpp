@@ -1,8 +1,10 @@
-// A module of its own (own engine, own registry) that prints one template
-// through TCell5, for the test of the host's printer setting.
+// A module of its own (own engine, own registry, own application) that prints
+// one template through TCell5 while it has adopted a host's application, as
+// the plug-in does, for the test of the host's printer setting.
 #include <cstring>
 
 #include "platform/classes/FormLoader.h"
+#include "platform/forms/Forms.h"
 #include "reportcontrol/Cell5.h"
 
 namespace {
@@ -10,11 +12,13 @@ __attribute__((constructor)) void ModuleInitialization() { reportcontrolInitiali
 __attribute__((destructor)) void ModuleFinalization() { ClassesFinalization(); }
 }  // namespace
 
-// Loads TEMPLATE, writes TEXT into its first cell and prints; 0 on success,
-// else 1 with the error in ERROR.
-extern "C" __attribute__((visibility("default"))) int Cell5ModulePrint(const char* templatePath, const char* text,
-                                                                     char* error, int errorSize)
+// Adopts HOST, loads TEMPLATE, writes TEXT into its first cell and prints; 0
+// on success, else 1 with the error in ERROR.
+extern "C" __attribute__((visibility("default"))) int Cell5ModulePrint(TApplication* host, const char* templatePath,
+                                                                     const char* text, char* error, int errorSize)
 {
+  TApplication* own = Application;
+  Application = host;
   TCell5* cell = Create<TCell5>(nullptr);
   int rc = 0;
   try {
@@ -27,5 +31,6 @@ extern "C" __attribute__((visibility("default"))) int Cell5ModulePrint(const cha
     rc = 1;
   }
   TObject::Free(cell);
+  Application = own;
   return rc;
 }

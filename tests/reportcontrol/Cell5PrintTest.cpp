@@ -1,11 +1,12 @@
-// Printing: no printer and no setting is a clear error; the host's printer
-// setting sends the pages into a PDF file, in this module and in another one
-// that has its own engine, as the plug-in has.
+// Printing: no printer and no setting is a clear error; the application's
+// printer sends the pages into a PDF file, in this module and in another one
+// that has its own engine and adopts this module's application, as the
+// plug-in does.
 #include <dlfcn.h>
 
 #include <QPrinterInfo>
-#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "Cell5TestSupport.h"
 #include "host/HostSettings.h"
@@ -14,19 +15,10 @@ namespace {
 
 using namespace cell5test;
 
-// Sets the printer variable for one test and restores this module's setting.
+// Each test starts and ends on the default printer.
 class Cell5PrintTest : public ::testing::Test {
 protected:
-  void TearDown() override
-  {
-    unsetenv(kPrinterPdfVariable);
-    reportcontrolInitialization();
-  }
-  static void Setting(const std::string& pdf)
-  {
-    setenv(kPrinterPdfVariable, pdf.c_str(), 1);
-    reportcontrolInitialization();
-  }
+  void TearDown() override { Application->Printer().SetPdfFile(""); }
   static std::string PdfText(const std::string& pdf)
   {
     std::string text;
@@ -38,8 +30,6 @@ protected:
 TEST_F(Cell5PrintTest, NoPrinterAndNoSettingIsAClearError)
 {
   if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this machine has a printer";
-  unsetenv(kPrinterPdfVariable);
-  reportcontrolInitialization();
   TCell5* cell = Create<TCell5>(nullptr);
   cell->LoadTemplate(gridtest::TemplatePath(gridtest::kSummaryTemplate), "");
   try {
@@ -55,7 +45,7 @@ TEST_F(Cell5PrintTest, TheSettingSendsThePagesIntoAPdf)
 {
   gridtest::TTempDir dir;
   const std::string pdf = dir.File("打印.pdf");
-  Setting(pdf);
+  Application->Printer().SetPdfFile(pdf);
   TCell5* cell = Create<TCell5>(nullptr);
   gridtest::FillSummaryLike(cell->Report(), 60, false);
   cell->SetPageNumbering("", "共&S页第&P页", "");
@@ -68,19 +58,37 @@ TEST_F(Cell5PrintTest, TheSettingSendsThePagesIntoAPdf)
   EXPECT_NE(text.find("第2页"), std::string::npos);
 }
 
-TEST_F(Cell5PrintTest, ASettingThatIsNoPdfFailsAtPrinting)
+TEST_F(Cell5PrintTest, EveryJobOfARunIsKeptInItsOwnFile)
 {
-  Setting("/tmp/printed.txt");
+  gridtest::TTempDir dir;
+  // Left by an earlier run with more jobs: gone after this run's first job.
+  for (const char* stale : {"P-2.PDF", "P-3.PDF", "P-4.PDF"}) std::ofstream(dir.File(stale)) << "old";
+  Application->Printer().SetPdfFile(dir.File("P.PDF"));
   TCell5* cell = Create<TCell5>(nullptr);
   cell->LoadTemplate(gridtest::TemplatePath(gridtest::kSummaryTemplate), "");
-  try {
+  const char* tables[] = {"第一张表", "第二张表", "第三张表"};
+  for (const char* table : tables) {
+    cell->SetCellText(1, 1, 0, table);
     cell->PrintReport(0, 0);
-    ADD_FAILURE() << "printing succeeded";
-  } catch (const grid::EGridError& e) {
-    EXPECT_NE(e.Message().find(kPrinterPdfVariable), std::string::npos) << e.Message();
   }
-  EXPECT_FALSE(std::filesystem::exists("/tmp/printed.txt"));
   TObject::Free(cell);
+  const char* files[] = {"P.PDF", "P-2.PDF", "P-3.PDF"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(files[i]);
+    std::string text = PdfText(dir.File(files[i]));
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(text.find(tables[k]) != std::string::npos, k == i) << text;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("P-4.PDF")));
+  EXPECT_EQ(Application->Printer().JobCount(), 3);
+  // A new setting starts a new run: its first job goes into the file again.
+  Application->Printer().SetPdfFile(dir.File("P.PDF"));
+  EXPECT_EQ(Application->Printer().JobFile(), dir.File("P.PDF"));
+}
+
+TEST_F(Cell5PrintTest, APrinterFileThatIsNoPdfIsRefused)
+{
+  EXPECT_THROW(Application->Printer().SetPdfFile("/tmp/printed.txt"), Exception);
+  EXPECT_EQ(Application->Printer().PdfFile(), "");
 }
 
 TEST_F(Cell5PrintTest, TheHostsSettingReachesAModuleWithItsOwnEngine)
@@ -89,26 +97,25 @@ TEST_F(Cell5PrintTest, TheHostsSettingReachesAModuleWithItsOwnEngine)
   THostSettings settings;
   settings.directory = dir.Path();
   settings.printerPdf = "printed.pdf";  // relative to the settings' folder
-  PublishPrinterSetting(settings);
+  ApplyPrinterSetting(settings, Application->Printer());
   void* module = dlopen(CELL5_MODULE, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(module, nullptr) << dlerror();
-  using TPrint = int (*)(const char*, const char*, char*, int);
+  using TPrint = int (*)(TApplication*, const char*, const char*, char*, int);
   auto print = reinterpret_cast<TPrint>(dlsym(module, "Cell5ModulePrint"));
   ASSERT_NE(print, nullptr);
   char error[512] = "";
-  EXPECT_EQ(print(gridtest::TemplatePath(gridtest::kSummaryTemplate).c_str(), "另一个模块打印的表", error, sizeof error), 0)
+  EXPECT_EQ(print(Application, gridtest::TemplatePath(gridtest::kSummaryTemplate).c_str(), "另一个模块打印的表", error,
+                  sizeof error),
+            0)
       << error;
-  dlclose(module);
-  // This module's engine was not told: the setting went to the other one.
-  EXPECT_EQ(grid::TGridReport::PrinterOverride(), "");
   const std::string pdf = dir.File("printed.pdf");
   ASSERT_TRUE(std::filesystem::exists(pdf));
   EXPECT_NE(PdfText(pdf).find("另一个模块打印的表"), std::string::npos);
 
-  // Settings without a PDF clear the variable, whatever the process inherited.
-  setenv(kPrinterPdfVariable, "/tmp/inherited.pdf", 1);
-  PublishPrinterSetting(THostSettings{});
-  EXPECT_EQ(std::getenv(kPrinterPdfVariable), nullptr);
+  // Settings without a PDF restore the default printer.
+  ApplyPrinterSetting(THostSettings{}, Application->Printer());
+  EXPECT_EQ(Application->Printer().PdfFile(), "");
+  dlclose(module);
 }
 
 TEST(HostPrinterSetting, ReadFromTheSettingsFile)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "db/Schema.h"
+#include "platform/grid/SafeFile.h"
 #include "tools/gen/DemoData.h"
 
 namespace {
@@ -81,6 +82,8 @@ public:
   virtual void Commit() { Exec("COMMIT"); }
   virtual void AddLine(const TDemoLine& l) = 0;
   virtual void Flush() {}
+  // Makes the filled database the target; until then the old one stands.
+  virtual void Finish() = 0;
   // Rows of the small tables, as literal SQL values.
   void Insert(const std::string& table, const std::string& columns, const std::vector<std::vector<std::string>>& rows)
   {
@@ -104,16 +107,22 @@ std::string Lit(const std::string& s)
 
 class TSqliteTarget : public TTarget {
 public:
-  TSqliteTarget(const std::string& path, bool force)
+  TSqliteTarget(const std::string& path, bool force) : FPath(path)
   {
     std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
-      if (!force) throw std::runtime_error("'" + path + "' exists already; give --force to replace it");
-      for (const char* suffix : {"", "-journal", "-wal", "-shm"}) std::filesystem::remove(path + suffix, ec);
-    }
-    if (sqlite3_open_v2(path.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    if (std::filesystem::exists(path, ec) && !force)
+      throw std::runtime_error("'" + path + "' exists already; give --force to replace it");
+    // A fresh clone has no demo/ folder yet.
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty() && !std::filesystem::is_directory(parent, ec) && !std::filesystem::create_directories(parent, ec))
+      throw std::runtime_error("cannot create the folder '" + parent.string() + "': " + ec.message());
+    // Built under a hidden name beside the target and renamed into place only
+    // when complete: a kill or a full disk leaves the old database as it was,
+    // and a half-built one never carries the target's name.
+    FFile = std::make_unique<grid::TSafeFile>(path);
+    if (sqlite3_open_v2(FFile->TempPath().c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
       throw std::runtime_error("cannot create '" + path + "': " + sqlite3_errmsg(FDb));
-    // A half-written demo file is removed anyway, so no journal is needed.
+    // A half-written file is never renamed into place, so no journal is needed.
     Exec("PRAGMA journal_mode=OFF");
     Exec("PRAGMA synchronous=OFF");
     Exec("PRAGMA cache_size=-262144");
@@ -122,6 +131,18 @@ public:
   {
     if (FInsert) sqlite3_finalize(FInsert);
     sqlite3_close(FDb);
+  }
+  void Finish() override
+  {
+    Exec("PRAGMA journal_mode=DELETE");
+    if (FInsert) sqlite3_finalize(FInsert);
+    FInsert = nullptr;
+    if (sqlite3_close(FDb) != SQLITE_OK) throw std::runtime_error("cannot finish '" + FPath + "': " + sqlite3_errmsg(FDb));
+    FDb = nullptr;
+    FFile->Commit();
+    // Journals beside the target belonged to the database it replaced.
+    std::error_code ec;
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) std::filesystem::remove(FPath + suffix, ec);
   }
   void Exec(const std::string& sql) override
   {
@@ -153,6 +174,8 @@ public:
   }
 
 private:
+  std::string FPath;
+  std::unique_ptr<grid::TSafeFile> FFile;
   sqlite3* FDb = nullptr;
   sqlite3_stmt* FInsert = nullptr;
 };
@@ -168,6 +191,9 @@ public:
     if (PQstatus(FConn) != CONNECTION_OK) throw std::runtime_error(std::string("PostgreSQL: ") + PQerrorMessage(FConn));
     PQsetClientEncoding(FConn, "UTF8");
     Exec("SET client_min_messages = warning");
+    // One transaction from the drops to the last index: a kill or a failure
+    // leaves the old tables as they were.
+    Exec("BEGIN");
     std::string names;
     for (const std::string& o : SchemaObjects()) names += (names.empty() ? "" : ",") + Lit(o);
     PGresult* r = PQexec(FConn, ("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
@@ -183,6 +209,10 @@ public:
     }
   }
   ~TPostgresTarget() override { PQfinish(FConn); }
+  // The fill's own transactions are parts of the one that Finish commits.
+  void Begin() override {}
+  void Commit() override {}
+  void Finish() override { Exec("COMMIT"); }
   void Exec(const std::string& sql) override { Check(PQexec(FConn, sql.c_str()), PGRES_COMMAND_OK, true); }
   void AddLine(const TDemoLine& l) override
   {
@@ -299,15 +329,8 @@ int main(int argc, char** argv)
     TSchemaEngine engine = o.sqlite.empty() ? TSchemaEngine::PostgreSQL : TSchemaEngine::SQLite;
     if (engine == TSchemaEngine::SQLite) t = std::make_unique<TSqliteTarget>(o.sqlite, o.force);
     else t = std::make_unique<TPostgresTarget>(o.postgres, o.force);
-    try {
-      Fill(*t, engine, o.lines, o.seed);
-    } catch (...) {
-      t.reset();
-      // Never leave a half-filled demo file behind.
-      if (engine == TSchemaEngine::SQLite) std::filesystem::remove(o.sqlite);
-      throw;
-    }
-    if (engine == TSchemaEngine::SQLite) t->Exec("PRAGMA journal_mode=DELETE");
+    Fill(*t, engine, o.lines, o.seed);
+    t->Finish();
     fprintf(stderr, "talvenor-gen: %lld lines written to %s\n", static_cast<long long>(o.lines),
             engine == TSchemaEngine::SQLite ? o.sqlite.c_str() : "the PostgreSQL database");
     return 0;

@@ -1,4 +1,7 @@
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include <QPrinterInfo>
 #include <gtest/gtest.h>
@@ -181,7 +184,7 @@ TEST_F(GridReportTest, FitHeightFollowsTextFontAndWidth) {
   big.LoadTemplate("big.cll",
                    "cll-template 1\nsheet \"s\" columns 2\ndefault-row-height 10\nrows 2\n"
                    "font small \"宋体\" 9\nfont large \"宋体\" 12\nformat a font=small\nformat b font=large\n"
-                   "cell 1 1 a \"国库\"\ncell 1 2 b \"国库\"\n");
+                   "cell 1 1 a \"国库\"\ncell 1 2 b \"国库\"\nend\n");
   EXPECT_GT(big.GetRowFitHeight(2), big.GetRowFitHeight(1));
   report.SetRowHeight(1, report.GetRowFitHeight(8), 8, 0);
   EXPECT_EQ(Sheet().RowHeight(8), report.GetRowFitHeight(8));
@@ -218,6 +221,47 @@ TEST_F(GridReportTest, AFailedLoadKeepsTheWorkbook) {
   EXPECT_EQ(report.GetRowCount(0), 8);
 }
 
+TEST_F(GridReportTest, AfterAFailedLoadNothingIsPreviewedPrintedOrExported) {
+  gridtest::TTempDir dir;
+  const std::string missing = dir.File("no-folder/支付范围划分汇总表cll5.cll");
+  EXPECT_THROW(report.LoadTemplate(missing, ""), EGridError);
+  static int previews = 0;
+  TPreviewHook saved = TGridReport::PreviewHook();
+  TGridReport::SetPreviewHook([](TGridReport&) { ++previews; });
+  struct TCase {
+    const char* Op;
+    const char* File;
+    std::function<void(const std::string&)> Run;
+  };
+  const TCase cases[] = {
+      {"ShowPreview", nullptr, [&](const std::string&) { report.ShowPreview(0, 0); }},
+      {"PrintReport", "printed.pdf", [&](const std::string& f) { report.PrintReport(0, 0, f); }},
+      {"ExportToExcel", "t.xls", [&](const std::string& f) { report.ExportToExcel(f); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Op);
+    const std::string file = c.File ? dir.File(c.File) : "";
+    if (c.File) std::ofstream(file) << "earlier";
+    try {
+      c.Run(file);
+      ADD_FAILURE() << "no error";
+    } catch (const EGridError& e) {
+      EXPECT_NE(e.Message().find(c.Op), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find(missing), std::string::npos) << e.Message();
+    }
+    if (c.File) {
+      std::ifstream in(file);
+      EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "earlier");
+    }
+  }
+  EXPECT_EQ(previews, 0);
+  // A template that loads ends the refusal.
+  report.LoadTemplate(TemplatePath(gridtest::kSummaryTemplate), "");
+  report.ShowPreview(0, 0);
+  EXPECT_EQ(previews, 1);
+  TGridReport::SetPreviewHook(saved);
+}
+
 TEST_F(GridReportTest, PreviewWithoutTheWidgetLayerIsAClearError) {
   TPreviewHook saved = TGridReport::PreviewHook();
   TGridReport::SetPreviewHook(nullptr);
@@ -235,7 +279,6 @@ TEST_F(GridReportTest, PreviewWithoutTheWidgetLayerIsAClearError) {
 }
 
 TEST_F(GridReportTest, PrintingWithoutAPrinterIsAClearError) {
-  TGridReport::SetPrinterOverride("");
   if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "this machine has a default printer";
   try {
     report.PrintReport(0, 0);
@@ -245,9 +288,10 @@ TEST_F(GridReportTest, PrintingWithoutAPrinterIsAClearError) {
   }
 }
 
-TEST_F(GridReportTest, PrinterOverrideMustNameAPdfFile) {
-  EXPECT_THROW(TGridReport::SetPrinterOverride("/tmp/out.ps"), EGridError);
-  EXPECT_EQ(TGridReport::PrinterOverride(), "");
+TEST_F(GridReportTest, ThePrinterFileMustNameAPdfFile) {
+  gridtest::TTempDir dir;
+  EXPECT_THROW(report.PrintReport(0, 0, dir.File("out.ps")), EGridError);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out.ps")));
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace {
 // A small sheet: 4 columns, rows 1..n of 20 px, header rows 2-3.
 std::unique_ptr<TWorkbook> SmallSheet(int lastRow) {
   std::string text = "cll-template 1\nsheet \"s\" columns 4\ndefault-row-height 20\nrows " + std::to_string(lastRow) +
-                     "\nwidths 50 50 50 50\nheader-rows 2 3 repeat\n";
+                     "\nwidths 50 50 50 50\nheader-rows 2 3 repeat\nend\n";
   return ReadTemplate(text, "small.cll");
 }
 
@@ -97,9 +97,7 @@ TEST(Painter, PdfPagesCarryTextHeadersAndPageNumbers) {
   TGridReport report;
   gridtest::FillSummaryLike(report, 60, false);
   std::string path = dir.File("打印.pdf");
-  TGridReport::SetPrinterOverride(path);
-  report.PrintReport(0, 0);
-  TGridReport::SetPrinterOverride("");
+  report.PrintReport(0, 0, path);
   std::string text;
   ASSERT_EQ(gridtest::Run("pdftotext -layout " + gridtest::Quote(path) + " -", &text), 0);
   std::vector<std::string> pages;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "TestSupport.h"
 #include "platform/grid/GridPainter.h"
 #include "platform/grid/TemplateReader.h"
@@ -23,8 +26,11 @@ TEST(TemplateReader, ErrorsNameFileLineAndWhat) {
       {"cll-template 2\n", 1, "version"},
       {"sheet \"a\" columns 3\n", 1, "first line"},
       {"cll-template 1\nrows 3\n", 2, "before any 'sheet'"},
-      {"cll-template 1\n", 1, "no sheet"},
-      {"cll-template 1\nsheet \"a\" columns 3\nwidths 10\n", 3, "has no 'rows'"},
+      {"cll-template 1\nend\n", 2, "no sheet"},
+      {"cll-template 1\nsheet \"a\" columns 3\nwidths 10\nend\n", 4, "has no 'rows'"},
+      {kHead, 3, "without its 'end' line"},
+      {kHead + "end\n# a comment may follow\n\nrows 4\n", 7, "may follow 'end'"},
+      {kHead + "end now\n", 4, "expected: end"},
       {kHead + "bogus 1 2\n", 4, "unknown statement 'bogus'"},
       {kHead + "cell 5 1 x\n", 4, "column 5 is out of range"},
       {kHead + "cell 1 4 x\n", 4, "row 4 is out of range"},
@@ -88,7 +94,9 @@ TEST(TemplateReader, ReadsEveryStatement) {
       "keep-rows 3 4\n"
       "page A3 portrait\n"
       "margins 10 11 12 13.5\n"
-      "footer \"左\" \"共&S页第&P页\" \"\"\n";
+      "footer \"左\" \"共&S页第&P页\" \"\"\n"
+      "end\n"
+      "# comments and blank lines may follow\n\n";
   auto book = ReadTemplate(text, "t.cll");
   const TSheet& s = book->Sheet(0);
   EXPECT_EQ(s.Name(), "表");
@@ -191,6 +199,21 @@ TEST_P(ReportTemplates, MeetWhatTheLayoutsNeed) {
   // The columns fit the landscape page without shrinking the print.
   double printable = (297 - s.Page().MarginLeftMm - s.Page().MarginRightMm) / 25.4 * 96;
   EXPECT_LE(SheetSize(s).width(), printable);
+}
+
+TEST_P(ReportTemplates, CutShortAtAnyLineIsRefusedNamingTheFile) {
+  const std::string path = gridtest::TemplatePath(GetParam().Name);
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_FALSE(text.empty());
+  for (size_t end = text.find('\n'); end + 1 < text.size(); end = text.find('\n', end + 1)) {
+    try {
+      ReadTemplate(std::string_view(text).substr(0, end + 1), path);
+      ADD_FAILURE() << "accepted when cut after byte " << end + 1;
+    } catch (const EGridError& e) {
+      EXPECT_EQ(e.Message().rfind(path + ":", 0), 0u) << e.Message();
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Grid, ReportTemplates,

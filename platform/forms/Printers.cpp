@@ -1,0 +1,36 @@
+#include "platform/forms/Printers.h"
+
+#include <filesystem>
+
+#include "platform/rtl/SysUtils.h"
+
+void TPrinter::SetPdfFile(const std::string& path)
+{
+  const std::string lower = LowerCase(path);
+  if (!path.empty() && (lower.size() < 5 || lower.compare(lower.size() - 4, 4, ".pdf") != 0))
+    throw Exception("the printer's PDF file must end in .pdf, not '" + path + "'");
+  FPdfFile = path;
+  FJobs = 0;
+}
+
+std::string TPrinter::NumberedFile(int job) const
+{
+  // The extension keeps its letter case: P.PDF, P-2.PDF.
+  const size_t dot = FPdfFile.size() - 4;
+  return FPdfFile.substr(0, dot) + "-" + std::to_string(job) + FPdfFile.substr(dot);
+}
+
+std::string TPrinter::JobFile() const
+{
+  if (FPdfFile.empty()) return {};
+  return FJobs == 0 ? FPdfFile : NumberedFile(FJobs + 1);
+}
+
+void TPrinter::JobDone()
+{
+  if (FPdfFile.empty()) return;
+  if (++FJobs > 1) return;
+  std::error_code ec;
+  for (int job = 2; std::filesystem::remove(NumberedFile(job), ec); ++job) {
+  }
+}

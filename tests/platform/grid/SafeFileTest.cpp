@@ -1,0 +1,192 @@
+// Every output (.xls, .xlsx, PDF, PNG) is written through the safe file: a
+// fault at any of its system calls leaves the old target as it was and no
+// temporary behind; a writer killed half-way leaves a temporary that the next
+// write removes; a target we may not write is refused.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "TestSupport.h"
+#include "platform/grid/GridPainter.h"
+#include "platform/grid/SafeFile.h"
+#include "platform/grid/XlsWriter.h"
+#include "platform/grid/XlsxWriter.h"
+
+using namespace grid;
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Fails the Nth system call of the safe writer (counting from 1) with ENOSPC
+// and remembers which kind it was.
+struct TCountdown {
+  static inline int Left = 0;
+  static inline std::string Failed;
+  static bool Fire(const char* what) {
+    if (Left <= 0 || --Left > 0) return false;
+    Failed = what;
+    errno = ENOSPC;
+    return true;
+  }
+  static int MakeTemp(char* pattern) { return Fire("create") ? -1 : mkstemp(pattern); }
+  static int Open(const char* path, int flags) { return Fire("open") ? -1 : ::open(path, flags | O_CLOEXEC); }
+  static ssize_t Write(int fd, const void* data, size_t size) { return Fire("write") ? -1 : ::write(fd, data, size); }
+  static int Sync(int fd) { return Fire("sync") ? -1 : ::fsync(fd); }
+  static int Close(int fd) {
+    ::close(fd);  // the descriptor is gone either way, as on Linux
+    return Fire("close") ? -1 : 0;
+  }
+  static int Rename(const char* from, const char* to) { return Fire("rename") ? -1 : ::rename(from, to); }
+  static constexpr TFileCalls kCalls = {&MakeTemp, &Open, &Write, &Sync, &Close, &Rename};
+};
+
+struct TWriterCase {
+  const char* Name;
+  const char* File;
+  std::function<void(const TGridReport&, const std::string&)> Write;
+};
+
+const TWriterCase kWriters[] = {
+    {"xls", "t.xls", [](const TGridReport& r, const std::string& p) { WriteXls(r.Workbook(), p); }},
+    {"xlsx", "t.xlsx", [](const TGridReport& r, const std::string& p) { WriteXlsx(r.Workbook(), p); }},
+    {"pdf", "t.pdf", [](const TGridReport& r, const std::string& p) { RenderPdf(r.Workbook().Sheet(0), p); }},
+    {"png", "t.png", [](const TGridReport& r, const std::string& p) { RenderPng(r.Workbook().Sheet(0), p); }},
+};
+
+TEST(SafeFile, EveryFailingCallLeavesTheOldTargetAndNoTemporary) {
+  gridtest::EnsureGui();
+  TGridReport report;
+  gridtest::FillSummaryLike(report, 30, true);
+  for (const TWriterCase& w : kWriters) {
+    SCOPED_TRACE(w.Name);
+    gridtest::TTempDir dir;
+    const std::string target = dir.File(w.File);
+    std::ofstream(target) << "old";
+    std::vector<std::string> failed;
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(n);
+      TCountdown::Left = n;
+      TCountdown::Failed.clear();
+      const TFileCalls* saved = SetFileCalls(&TCountdown::kCalls);
+      std::string error;
+      try {
+        w.Write(report, target);
+      } catch (const EGridError& e) {
+        error = e.Message();
+      }
+      SetFileCalls(saved);
+      EXPECT_EQ(dir.Entries(), std::vector<std::string>{w.File});
+      if (TCountdown::Failed.empty()) {
+        EXPECT_EQ(error, "");  // every call passed: the new file is in place
+        EXPECT_NE(Slurp(target), "old");
+        break;
+      }
+      failed.push_back(TCountdown::Failed);
+      EXPECT_NE(error.find(target), std::string::npos) << error;
+      EXPECT_EQ(Slurp(target), "old");
+      ASSERT_LT(n, 10000);
+    }
+    // The file reached the disk before it took the target's name.
+    for (const char* call : {"create", "sync", "rename"})
+      EXPECT_NE(std::find(failed.begin(), failed.end(), call), failed.end()) << call;
+  }
+}
+
+TEST(SafeFile, AShortWriteIsContinued) {
+  gridtest::TTempDir dir;
+  struct TShort {
+    static ssize_t Write(int fd, const void* data, size_t size) { return ::write(fd, data, std::min<size_t>(size, 3)); }
+  };
+  TFileCalls calls = FileCalls();
+  calls.Write = &TShort::Write;
+  const TFileCalls* saved = SetFileCalls(&calls);
+  {
+    TSafeFile file(dir.File("a.txt"));
+    file.Write("a longer text than three bytes");
+    file.Commit();
+  }
+  SetFileCalls(saved);
+  EXPECT_EQ(Slurp(dir.File("a.txt")), "a longer text than three bytes");
+}
+
+TEST(SafeFile, AKilledWritersTemporaryIsRemovedByTheNextWrite) {
+  gridtest::TTempDir dir;
+  const std::string target = dir.File("汇总.xls");
+  std::ofstream(target) << "old";
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    TSafeFile file(target);
+    file.Write("half a workbook");
+    raise(SIGKILL);  // as kill -9 during an export
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(dir.Entries().size(), 2u);  // the target and the killed writer's temporary
+  EXPECT_EQ(Slurp(target), "old");
+
+  // A temporary of a writer that is alive (this process) is its own.
+  TSafeFile alive(target);
+  TGridReport report;
+  report.ExportToExcel(target);
+  std::vector<std::string> entries = dir.Entries();
+  std::sort(entries.begin(), entries.end());
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1], "汇总.xls");
+  EXPECT_EQ("/" + entries[0], alive.TempPath().substr(dir.Path().size()));
+  EXPECT_NE(Slurp(target), "old");
+}
+
+TEST(SafeFile, ATargetWeMayNotWriteIsRefusedAndKept) {
+  gridtest::TTempDir dir;
+  struct TCase {
+    const char* Name;
+    mode_t Mode;
+    bool OtherOwner;
+  };
+  const TCase cases[] = {
+      {"read-only", 0444, false},
+      {"another owner's", 0644, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string target = dir.File(std::string(c.Name) + ".xls");
+    std::ofstream(target) << "theirs";
+    ASSERT_EQ(chmod(target.c_str(), c.Mode), 0);
+    if (c.OtherOwner && (geteuid() != 0 || chown(target.c_str(), 65534, 65534) != 0)) {
+      // Only root can give a file away; as another user the folder test below stands in.
+      continue;
+    }
+    TGridReport report;
+    try {
+      report.ExportToExcel(target);
+      ADD_FAILURE() << "replaced";
+    } catch (const EGridError& e) {
+      EXPECT_NE(e.Message().find(target), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find("read-only"), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(Slurp(target), "theirs");
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.Mode);
+  }
+  // Only the targets: no temporary was made for a refused write.
+  EXPECT_LE(dir.Entries().size(), 2u);
+}
+
+}  // namespace
