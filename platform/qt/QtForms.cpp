@@ -1,5 +1,5 @@
-// Forms: top-level windows, the MDI frame with its area, MDI children as
-// sub-windows, and menu bars rebuilt from the model's merged items.
+// Forms: top-level windows, the MDI frame with its area, and MDI children as
+// sub-windows: made, shown, kept in step with the model's state and closed.
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QIcon>
