@@ -92,8 +92,8 @@ int OnValue(void* user, const char* section, const char* name, const char* value
     s.sysParams.emplace_back(std::to_string(k), value);
   } else if (sec == "printer") {
     if (key == "pdf") {
-      std::string v = LowerCase(value);
-      if (!v.empty() && (v.size() < 5 || v.compare(v.size() - 4, 4, ".pdf") != 0))
+      const std::string_view v = value;
+      if (!v.empty() && (v.size() < 5 || !EndsText(".pdf", v)))
         return fail("pdf must name a file ending in .pdf, not '" + std::string(value) + "'");
       s.printerPdf = value;
     } else

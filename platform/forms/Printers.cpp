@@ -6,8 +6,7 @@
 
 void TPrinter::SetPdfFile(const std::string& path)
 {
-  const std::string lower = LowerCase(path);
-  if (!path.empty() && (lower.size() < 5 || lower.compare(lower.size() - 4, 4, ".pdf") != 0))
+  if (!path.empty() && (path.size() < 5 || !EndsText(".pdf", path)))
     throw Exception("the printer's PDF file must end in .pdf, not '" + path + "'");
   FPdfFile = path;
   FJobs = 0;

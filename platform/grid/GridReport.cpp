@@ -8,20 +8,12 @@
 #include "platform/grid/TemplateReader.h"
 #include "platform/grid/XlsWriter.h"
 #include "platform/grid/XlsxWriter.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace grid {
 
 namespace {
 std::atomic<TPreviewHook> gPreviewHook{nullptr};
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-bool EndsWith(const std::string& s, const char* suffix) {
-  std::string l = Lower(s), x = suffix;
-  return l.size() >= x.size() && l.compare(l.size() - x.size(), x.size(), x) == 0;
-}
 }  // namespace
 
 TGridReport::TGridReport() : FBook(std::make_unique<TWorkbook>()) {
@@ -155,7 +147,7 @@ void TGridReport::PrintReport(int a, int b, const std::string& pdfFile) {
   if (a != 0 || b != 0) throw EGridError("PrintReport: both arguments must be 0");
   NeedTemplate("PrintReport");
   if (!pdfFile.empty()) {
-    if (!EndsWith(pdfFile, ".pdf")) throw EGridError("PrintReport: '" + pdfFile + "' is not a PDF file name (it must end in .pdf)");
+    if (!EndsText(".pdf", pdfFile)) throw EGridError("PrintReport: '" + pdfFile + "' is not a PDF file name (it must end in .pdf)");
     RenderPdf(FBook->Sheet(0), pdfFile);
   } else {
     PrintToDefaultPrinter(FBook->Sheet(0));
@@ -165,7 +157,7 @@ void TGridReport::PrintReport(int a, int b, const std::string& pdfFile) {
 int TGridReport::ExportToExcel(const std::string& path) {
   if (path.empty()) throw EGridError("ExportToExcel: no file name");
   NeedTemplate("ExportToExcel");
-  if (EndsWith(path, ".xlsx")) WriteXlsx(*FBook, path);
+  if (EndsText(".xlsx", path)) WriteXlsx(*FBook, path);
   else WriteXls(*FBook, path);
   return 1;
 }

@@ -80,6 +80,11 @@ int CompareText(std::string_view a, std::string_view b)
 
 bool SameText(std::string_view a, std::string_view b) { return a.size() == b.size() && CompareText(a, b) == 0; }
 
+bool EndsText(std::string_view subText, std::string_view text)
+{
+  return text.size() >= subText.size() && SameText(text.substr(text.size() - subText.size()), subText);
+}
+
 std::string Trim(std::string_view text)
 {
   size_t b = 0, e = text.size();

@@ -49,6 +49,8 @@ std::string UpperCase(std::string_view text);
 std::string LowerCase(std::string_view text);
 bool SameText(std::string_view a, std::string_view b);
 int CompareText(std::string_view a, std::string_view b);
+// True when text ends with subText, letter case ignored (ASCII).
+bool EndsText(std::string_view subText, std::string_view text);
 
 // Removes blanks and control characters (bytes up to 32) at both ends.
 std::string Trim(std::string_view text);
