@@ -8,7 +8,7 @@
 #include "platform/qt/QtPlatform.h"
 #include "plugin/PubVariableState.h"
 #include "report/untSumLayout.h"
-#include "TestSupport.h"
+#include "tests/support/grid/TestSupport.h"
 
 namespace layouttest {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/context/HostContext.h"
-#include "tests/platform/ado/support/DbTestSupport.h"
+#include "tests/support/db/DbTestSupport.h"
 
 struct TFixUnit {
   std::string eid, ename;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "tests/support/grid/TestSupport.h"
 #include "platform/grid/GridPainter.h"
 #include "platform/grid/TemplateReader.h"
 
