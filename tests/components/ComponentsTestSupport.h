@@ -15,7 +15,7 @@
 #include "platform/ado/AdoConnection.h"
 #include "platform/classes/Thread.h"
 #include "platform/forms/Forms.h"
-#include "tests/platform/ado/support/DbTestSupport.h"
+#include "tests/support/db/DbTestSupport.h"
 
 // Services whose event loop waits (with a deadline) for posted calls.
 class TWaitingServices final : public TApplicationServices {

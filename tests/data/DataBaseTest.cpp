@@ -5,7 +5,7 @@
 #include "data/untDataBase.h"
 #include "platform/classes/ClassInfo.h"
 #include "plugin/PubVariableState.h"
-#include "tests/platform/ado/support/DbTestSupport.h"
+#include "tests/support/db/DbTestSupport.h"
 #include "platform/rtl/Utf.h"
 
 namespace {

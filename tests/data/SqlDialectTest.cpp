@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "data/untSqlDialect.h"
-#include "tests/platform/ado/support/DbTestSupport.h"
+#include "tests/support/db/DbTestSupport.h"
 #include "platform/rtl/Utf.h"
 
 namespace {

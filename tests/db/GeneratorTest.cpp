@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "data/untDataBase.h"
-#include "tests/platform/ado/support/DbTestSupport.h"
+#include "tests/support/db/DbTestSupport.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "data/untDataBase.h"
-#include "tests/platform/ado/support/DbTestSupport.h"
+#include "tests/support/db/DbTestSupport.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "TestSupport.h"
+#include "tests/support/grid/TestSupport.h"
 #include "report/untDetailLayout.h"
 #include "report/untSumLayout.h"
 #include "tests/report/LayoutTestSupport.h"

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "TestSupport.h"
+#include "tests/support/grid/TestSupport.h"
 #include "data/untDataBase.h"
 #include "plugin/untSysParam.h"
 #include "tests/report/LayoutTestSupport.h"

@@ -8,7 +8,7 @@
 #include "platform/qt/QtPlatform.h"
 #include "plugin/PubVariableState.h"
 #include "report/untSumLayout.h"
-#include "TestSupport.h"
+#include "tests/support/grid/TestSupport.h"
 
 namespace layouttest {
 
@@ -30,8 +30,6 @@ public:
   }
 };
 const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new TLayoutEnvironment);
-
-std::string Q(const std::string& s) { return "'" + QuotedSqlText(s) + "'"; }
 
 // Two decimals with thousands grouped, for the fixtures' plain values (none
 // lies on a rounding tie).
@@ -60,31 +58,9 @@ std::vector<TFixLine> ToFix(const std::vector<TLine>& lines)
 
 TLayoutDb::TLayoutDb(const std::vector<TLine>& lines) : FDb(TSchemaEngine::SQLite, false)
 {
-  std::vector<std::string> sql;
-  for (const TFixUnit& u : FixUnits())
-    sql.push_back("INSERT INTO pubdept (eid, ename, class, leafflag, specialaccount) VALUES (" + Q(u.eid) + "," +
-                  Q(u.ename) + "," + std::to_string(u.cls) + "," + Q(u.leafflag) + "," + Q(u.specialaccount) + ")");
-  for (const TFixKind& k : FixKinds())
-    sql.push_back("INSERT INTO pubmoneykind (mid, mname, leafflag) VALUES (" + Q(k.mid) + "," + Q(k.mname) + "," +
-                  Q(k.leafflag) + ")");
-  for (const char* c : {"2050201", "2050202", "2080101", "2100201", "2129901"})
-    sql.push_back("INSERT INTO pubsubject (bid, bname) VALUES (" + Q(c) + "," + Q(FixName(c)) + ")");
-  for (const char* c : {"30101", "30201", "31002"})
-    sql.push_back("INSERT INTO pubitem (iid, iname) VALUES (" + Q(c) + "," + Q(FixName(c)) + ")");
-  int id = 0;
-  for (const TLine& line : lines) {
-    const TFixLine l = ToFix(line);
-    char money[64];
-    snprintf(money, sizeof money, "%.2f", l.money);
-    sql.push_back("INSERT INTO busibudgetadj (adjid, datayear, eid, mid, bid, iid, pid, IPid, BKid, BType, BTypeChild, "
-                  "status, deptclass, BudgMoney) VALUES (" + std::to_string(++id) + "," + std::to_string(l.year) + "," +
-                  Q(l.eid) + "," + Q(l.mid) + "," + Q(l.bid) + "," + Q(l.iid) + "," + Q(l.pid) + "," + Q(l.ipid) + "," +
-                  Q(l.bkid) + "," + Q(l.btype) + "," + Q(l.btypechild) + "," + Q(l.status) + "," +
-                  std::to_string(l.deptclass) + "," + money + ")");
-  }
   TADOConnection conn(nullptr);
   conn.SetConnectionString(SqliteConnectionString(FDb.SqliteFile()));
-  ExecAll(conn, sql);
+  ExecAll(conn, FixtureInserts(ToFix(lines)));
 }
 
 void TLayoutDb::SignIn(const std::string& code, const std::string& levelFlag, const std::string& templateFolder,

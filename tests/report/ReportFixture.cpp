@@ -314,6 +314,33 @@ void ExpectSameRows(const std::vector<TReportRow>& actualIn, const std::vector<T
   }
 }
 
+std::vector<std::string> FixtureInserts(const std::vector<TFixLine>& lines)
+{
+  auto q = [](const std::string& s) { return "'" + QuotedSqlText(s) + "'"; };
+  std::vector<std::string> sql;
+  for (const TFixUnit& u : FixUnits())
+    sql.push_back("INSERT INTO pubdept (eid, ename, class, leafflag, specialaccount) VALUES (" + q(u.eid) + "," +
+                  q(u.ename) + "," + std::to_string(u.cls) + "," + q(u.leafflag) + "," + q(u.specialaccount) + ")");
+  for (const TFixKind& k : FixKinds())
+    sql.push_back("INSERT INTO pubmoneykind (mid, mname, leafflag) VALUES (" + q(k.mid) + "," + q(k.mname) + "," +
+                  q(k.leafflag) + ")");
+  for (const char* c : {"2050201", "2050202", "2080101", "2100201", "2129901"})
+    sql.push_back("INSERT INTO pubsubject (bid, bname) VALUES (" + q(c) + "," + q(FixName(c)) + ")");
+  for (const char* c : {"30101", "30201", "31002"})
+    sql.push_back("INSERT INTO pubitem (iid, iname) VALUES (" + q(c) + "," + q(FixName(c)) + ")");
+  int id = 0;
+  for (const TFixLine& l : lines) {
+    char money[64];
+    snprintf(money, sizeof money, "%.2f", l.money);
+    sql.push_back("INSERT INTO busibudgetadj (adjid, datayear, eid, mid, bid, iid, pid, IPid, BKid, BType, BTypeChild, "
+                  "status, deptclass, BudgMoney) VALUES (" + std::to_string(++id) + "," + std::to_string(l.year) + "," +
+                  q(l.eid) + "," + q(l.mid) + "," + q(l.bid) + "," + q(l.iid) + "," + q(l.pid) + "," + q(l.ipid) + "," +
+                  q(l.bkid) + "," + q(l.btype) + "," + q(l.btypechild) + "," + q(l.status) + "," +
+                  std::to_string(l.deptclass) + "," + money + ")");
+  }
+  return sql;
+}
+
 TReportDb::TReportDb(TSchemaEngine engine, bool fill)
 {
   EnsureQtApp();
@@ -335,29 +362,7 @@ TReportDb::TReportDb(TSchemaEngine engine, bool fill)
     if (fill) CreateSchema(conn, TSchemaEngine::PostgreSQL);
   }
   if (!fill) return;
-  auto q = [](const std::string& s) { return "'" + QuotedSqlText(s) + "'"; };
-  std::vector<std::string> sql;
-  for (const TFixUnit& u : FixUnits())
-    sql.push_back("INSERT INTO pubdept (eid, ename, class, leafflag, specialaccount) VALUES (" + q(u.eid) + "," +
-                  q(u.ename) + "," + std::to_string(u.cls) + "," + q(u.leafflag) + "," + q(u.specialaccount) + ")");
-  for (const TFixKind& k : FixKinds())
-    sql.push_back("INSERT INTO pubmoneykind (mid, mname, leafflag) VALUES (" + q(k.mid) + "," + q(k.mname) + "," +
-                  q(k.leafflag) + ")");
-  for (const char* c : {"2050201", "2050202", "2080101", "2100201", "2129901"})
-    sql.push_back("INSERT INTO pubsubject (bid, bname) VALUES (" + q(c) + "," + q(FixName(c)) + ")");
-  for (const char* c : {"30101", "30201", "31002"})
-    sql.push_back("INSERT INTO pubitem (iid, iname) VALUES (" + q(c) + "," + q(FixName(c)) + ")");
-  int id = 0;
-  for (const TFixLine& l : FixLines()) {
-    char money[64];
-    snprintf(money, sizeof money, "%.2f", l.money);
-    sql.push_back("INSERT INTO busibudgetadj (adjid, datayear, eid, mid, bid, iid, pid, IPid, BKid, BType, BTypeChild, "
-                  "status, deptclass, BudgMoney) VALUES (" + std::to_string(++id) + "," + std::to_string(l.year) + "," +
-                  q(l.eid) + "," + q(l.mid) + "," + q(l.bid) + "," + q(l.iid) + "," + q(l.pid) + "," + q(l.ipid) + "," +
-                  q(l.bkid) + "," + q(l.btype) + "," + q(l.btypechild) + "," + q(l.status) + "," +
-                  std::to_string(l.deptclass) + "," + money + ")");
-  }
-  ExecAll(conn, sql);
+  ExecAll(conn, FixtureInserts(FixLines()));
 }
 
 TReportDb::~TReportDb() { PubVariable = nullptr; }

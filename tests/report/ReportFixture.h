@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/context/HostContext.h"
-#include "tests/platform/ado/support/DbTestSupport.h"
+#include "tests/support/db/DbTestSupport.h"
 
 struct TFixUnit {
   std::string eid, ename;
@@ -51,6 +51,10 @@ struct TRefInputs {
 };
 std::vector<TReportRow> ExpectedSummary(const std::vector<TFixLine>& lines, const TRefInputs& in);
 std::vector<TReportRow> ExpectedDetail(const std::vector<TFixLine>& lines, const TRefInputs& in);
+
+// The INSERT statements of the fixture's units, fund natures, subject and
+// item names, and LINES (numbered from 1).
+std::vector<std::string> FixtureInserts(const std::vector<TFixLine>& lines);
 
 // Opens SQL on "Def" and reads the named columns of every row.
 std::vector<TReportRow> ReadRows(const std::string& sql, const std::vector<std::string>& texts,

@@ -6,7 +6,7 @@
 
 #include "data/untDataBase.h"
 #include "report/untSumLayout.h"
-#include "TestSupport.h"
+#include "tests/support/grid/TestSupport.h"
 #include "tests/report/LayoutTestSupport.h"
 
 namespace {

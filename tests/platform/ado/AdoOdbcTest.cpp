@@ -8,7 +8,7 @@
 
 #include "platform/ado/AdoConnection.h"
 #include "platform/ado/AdoQuery.h"
-#include "tests/platform/ado/support/DbTestSupport.h"
+#include "tests/support/db/DbTestSupport.h"
 
 // The ODBC path, for real: Debian's SQLite ODBC driver through unixODBC.
 class AdoOdbc : public testing::Test {

@@ -5,7 +5,7 @@
 
 #include "platform/ado/AdoConnection.h"
 #include "platform/ado/AdoQuery.h"
-#include "tests/platform/ado/support/DbTestSupport.h"
+#include "tests/support/db/DbTestSupport.h"
 
 namespace {
 

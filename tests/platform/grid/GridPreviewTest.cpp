@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "tests/support/grid/TestSupport.h"
 #include "platform/qt/GridPreview.h"
 
 using namespace grid;

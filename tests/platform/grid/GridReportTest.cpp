@@ -6,7 +6,7 @@
 #include <QPrinterInfo>
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "tests/support/grid/TestSupport.h"
 #include "platform/grid/GridPainter.h"
 
 using namespace grid;

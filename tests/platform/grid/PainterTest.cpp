@@ -6,7 +6,7 @@
 #include <QTextLayout>
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "tests/support/grid/TestSupport.h"
 #include "platform/grid/GridPainter.h"
 #include "platform/grid/TemplateReader.h"
 

@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "TestSupport.h"
+#include "tests/support/grid/TestSupport.h"
 #include "platform/grid/GridPainter.h"
 #include "platform/grid/SafeFile.h"
 #include "platform/grid/XlsWriter.h"

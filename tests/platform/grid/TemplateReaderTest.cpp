@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "TestSupport.h"
+#include "tests/support/grid/TestSupport.h"
 #include "platform/grid/GridPainter.h"
 #include "platform/grid/TemplateReader.h"
 

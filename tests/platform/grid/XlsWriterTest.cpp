@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "BiffTestSupport.h"
-#include "TestSupport.h"
+#include "tests/support/grid/TestSupport.h"
 #include "platform/grid/BiffRecords.h"
 #include "platform/grid/CompoundFile.h"
 #include "platform/grid/XlsWriter.h"

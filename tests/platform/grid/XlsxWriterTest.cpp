@@ -1,7 +1,7 @@
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "tests/support/grid/TestSupport.h"
 
 using namespace grid;
 

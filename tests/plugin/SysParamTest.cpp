@@ -3,7 +3,7 @@
 #include "host/context/HostContext.h"
 #include "plugin/PubVariableState.h"
 #include "plugin/untSysParam.h"
-#include "tests/platform/ado/support/DbTestSupport.h"
+#include "tests/support/db/DbTestSupport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/platform/ado/support/DbTestSupport.h"
+#include "tests/support/db/DbTestSupport.h"
 
 #include <QCoreApplication>
 #include <atomic>

@@ -4,7 +4,7 @@
 
 #include "host/context/HostContext.h"
 #include "plugin/PubVariableState.h"
-#include "tests/platform/ado/support/DbTestSupport.h"
+#include "tests/support/db/DbTestSupport.h"
 
 TEST(HostContext, BuildsTheContextFromTheSettings)
 {

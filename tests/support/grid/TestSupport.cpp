@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "tests/support/grid/TestSupport.h"
 
 #include <cstdio>
 #include <cstdlib>
