@@ -2,7 +2,9 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QPixmapCache>
 #include <QScreen>
+#include <QThread>
 #include <QVariant>
 #include <algorithm>
 #include <vector>
@@ -215,6 +217,11 @@ void QtFinalization()
   SetRealisation(nullptr);
   delete gRealisation;
   gRealisation = nullptr;
+  // What this module's widgets drew into Qt's pixmap cache is keyed on their
+  // own palettes and icons, so no later window finds it: left there, a
+  // plug-in shown and unloaded many times filled the cache (10 MB) with it.
+  if (QCoreApplication::instance() && QCoreApplication::instance()->thread() == QThread::currentThread())
+    QPixmapCache::clear();
   if (gServices) {
     RemoveMessageFilter();
     if (Screen) {

@@ -10,6 +10,9 @@
 #include <sstream>
 #include <unistd.h>
 
+#include <QPixmap>
+#include <QPixmapCache>
+
 #include "host/Host.h"
 #include "platform/classes/FormLoader.h"
 #include "platform/qt/QtPlatform.h"
@@ -73,6 +76,43 @@ TEST_P(PlugInCycleTest, LibraryLeavesTheProcessAfterEveryClose)
       ++notices;
     EXPECT_EQ(notices, static_cast<size_t>(c.cycles));
     EXPECT_EQ(all.find("error"), std::string::npos) << all;
+  }
+  QtFinalization();
+  FormsFinalization();
+  ClassesFinalization();
+  fs::remove_all(dir);
+}
+
+// The pixmaps a window's widgets draw into Qt's cache are keyed on that
+// window's palettes and icons and never used again: the cache is emptied when
+// the library leaves, so it does not fill up over many show/close cycles.
+TEST(PlugInCycleMemoryTest, PixmapCacheIsEmptiedWhenTheLibraryLeaves)
+{
+  fs::path dir = fs::temp_directory_path() / ("cycle-cache-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  THostSettings s;
+  s.file = (dir / "host.ini").string();
+  s.directory = dir.string();
+  s.budgetYear = 2013;
+  s.library = BinDir() + "/libbTalvenor.so";
+  FormsInitialization();
+  QtInitialization(true);
+  {
+    std::ostringstream events;
+    THost host(s, events);
+    const QString marker = QStringLiteral("talvenor-test-marker");
+    for (int i = 0; i < 5; ++i) {
+      ASSERT_EQ(host.Show("TbfrmTalvenor"), 0);
+      Application->ProcessMessages();  // the window paints
+      QPixmap px(4, 4);
+      px.fill(Qt::red);
+      ASSERT_TRUE(QPixmapCache::insert(marker, px));
+      QPixmap found;
+      ASSERT_TRUE(QPixmapCache::find(marker, &found));
+      host.CloseAll();
+      ASSERT_FALSE(host.Library().Loaded());
+      EXPECT_FALSE(QPixmapCache::find(marker, &found)) << "cycle " << i << ": the cache kept what was drawn";
+    }
   }
   QtFinalization();
   FormsFinalization();
