@@ -242,6 +242,13 @@ void PaintRows(QPainter& painter, const TSheet& sheet, int first, int last, doub
   QPen pen(Qt::black);
   pen.setWidthF(1.0);
   pen.setCosmetic(false);
+  // Qt's PDF engine judges at the start of a page whether the pen can be
+  // written as a native stroke before it knows the opacity, and keeps its
+  // answer until the pen changes: each border then becomes a filled outline
+  // of nine points (a page of borders, half a megabyte of content to
+  // compress). A pen change makes it judge again.
+  painter.setPen(Qt::NoPen);
+  painter.setPen(pen);
   std::vector<std::unique_ptr<QFont>> fonts(2 * book.Fonts().size());
   int current = -1;
   for (int r = first; r <= last; ++r) {
@@ -268,7 +275,6 @@ void PaintRows(QPainter& painter, const TSheet& sheet, int first, int last, doub
           if (!fonts[key]) fonts[key] = std::make_unique<QFont>(SheetFont(book.Font(f.Font), f.Style == StyleTotal, deviceDpi));
           if (key != current) painter.setFont(*fonts[key]);
           current = key;
-          painter.setPen(Qt::black);
           QRectF box = area.adjusted(kPadX, kPadY, -kPadX, -kPadY);
           const int flags = TextFlags(f, shown->Kind == TCellKind::Number);
           const QString text = QString::fromStdString(book.DisplayText(*shown));
