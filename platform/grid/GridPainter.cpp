@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include "platform/grid/BorderRuns.h"
 #include "platform/grid/ExportCommon.h"
 #include "platform/grid/SafeFile.h"
 
@@ -251,6 +252,7 @@ void PaintRows(QPainter& painter, const TSheet& sheet, int first, int last, doub
   painter.setPen(pen);
   std::vector<std::unique_ptr<QFont>> fonts(2 * book.Fonts().size());
   int current = -1;
+  TBorderRuns borders;
   for (int r = first; r <= last; ++r) {
     if (sheet.RowHeight(r) <= 0) continue;
     for (int c = 1; c < sheet.ColCount(); ++c) {
@@ -294,13 +296,18 @@ void PaintRows(QPainter& painter, const TSheet& sheet, int first, int last, doub
           }
         }
       }
-      painter.setPen(pen);
-      if (f.Border[SideLeft]) painter.drawLine(own.topLeft(), own.bottomLeft());
-      if (f.Border[SideTop]) painter.drawLine(own.topLeft(), own.topRight());
-      if (f.Border[SideRight]) painter.drawLine(own.topRight(), own.bottomRight());
-      if (f.Border[SideBottom]) painter.drawLine(own.bottomLeft(), own.bottomRight());
+      if (f.Border[SideLeft]) borders.Add(false, own.left(), own.top(), own.bottom());
+      if (f.Border[SideTop]) borders.Add(true, own.top(), own.left(), own.right());
+      if (f.Border[SideRight]) borders.Add(false, own.right(), own.top(), own.bottom());
+      if (f.Border[SideBottom]) borders.Add(true, own.bottom(), own.left(), own.right());
     }
   }
+  // Borders last, over the shading of every cell they touch.
+  std::vector<QLineF> lines;
+  for (const TBorderLine& run : borders.Runs())
+    lines.push_back(run.Horizontal ? QLineF(run.From, run.At, run.To, run.At) : QLineF(run.At, run.From, run.At, run.To));
+  painter.setPen(pen);
+  painter.drawLines(lines.data(), static_cast<int>(lines.size()));
 }
 
 int PaintPages(QPagedPaintDevice& device, const TSheet& sheet) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "platform/grid/BorderRuns.h"
 #include "platform/grid/GridPainter.h"
 #include "platform/grid/TemplateReader.h"
 
@@ -73,6 +74,29 @@ TEST(Paginate, WideSheetsShrinkToThePageWidth) {
   auto book = SmallSheet(5);
   TPagination p = Paginate(book->Sheet(0), 100, 200);
   EXPECT_DOUBLE_EQ(p.Scale, 0.5);
+}
+
+TEST(BorderRuns, SidesThatTouchBecomeOneLine) {
+  using L = TBorderLine;
+  const struct {
+    const char* what;
+    std::vector<L> sides;
+    std::vector<L> runs;
+  } cases[] = {
+      {"a row's top sides", {{true, 10, 0, 50}, {true, 10, 50, 80}, {true, 10, 80, 130}}, {{true, 10, 0, 130}}},
+      {"the same side of two neighbours once", {{false, 50, 0, 20}, {false, 50, 0, 20}}, {{false, 50, 0, 20}}},
+      {"a gap keeps two lines", {{true, 0, 0, 50}, {true, 0, 100, 150}}, {{true, 0, 0, 50}, {true, 0, 100, 150}}},
+      {"given in any order and direction", {{false, 5, 40, 20}, {false, 5, 0, 20}}, {{false, 5, 0, 40}}},
+      {"overlaps", {{true, 3, 0, 30}, {true, 3, 10, 20}, {true, 3, 25, 60}}, {{true, 3, 0, 60}}},
+      {"other lines stay apart, horizontal first",
+       {{false, 0, 0, 20}, {true, 20, 0, 50}, {true, 0, 0, 50}, {false, 50, 0, 20}},
+       {{true, 0, 0, 50}, {true, 20, 0, 50}, {false, 0, 0, 20}, {false, 50, 0, 20}}},
+  };
+  for (const auto& c : cases) {
+    TBorderRuns runs;
+    for (const L& side : c.sides) runs.Add(side.Horizontal, side.At, side.From, side.To);
+    EXPECT_EQ(runs.Runs(), c.runs) << c.what;
+  }
 }
 
 TEST(Painter, ChineseTextUsesARealCjkFont) {
