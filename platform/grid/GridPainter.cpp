@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include <QBuffer>
 #include <QFile>
@@ -82,12 +84,32 @@ bool SizesRow(const TSheet& sheet, int c, int r, double& width) {
   return true;
 }
 
-// Metrics of the sheet's fonts, made once per font: measuring runs for every
-// appended row.
+// One font of the sheet as measured: its metrics, made once, and the
+// one-line widths of the texts measured in it, since a table repeats the same
+// codes, names and amounts row after row and shaping a text is the costly
+// part of measuring it.
+class TFontMeasure {
+public:
+  explicit TFontMeasure(const QFont& font) : FMetrics(font, &MeasureDevice()) {}
+  const QFontMetricsF& Metrics() const { return FMetrics; }
+  double Width(const std::string& key, const QString& text) {
+    auto it = FWidths.find(key);
+    if (it != FWidths.end()) return it->second;
+    if (FWidths.size() >= kMaxWidths) FWidths.clear();  // bounded: a long table of distinct texts starts again
+    return FWidths.emplace(key, FMetrics.horizontalAdvance(text)).first->second;
+  }
+
+private:
+  static constexpr size_t kMaxWidths = 50000;
+  QFontMetricsF FMetrics;
+  std::unordered_map<std::string, double> FWidths;  // by UTF-8 text
+};
+
+// The measured fonts of one workbook: measuring runs for every appended row.
 struct TMetricsCache {
   uint64_t Book = 0;  // serial of the workbook the metrics belong to
-  std::vector<std::unique_ptr<QFontMetricsF>> Metrics;  // by font index * 2 + bold
-  const QFontMetricsF& Get(const TWorkbook& book, uint16_t font, bool bold);
+  std::vector<std::unique_ptr<TFontMeasure>> Fonts;  // by font index * 2 + bold
+  TFontMeasure& Get(const TWorkbook& book, uint16_t font, bool bold);
 };
 
 }  // namespace
@@ -104,16 +126,16 @@ QFont SheetFont(const TFontSpec& fontSpec, bool bold, double deviceDpi) {
   return font;
 }
 
-const QFontMetricsF& TMetricsCache::Get(const TWorkbook& book, uint16_t font, bool bold) {
-  if (Book != book.Serial() || Metrics.size() != 2 * book.Fonts().size()) {
+TFontMeasure& TMetricsCache::Get(const TWorkbook& book, uint16_t font, bool bold) {
+  if (Book != book.Serial() || Fonts.size() != 2 * book.Fonts().size()) {
     // Fonts are only ever added to a workbook, so a new size or a new book
     // means start again.
     Book = book.Serial();
-    Metrics.clear();
-    Metrics.resize(2 * book.Fonts().size());
+    Fonts.clear();
+    Fonts.resize(2 * book.Fonts().size());
   }
-  auto& slot = Metrics[2 * font + (bold ? 1 : 0)];
-  if (!slot) slot = std::make_unique<QFontMetricsF>(SheetFont(book.Font(font), bold), &MeasureDevice());
+  auto& slot = Fonts[2 * font + (bold ? 1 : 0)];
+  if (!slot) slot = std::make_unique<TFontMeasure>(SheetFont(book.Font(font), bold));
   return *slot;
 }
 
@@ -123,7 +145,7 @@ namespace {
 // the module in memory and defeat unloading.
 TMetricsCache* gMetricsCache = nullptr;
 
-const QFontMetricsF& SheetMetrics(const TWorkbook& book, uint16_t font, bool bold) {
+TFontMeasure& SheetMetrics(const TWorkbook& book, uint16_t font, bool bold) {
   if (!gMetricsCache) gMetricsCache = new TMetricsCache;
   return gMetricsCache->Get(book, font, bold);
 }
@@ -143,12 +165,14 @@ int FitRowHeight(const TSheet& sheet, int row) {
     if (!SizesRow(sheet, c, row, width)) continue;
     const TCell& cell = sheet.Row(row).Cells[c];
     TCellFormat f = sheet.EffectiveFormat(c, row);
-    const QFontMetricsF& fm = SheetMetrics(book, f.Font, f.Style == StyleTotal);
+    TFontMeasure& measure = SheetMetrics(book, f.Font, f.Style == StyleTotal);
+    const QFontMetricsF& fm = measure.Metrics();
     bool number = cell.Kind == TCellKind::Number;
-    QString text = QString::fromStdString(book.DisplayText(cell));
+    const std::string shown = book.DisplayText(cell);
+    QString text = QString::fromStdString(shown);
     double room = std::max(1.0, width - 2 * kPadX);
     double h;
-    if (!text.contains(QLatin1Char('\n')) && fm.horizontalAdvance(text) <= room) {
+    if (!text.contains(QLatin1Char('\n')) && measure.Width(shown, text) <= room) {
       h = fm.height();  // one line: no wrapping to lay out
     } else {
       h = fm.boundingRect(QRectF(0, 0, room, 1e6), TextFlags(f, number), text).height();
@@ -279,13 +303,16 @@ void PaintRows(QPainter& painter, const TSheet& sheet, int first, int last, doub
           current = key;
           QRectF box = area.adjusted(kPadX, kPadY, -kPadX, -kPadY);
           const int flags = TextFlags(f, shown->Kind == TCellKind::Number);
-          const QString text = QString::fromStdString(book.DisplayText(*shown));
+          const std::string utf8 = book.DisplayText(*shown);
+          const QString text = QString::fromStdString(utf8);
           // Clip only text that would spill out of its cell: a clip path per
           // cell would bloat the PDF.
-          const QFontMetricsF& fm = SheetMetrics(book, f.Font, f.Style == StyleTotal);
-          bool fits = (flags & Qt::TextWordWrap)
-                          ? fm.boundingRect(QRectF(0, 0, box.width(), 1e6), flags, text).height() <= box.height() + kPadY
-                          : fm.horizontalAdvance(text) <= box.width() && fm.height() <= box.height() + kPadY;
+          TFontMeasure& measure = SheetMetrics(book, f.Font, f.Style == StyleTotal);
+          const QFontMetricsF& fm = measure.Metrics();
+          const bool oneLine = !text.contains(QLatin1Char('\n')) && measure.Width(utf8, text) <= box.width();
+          bool fits = oneLine ? fm.height() <= box.height() + kPadY
+                              : (flags & Qt::TextWordWrap) &&
+                                    fm.boundingRect(QRectF(0, 0, box.width(), 1e6), flags, text).height() <= box.height() + kPadY;
           if (fits) {
             painter.drawText(box, flags, text);
           } else {
