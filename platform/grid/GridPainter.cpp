@@ -69,6 +69,31 @@ int TextFlags(const TCellFormat& f, bool number) {
   return flags;
 }
 
+// Whether a cell shows an amount: a number, or a text in the report's amount
+// form (an optional minus, digits grouped by commas, decimals after a point),
+// as a grid filled with formatted amounts holds it.
+bool ShowsAmount(const TCell& cell, const std::string& text) {
+  if (cell.Kind == TCellKind::Number) return true;
+  if (cell.Kind != TCellKind::Text) return false;
+  size_t i = text.size() > 1 && text[0] == '-' ? 1 : 0;
+  auto digits = [&] {
+    size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i - start;
+  };
+  size_t lead = digits();
+  if (lead == 0 || lead > 3) return false;
+  while (i < text.size() && text[i] == ',') {
+    ++i;
+    if (digits() != 3) return false;
+  }
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (digits() == 0) return false;
+  }
+  return i == text.size();
+}
+
 // The rows one cell's text may use for fitting: a merge spanning rows does
 // not size a single row.
 bool SizesRow(const TSheet& sheet, int c, int r, double& width) {
@@ -172,8 +197,8 @@ int FitRowHeight(const TSheet& sheet, int row) {
     QString text = QString::fromStdString(shown);
     double room = std::max(1.0, width - 2 * kPadX);
     double h;
-    if (!text.contains(QLatin1Char('\n')) && measure.Width(shown, text) <= room) {
-      h = fm.height();  // one line: no wrapping to lay out
+    if (ShowsAmount(cell, shown) || (!text.contains(QLatin1Char('\n')) && measure.Width(shown, text) <= room)) {
+      h = fm.height();  // one line (an amount that does not fit shows hashes): no wrapping to lay out
     } else {
       h = fm.boundingRect(QRectF(0, 0, room, 1e6), TextFlags(f, number), text).height();
     }
@@ -303,13 +328,21 @@ void PaintRows(QPainter& painter, const TSheet& sheet, int first, int last, doub
           current = key;
           QRectF box = area.adjusted(kPadX, kPadY, -kPadX, -kPadY);
           const int flags = TextFlags(f, shown->Kind == TCellKind::Number);
-          const std::string utf8 = book.DisplayText(*shown);
-          const QString text = QString::fromStdString(utf8);
+          std::string utf8 = book.DisplayText(*shown);
+          QString text = QString::fromStdString(utf8);
           // Clip only text that would spill out of its cell: a clip path per
           // cell would bloat the PDF.
           TFontMeasure& measure = SheetMetrics(book, f.Font, f.Style == StyleTotal);
           const QFontMetricsF& fm = measure.Metrics();
-          const bool oneLine = !text.contains(QLatin1Char('\n')) && measure.Width(utf8, text) <= box.width();
+          bool oneLine = !text.contains(QLatin1Char('\n')) && measure.Width(utf8, text) <= box.width();
+          if (!oneLine && ShowsAmount(*shown, utf8)) {
+            // An amount cut off would show the wrong number: hashes across
+            // the cell instead, as spreadsheets do.
+            const double hash = measure.Width("#", QStringLiteral("#"));
+            utf8.assign(static_cast<size_t>(std::max(1.0, std::floor(box.width() / hash))), '#');
+            text = QString::fromStdString(utf8);
+            oneLine = measure.Width(utf8, text) <= box.width();
+          }
           bool fits = oneLine ? fm.height() <= box.height() + kPadY
                               : (flags & Qt::TextWordWrap) &&
                                     fm.boundingRect(QRectF(0, 0, box.width(), 1e6), flags, text).height() <= box.height() + kPadY;

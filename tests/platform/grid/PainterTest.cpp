@@ -1,6 +1,8 @@
+#include <cmath>
 #include <fstream>
 
 #include <QGlyphRun>
+#include <QJsonArray>
 #include <QImage>
 #include <QRawFont>
 #include <QTextLayout>
@@ -10,6 +12,7 @@
 #include "platform/grid/BorderRuns.h"
 #include "platform/grid/GridPainter.h"
 #include "platform/grid/TemplateReader.h"
+#include "platform/rtl/FormatFloat.h"
 
 using namespace grid;
 
@@ -154,6 +157,66 @@ TEST(Painter, PdfPagesCarryTextHeadersAndPageNumbers) {
   for (int y = 0; y < page.height(); ++y)
     for (int x = 0; x < page.width(); ++x) dark += qGray(page.pixel(x, y)) < 128;
   EXPECT_GT(dark, 500);
+}
+
+// Amounts too wide for their column, as numbers and as formatted texts,
+// beside ones that fit and a long code that is no amount, on one row of the
+// summary template printed to PDF.
+TEST(Painter, AmountsWiderThanTheirColumnShowHashes) {
+  gridtest::EnsureGui();
+  gridtest::TTempDir dir;
+  TGridReport report;
+  report.LoadTemplate(gridtest::TemplatePath(gridtest::kSummaryTemplate), "");
+  report.SetRowCount(report.GetRowCount(0) + 1, 0);
+  const int row = report.GetRowCount(0) - 1;
+  report.SetCellText(1, row, 0, "超宽金额");
+  report.SetCellText(2, row, 0, "2010101010101");  // a code: cut off, never hashes
+  const struct {
+    int col;
+    bool number;
+    double value;
+    bool hashes;
+  } cases[] = {
+      {6, true, -1e300, true}, {7, false, -1e300, true}, {8, true, 1e300, true},
+      {9, true, -12.5, false}, {10, false, -1234.5, false},
+  };
+  for (const auto& c : cases) {
+    if (c.number) report.SetCellNumber(c.col, row, 0, c.value);
+    else report.SetCellText(c.col, row, 0, FormatFloat("#,###0.00", c.value));
+  }
+  const TSheet& sheet = report.Workbook().Sheet(0);
+  EXPECT_EQ(report.GetRowFitHeight(row), sheet.DefaultRowHeight()) << "an amount that does not fit wraps";
+
+  const std::string pdf = dir.File("wide.pdf");
+  RenderPdf(sheet, pdf);
+  std::string text;
+  ASSERT_EQ(gridtest::Run("pdftotext -layout " + gridtest::Quote(pdf) + " -", &text), 0);
+  const size_t at = text.find("超宽金额");
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::string line = text.substr(at, text.find('\n', at) - at);
+  EXPECT_EQ(text.find("000,000,000"), std::string::npos) << "a cut-off amount is in the PDF: " << line;
+  EXPECT_NE(line.find("2010101010101"), std::string::npos) << line;
+  EXPECT_NE(line.find("-12.50"), std::string::npos) << line;
+  EXPECT_NE(line.find("-1,234.50"), std::string::npos) << line;
+  int runs = 0;
+  for (size_t i = 0; (i = line.find("##", i)) != std::string::npos; i = line.find_first_not_of('#', i)) ++runs;
+  EXPECT_EQ(runs, 3) << line;
+
+  // The workbook keeps the numbers themselves.
+  const std::string xls = dir.File("wide.xls");
+  ASSERT_EQ(report.ExportToExcel(xls), 1);
+  const QJsonObject book = gridtest::DumpXls(xls);
+  int found = 0;
+  for (const QJsonValue& v : book["sheets"].toArray().at(0).toObject()["cells"].toArray()) {
+    const QJsonObject cell = v.toObject();
+    if (cell["r"].toInt() != row - 1) continue;
+    if (cell["c"].toInt() == 5 || cell["c"].toInt() == 7) {
+      EXPECT_EQ(cell["type"].toString(), "number");
+      EXPECT_DOUBLE_EQ(std::abs(cell["value"].toDouble()), 1e300);
+      ++found;
+    }
+  }
+  EXPECT_EQ(found, 2);
 }
 
 TEST(Painter, PngShowsTheSheet) {
