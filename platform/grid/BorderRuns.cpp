@@ -1,37 +1,29 @@
 #include "platform/grid/BorderRuns.h"
 
 #include <algorithm>
-#include <utility>
+#include <tuple>
 
 namespace grid {
 
 void TBorderRuns::Add(bool horizontal, double at, double from, double to) {
-  (horizontal ? FHorizontal : FVertical)[at].emplace_back(std::min(from, to), std::max(from, to));
-}
-
-void TBorderRuns::AppendRuns(const TSides& sides, bool horizontal, std::vector<TBorderLine>& out) {
-  for (const auto& [at, list] : sides) {
-    std::vector<std::pair<double, double>> sorted = list;
-    std::sort(sorted.begin(), sorted.end());
-    TBorderLine run{horizontal, at, sorted.front().first, sorted.front().second};
-    for (size_t i = 1; i < sorted.size(); ++i) {
-      if (sorted[i].first <= run.To) {
-        run.To = std::max(run.To, sorted[i].second);
-      } else {
-        out.push_back(run);
-        run.From = sorted[i].first;
-        run.To = sorted[i].second;
-      }
-    }
-    out.push_back(run);
-  }
+  FSides.push_back({horizontal, at, std::min(from, to), std::max(from, to)});
 }
 
 std::vector<TBorderLine> TBorderRuns::Runs() const {
-  std::vector<TBorderLine> out;
-  AppendRuns(FHorizontal, true, out);
-  AppendRuns(FVertical, false, out);
-  return out;
+  std::vector<TBorderLine> sides = FSides;
+  std::sort(sides.begin(), sides.end(), [](const TBorderLine& a, const TBorderLine& b) {
+    return std::make_tuple(!a.Horizontal, a.At, a.From) < std::make_tuple(!b.Horizontal, b.At, b.From);
+  });
+  std::vector<TBorderLine> runs;
+  for (const TBorderLine& side : sides) {
+    TBorderLine* run = runs.empty() ? nullptr : &runs.back();
+    if (run && run->Horizontal == side.Horizontal && run->At == side.At && side.From <= run->To) {
+      run->To = std::max(run->To, side.To);
+    } else {
+      runs.push_back(side);
+    }
+  }
+  return runs;
 }
 
 }  // namespace grid

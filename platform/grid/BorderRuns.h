@@ -5,7 +5,6 @@
 // and compress).
 #pragma once
 
-#include <map>
 #include <vector>
 
 namespace grid {
@@ -26,9 +25,7 @@ public:
   std::vector<TBorderLine> Runs() const;
 
 private:
-  using TSides = std::map<double, std::vector<std::pair<double, double>>>;
-  static void AppendRuns(const TSides& sides, bool horizontal, std::vector<TBorderLine>& out);
-  TSides FHorizontal, FVertical;
+  std::vector<TBorderLine> FSides;
 };
 
 }  // namespace grid
