@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 #include <QBuffer>
@@ -18,6 +20,7 @@
 #include "platform/grid/BorderRuns.h"
 #include "platform/grid/ExportCommon.h"
 #include "platform/grid/SafeFile.h"
+#include "platform/grid/TextLayouts.h"
 
 namespace grid {
 
@@ -130,11 +133,15 @@ private:
   std::unordered_map<std::string, double> FWidths;  // by UTF-8 text
 };
 
-// The measured fonts of one workbook: measuring runs for every appended row.
+// The measured fonts of one workbook (measuring runs for every appended
+// row) and the texts laid out for painting in them, by device.
 struct TMetricsCache {
   uint64_t Book = 0;  // serial of the workbook the metrics belong to
   std::vector<std::unique_ptr<TFontMeasure>> Fonts;  // by font index * 2 + bold
+  // By font index * 2 + bold, the font's size on the device and the device's resolution.
+  std::map<std::tuple<int, double, int, int>, std::unique_ptr<TTextLayouts>> Layouts;
   TFontMeasure& Get(const TWorkbook& book, uint16_t font, bool bold);
+  TTextLayouts& LayoutsFor(const TWorkbook& book, int fontKey, const QPainter& painter);
 };
 
 }  // namespace
@@ -158,9 +165,17 @@ TFontMeasure& TMetricsCache::Get(const TWorkbook& book, uint16_t font, bool bold
     Book = book.Serial();
     Fonts.clear();
     Fonts.resize(2 * book.Fonts().size());
+    Layouts.clear();
   }
   auto& slot = Fonts[2 * font + (bold ? 1 : 0)];
   if (!slot) slot = std::make_unique<TFontMeasure>(SheetFont(book.Font(font), bold));
+  return *slot;
+}
+
+TTextLayouts& TMetricsCache::LayoutsFor(const TWorkbook& book, int fontKey, const QPainter& painter) {
+  Get(book, 0, false);  // starts again for another workbook
+  auto& slot = Layouts[{fontKey, painter.font().pointSizeF(), painter.device()->logicalDpiX(), painter.device()->logicalDpiY()}];
+  if (!slot) slot = std::make_unique<TTextLayouts>();
   return *slot;
 }
 
@@ -173,6 +188,11 @@ TMetricsCache* gMetricsCache = nullptr;
 TFontMeasure& SheetMetrics(const TWorkbook& book, uint16_t font, bool bold) {
   if (!gMetricsCache) gMetricsCache = new TMetricsCache;
   return gMetricsCache->Get(book, font, bold);
+}
+
+TTextLayouts& SheetLayouts(const TWorkbook& book, int fontKey, const QPainter& painter) {
+  if (!gMetricsCache) gMetricsCache = new TMetricsCache;
+  return gMetricsCache->LayoutsFor(book, fontKey, painter);
 }
 }  // namespace
 
@@ -347,7 +367,9 @@ void PaintRows(QPainter& painter, const TSheet& sheet, int first, int last, doub
                               : (flags & Qt::TextWordWrap) &&
                                     fm.boundingRect(QRectF(0, 0, box.width(), 1e6), flags, text).height() <= box.height() + kPadY;
           if (fits) {
-            painter.drawText(box, flags, text);
+            // Numbers are mostly distinct: only texts are kept laid out.
+            if (shown->Kind == TCellKind::Number || !SheetLayouts(book, key, painter).DrawLine(painter, box, flags, text))
+              painter.drawText(box, flags, text);
           } else {
             painter.save();
             painter.setClipRect(area);

@@ -1,8 +1,10 @@
 #include <cmath>
 #include <fstream>
+#include <functional>
 
 #include <QGlyphRun>
 #include <QJsonArray>
+#include <QPainter>
 #include <QImage>
 #include <QRawFont>
 #include <QTextLayout>
@@ -12,6 +14,7 @@
 #include "platform/grid/BorderRuns.h"
 #include "platform/grid/GridPainter.h"
 #include "platform/grid/TemplateReader.h"
+#include "platform/grid/TextLayouts.h"
 #include "platform/rtl/FormatFloat.h"
 
 using namespace grid;
@@ -99,6 +102,41 @@ TEST(BorderRuns, SidesThatTouchBecomeOneLine) {
     TBorderRuns runs;
     for (const L& side : c.sides) runs.Add(side.Horizontal, side.At, side.From, side.To);
     EXPECT_EQ(runs.Runs(), c.runs) << c.what;
+  }
+}
+
+// A text drawn from its kept layout lands on the very pixels drawText gives
+// it, in every alignment; the first time, and for a text that does not fit,
+// the cache leaves the drawing to drawText.
+TEST(TextLayouts, DrawLikeDrawText) {
+  gridtest::EnsureGui();
+  const QRectF box(10.5, 7.25, 150, 24);
+  auto draw = [&](const std::function<void(QPainter&)>& paint) {
+    QImage image(180, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(SheetFont(TFontSpec{"宋体", 10, false, false}, false));
+    paint(painter);
+    return image;
+  };
+  const int horizontal[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
+  const int vertical[] = {Qt::AlignTop, Qt::AlignVCenter, Qt::AlignBottom};
+  for (const QString& text : {QStringLiteral("*某某单位3"), QStringLiteral("1,234.50")}) {
+    for (int h : horizontal) {
+      for (int v : vertical) {
+        const int flags = h | v | (h == Qt::AlignLeft ? int(Qt::TextWordWrap) : 0);
+        SCOPED_TRACE(text.toStdString() + " flags " + std::to_string(flags));
+        TTextLayouts layouts;
+        QImage expected = draw([&](QPainter& p) { p.drawText(box, flags, text); });
+        bool first = true, again = false;
+        draw([&](QPainter& p) { first = layouts.DrawLine(p, box, flags, text); });
+        QImage kept = draw([&](QPainter& p) { again = layouts.DrawLine(p, box, flags, text); });
+        EXPECT_FALSE(first);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(kept, expected);
+        draw([&](QPainter& p) { EXPECT_FALSE(layouts.DrawLine(p, QRectF(0, 0, 20, 24), flags, text)) << "cut off"; });
+      }
+    }
   }
 }
 
