@@ -26,8 +26,13 @@ std::string Template() {
   return std::string(dir ? dir : TALVENOR_SOURCE_DIR_DEFAULT) + "/templates/支付范围划分明细表_非国有资本cll5.cll";
 }
 
+// GRID_BENCH_OUT names a folder that keeps the written files (to compare
+// the PDF before and after a change); otherwise a temporary folder is used.
+bool KeepOutput() { return !qEnvironmentVariableIsEmpty("GRID_BENCH_OUT"); }
+
 std::string OutDir() {
   static std::string dir = [] {
+    if (KeepOutput()) return qEnvironmentVariable("GRID_BENCH_OUT").toStdString();
     std::string d = (std::filesystem::temp_directory_path() / "gridbench.XXXXXX").string();
     return std::string(mkdtemp(d.data()));
   }();
@@ -145,6 +150,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::filesystem::remove_all(OutDir());
+  if (!KeepOutput()) std::filesystem::remove_all(OutDir());
   return 0;
 }

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <string>
+#include <tuple>
+#include <unordered_map>
 
 #include <QBuffer>
 #include <QFile>
@@ -13,8 +17,10 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include "platform/grid/BorderRuns.h"
 #include "platform/grid/ExportCommon.h"
 #include "platform/grid/SafeFile.h"
+#include "platform/grid/TextLayouts.h"
 
 namespace grid {
 
@@ -66,6 +72,31 @@ int TextFlags(const TCellFormat& f, bool number) {
   return flags;
 }
 
+// Whether a cell shows an amount: a number, or a text in the report's amount
+// form (an optional minus, digits grouped by commas, decimals after a point),
+// as a grid filled with formatted amounts holds it.
+bool ShowsAmount(const TCell& cell, const std::string& text) {
+  if (cell.Kind == TCellKind::Number) return true;
+  if (cell.Kind != TCellKind::Text) return false;
+  size_t i = text.size() > 1 && text[0] == '-' ? 1 : 0;
+  auto digits = [&] {
+    size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i - start;
+  };
+  size_t lead = digits();
+  if (lead == 0 || lead > 3) return false;
+  while (i < text.size() && text[i] == ',') {
+    ++i;
+    if (digits() != 3) return false;
+  }
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (digits() == 0) return false;
+  }
+  return i == text.size();
+}
+
 // The rows one cell's text may use for fitting: a merge spanning rows does
 // not size a single row.
 bool SizesRow(const TSheet& sheet, int c, int r, double& width) {
@@ -81,12 +112,36 @@ bool SizesRow(const TSheet& sheet, int c, int r, double& width) {
   return true;
 }
 
-// Metrics of the sheet's fonts, made once per font: measuring runs for every
-// appended row.
+// One font of the sheet as measured: its metrics, made once, and the
+// one-line widths of the texts measured in it, since a table repeats the same
+// codes, names and amounts row after row and shaping a text is the costly
+// part of measuring it.
+class TFontMeasure {
+public:
+  explicit TFontMeasure(const QFont& font) : FMetrics(font, &MeasureDevice()) {}
+  const QFontMetricsF& Metrics() const { return FMetrics; }
+  double Width(const std::string& key, const QString& text) {
+    auto it = FWidths.find(key);
+    if (it != FWidths.end()) return it->second;
+    if (FWidths.size() >= kMaxWidths) FWidths.clear();  // bounded: a long table of distinct texts starts again
+    return FWidths.emplace(key, FMetrics.horizontalAdvance(text)).first->second;
+  }
+
+private:
+  static constexpr size_t kMaxWidths = 50000;
+  QFontMetricsF FMetrics;
+  std::unordered_map<std::string, double> FWidths;  // by UTF-8 text
+};
+
+// The measured fonts of one workbook (measuring runs for every appended
+// row) and the texts laid out for painting in them, by device.
 struct TMetricsCache {
   uint64_t Book = 0;  // serial of the workbook the metrics belong to
-  std::vector<std::unique_ptr<QFontMetricsF>> Metrics;  // by font index * 2 + bold
-  const QFontMetricsF& Get(const TWorkbook& book, uint16_t font, bool bold);
+  std::vector<std::unique_ptr<TFontMeasure>> Fonts;  // by font index * 2 + bold
+  // By font index * 2 + bold, the font's size on the device and the device's resolution.
+  std::map<std::tuple<int, double, int, int>, std::unique_ptr<TTextLayouts>> Layouts;
+  TFontMeasure& Get(const TWorkbook& book, uint16_t font, bool bold);
+  TTextLayouts& LayoutsFor(const TWorkbook& book, int fontKey, const QPainter& painter);
 };
 
 }  // namespace
@@ -103,16 +158,24 @@ QFont SheetFont(const TFontSpec& fontSpec, bool bold, double deviceDpi) {
   return font;
 }
 
-const QFontMetricsF& TMetricsCache::Get(const TWorkbook& book, uint16_t font, bool bold) {
-  if (Book != book.Serial() || Metrics.size() != 2 * book.Fonts().size()) {
+TFontMeasure& TMetricsCache::Get(const TWorkbook& book, uint16_t font, bool bold) {
+  if (Book != book.Serial() || Fonts.size() != 2 * book.Fonts().size()) {
     // Fonts are only ever added to a workbook, so a new size or a new book
     // means start again.
     Book = book.Serial();
-    Metrics.clear();
-    Metrics.resize(2 * book.Fonts().size());
+    Fonts.clear();
+    Fonts.resize(2 * book.Fonts().size());
+    Layouts.clear();
   }
-  auto& slot = Metrics[2 * font + (bold ? 1 : 0)];
-  if (!slot) slot = std::make_unique<QFontMetricsF>(SheetFont(book.Font(font), bold), &MeasureDevice());
+  auto& slot = Fonts[2 * font + (bold ? 1 : 0)];
+  if (!slot) slot = std::make_unique<TFontMeasure>(SheetFont(book.Font(font), bold));
+  return *slot;
+}
+
+TTextLayouts& TMetricsCache::LayoutsFor(const TWorkbook& book, int fontKey, const QPainter& painter) {
+  Get(book, 0, false);  // starts again for another workbook
+  auto& slot = Layouts[{fontKey, painter.font().pointSizeF(), painter.device()->logicalDpiX(), painter.device()->logicalDpiY()}];
+  if (!slot) slot = std::make_unique<TTextLayouts>();
   return *slot;
 }
 
@@ -122,9 +185,14 @@ namespace {
 // the module in memory and defeat unloading.
 TMetricsCache* gMetricsCache = nullptr;
 
-const QFontMetricsF& SheetMetrics(const TWorkbook& book, uint16_t font, bool bold) {
+TFontMeasure& SheetMetrics(const TWorkbook& book, uint16_t font, bool bold) {
   if (!gMetricsCache) gMetricsCache = new TMetricsCache;
   return gMetricsCache->Get(book, font, bold);
+}
+
+TTextLayouts& SheetLayouts(const TWorkbook& book, int fontKey, const QPainter& painter) {
+  if (!gMetricsCache) gMetricsCache = new TMetricsCache;
+  return gMetricsCache->LayoutsFor(book, fontKey, painter);
 }
 }  // namespace
 
@@ -142,13 +210,15 @@ int FitRowHeight(const TSheet& sheet, int row) {
     if (!SizesRow(sheet, c, row, width)) continue;
     const TCell& cell = sheet.Row(row).Cells[c];
     TCellFormat f = sheet.EffectiveFormat(c, row);
-    const QFontMetricsF& fm = SheetMetrics(book, f.Font, f.Style == StyleTotal);
+    TFontMeasure& measure = SheetMetrics(book, f.Font, f.Style == StyleTotal);
+    const QFontMetricsF& fm = measure.Metrics();
     bool number = cell.Kind == TCellKind::Number;
-    QString text = QString::fromStdString(book.DisplayText(cell));
+    const std::string shown = book.DisplayText(cell);
+    QString text = QString::fromStdString(shown);
     double room = std::max(1.0, width - 2 * kPadX);
     double h;
-    if (!text.contains(QLatin1Char('\n')) && fm.horizontalAdvance(text) <= room) {
-      h = fm.height();  // one line: no wrapping to lay out
+    if (ShowsAmount(cell, shown) || (!text.contains(QLatin1Char('\n')) && measure.Width(shown, text) <= room)) {
+      h = fm.height();  // one line (an amount that does not fit shows hashes): no wrapping to lay out
     } else {
       h = fm.boundingRect(QRectF(0, 0, room, 1e6), TextFlags(f, number), text).height();
     }
@@ -242,8 +312,16 @@ void PaintRows(QPainter& painter, const TSheet& sheet, int first, int last, doub
   QPen pen(Qt::black);
   pen.setWidthF(1.0);
   pen.setCosmetic(false);
+  // Qt's PDF engine judges at the start of a page whether the pen can be
+  // written as a native stroke before it knows the opacity, and keeps its
+  // answer until the pen changes: each border then becomes a filled outline
+  // of nine points (a page of borders, half a megabyte of content to
+  // compress). A pen change makes it judge again.
+  painter.setPen(Qt::NoPen);
+  painter.setPen(pen);
   std::vector<std::unique_ptr<QFont>> fonts(2 * book.Fonts().size());
   int current = -1;
+  TBorderRuns borders;
   for (int r = first; r <= last; ++r) {
     if (sheet.RowHeight(r) <= 0) continue;
     for (int c = 1; c < sheet.ColCount(); ++c) {
@@ -268,18 +346,30 @@ void PaintRows(QPainter& painter, const TSheet& sheet, int first, int last, doub
           if (!fonts[key]) fonts[key] = std::make_unique<QFont>(SheetFont(book.Font(f.Font), f.Style == StyleTotal, deviceDpi));
           if (key != current) painter.setFont(*fonts[key]);
           current = key;
-          painter.setPen(Qt::black);
           QRectF box = area.adjusted(kPadX, kPadY, -kPadX, -kPadY);
           const int flags = TextFlags(f, shown->Kind == TCellKind::Number);
-          const QString text = QString::fromStdString(book.DisplayText(*shown));
+          std::string utf8 = book.DisplayText(*shown);
+          QString text = QString::fromStdString(utf8);
           // Clip only text that would spill out of its cell: a clip path per
           // cell would bloat the PDF.
-          const QFontMetricsF& fm = SheetMetrics(book, f.Font, f.Style == StyleTotal);
-          bool fits = (flags & Qt::TextWordWrap)
-                          ? fm.boundingRect(QRectF(0, 0, box.width(), 1e6), flags, text).height() <= box.height() + kPadY
-                          : fm.horizontalAdvance(text) <= box.width() && fm.height() <= box.height() + kPadY;
+          TFontMeasure& measure = SheetMetrics(book, f.Font, f.Style == StyleTotal);
+          const QFontMetricsF& fm = measure.Metrics();
+          bool oneLine = !text.contains(QLatin1Char('\n')) && measure.Width(utf8, text) <= box.width();
+          if (!oneLine && ShowsAmount(*shown, utf8)) {
+            // An amount cut off would show the wrong number: hashes across
+            // the cell instead, as spreadsheets do.
+            const double hash = measure.Width("#", QStringLiteral("#"));
+            utf8.assign(static_cast<size_t>(std::max(1.0, std::floor(box.width() / hash))), '#');
+            text = QString::fromStdString(utf8);
+            oneLine = measure.Width(utf8, text) <= box.width();
+          }
+          bool fits = oneLine ? fm.height() <= box.height() + kPadY
+                              : (flags & Qt::TextWordWrap) &&
+                                    fm.boundingRect(QRectF(0, 0, box.width(), 1e6), flags, text).height() <= box.height() + kPadY;
           if (fits) {
-            painter.drawText(box, flags, text);
+            // Numbers are mostly distinct: only texts are kept laid out.
+            if (shown->Kind == TCellKind::Number || !SheetLayouts(book, key, painter).DrawLine(painter, box, flags, text))
+              painter.drawText(box, flags, text);
           } else {
             painter.save();
             painter.setClipRect(area);
@@ -288,13 +378,18 @@ void PaintRows(QPainter& painter, const TSheet& sheet, int first, int last, doub
           }
         }
       }
-      painter.setPen(pen);
-      if (f.Border[SideLeft]) painter.drawLine(own.topLeft(), own.bottomLeft());
-      if (f.Border[SideTop]) painter.drawLine(own.topLeft(), own.topRight());
-      if (f.Border[SideRight]) painter.drawLine(own.topRight(), own.bottomRight());
-      if (f.Border[SideBottom]) painter.drawLine(own.bottomLeft(), own.bottomRight());
+      if (f.Border[SideLeft]) borders.Add(false, own.left(), own.top(), own.bottom());
+      if (f.Border[SideTop]) borders.Add(true, own.top(), own.left(), own.right());
+      if (f.Border[SideRight]) borders.Add(false, own.right(), own.top(), own.bottom());
+      if (f.Border[SideBottom]) borders.Add(true, own.bottom(), own.left(), own.right());
     }
   }
+  // Borders last, over the shading of every cell they touch.
+  std::vector<QLineF> lines;
+  for (const TBorderLine& run : borders.Runs())
+    lines.push_back(run.Horizontal ? QLineF(run.From, run.At, run.To, run.At) : QLineF(run.At, run.From, run.At, run.To));
+  painter.setPen(pen);
+  painter.drawLines(lines.data(), static_cast<int>(lines.size()));
 }
 
 int PaintPages(QPagedPaintDevice& device, const TSheet& sheet) {

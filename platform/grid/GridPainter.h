@@ -28,7 +28,8 @@ namespace grid {
 QFont SheetFont(const TFontSpec& fontSpec, bool bold, double deviceDpi = 96);
 
 // Pixels row needs for its wrapped texts in their fonts and column widths, at
-// least the sheet's default row height.
+// least the sheet's default row height. An amount (see PaintRows) takes one
+// line.
 int FitRowHeight(const TSheet& sheet, int row);
 
 // Frees the font metrics kept between measurements (before the module that
@@ -61,7 +62,9 @@ TPagination Paginate(const TSheet& sheet, double pageWidthPx, double pageHeightP
 std::string ExpandFooter(const std::string& text, int page, int pageCount);
 
 // Paints the whole sheet (no pages) with its top-left at (0,0), one unit one
-// sheet pixel, onto painter; rows first..last.
+// sheet pixel, onto painter; rows first..last. An amount wider than its cell
+// (a number, or a text such as "-1,234.50") shows as hashes across the cell
+// rather than cut off; the cell keeps its value.
 void PaintRows(QPainter& painter, const TSheet& sheet, int first, int last, double y0, double deviceDpi);
 // The sheet's size in sheet pixels.
 QSizeF SheetSize(const TSheet& sheet);

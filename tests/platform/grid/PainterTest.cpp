@@ -1,14 +1,21 @@
+#include <cmath>
 #include <fstream>
+#include <functional>
 
 #include <QGlyphRun>
+#include <QJsonArray>
+#include <QPainter>
 #include <QImage>
 #include <QRawFont>
 #include <QTextLayout>
 #include <gtest/gtest.h>
 
 #include "tests/support/grid/TestSupport.h"
+#include "platform/grid/BorderRuns.h"
 #include "platform/grid/GridPainter.h"
 #include "platform/grid/TemplateReader.h"
+#include "platform/grid/TextLayouts.h"
+#include "platform/rtl/FormatFloat.h"
 
 using namespace grid;
 
@@ -75,6 +82,64 @@ TEST(Paginate, WideSheetsShrinkToThePageWidth) {
   EXPECT_DOUBLE_EQ(p.Scale, 0.5);
 }
 
+TEST(BorderRuns, SidesThatTouchBecomeOneLine) {
+  using L = TBorderLine;
+  const struct {
+    const char* what;
+    std::vector<L> sides;
+    std::vector<L> runs;
+  } cases[] = {
+      {"a row's top sides", {{true, 10, 0, 50}, {true, 10, 50, 80}, {true, 10, 80, 130}}, {{true, 10, 0, 130}}},
+      {"the same side of two neighbours once", {{false, 50, 0, 20}, {false, 50, 0, 20}}, {{false, 50, 0, 20}}},
+      {"a gap keeps two lines", {{true, 0, 0, 50}, {true, 0, 100, 150}}, {{true, 0, 0, 50}, {true, 0, 100, 150}}},
+      {"given in any order and direction", {{false, 5, 40, 20}, {false, 5, 0, 20}}, {{false, 5, 0, 40}}},
+      {"overlaps", {{true, 3, 0, 30}, {true, 3, 10, 20}, {true, 3, 25, 60}}, {{true, 3, 0, 60}}},
+      {"other lines stay apart, horizontal first",
+       {{false, 0, 0, 20}, {true, 20, 0, 50}, {true, 0, 0, 50}, {false, 50, 0, 20}},
+       {{true, 0, 0, 50}, {true, 20, 0, 50}, {false, 0, 0, 20}, {false, 50, 0, 20}}},
+  };
+  for (const auto& c : cases) {
+    TBorderRuns runs;
+    for (const L& side : c.sides) runs.Add(side.Horizontal, side.At, side.From, side.To);
+    EXPECT_EQ(runs.Runs(), c.runs) << c.what;
+  }
+}
+
+// A text drawn from its kept layout lands on the very pixels drawText gives
+// it, in every alignment; the first time, and for a text that does not fit,
+// the cache leaves the drawing to drawText.
+TEST(TextLayouts, DrawLikeDrawText) {
+  gridtest::EnsureGui();
+  const QRectF box(10.5, 7.25, 150, 24);
+  auto draw = [&](const std::function<void(QPainter&)>& paint) {
+    QImage image(180, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(SheetFont(TFontSpec{"宋体", 10, false, false}, false));
+    paint(painter);
+    return image;
+  };
+  const int horizontal[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
+  const int vertical[] = {Qt::AlignTop, Qt::AlignVCenter, Qt::AlignBottom};
+  for (const QString& text : {QStringLiteral("*某某单位3"), QStringLiteral("1,234.50")}) {
+    for (int h : horizontal) {
+      for (int v : vertical) {
+        const int flags = h | v | (h == Qt::AlignLeft ? int(Qt::TextWordWrap) : 0);
+        SCOPED_TRACE(text.toStdString() + " flags " + std::to_string(flags));
+        TTextLayouts layouts;
+        QImage expected = draw([&](QPainter& p) { p.drawText(box, flags, text); });
+        bool first = true, again = false;
+        draw([&](QPainter& p) { first = layouts.DrawLine(p, box, flags, text); });
+        QImage kept = draw([&](QPainter& p) { again = layouts.DrawLine(p, box, flags, text); });
+        EXPECT_FALSE(first);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(kept, expected);
+        draw([&](QPainter& p) { EXPECT_FALSE(layouts.DrawLine(p, QRectF(0, 0, 20, 24), flags, text)) << "cut off"; });
+      }
+    }
+  }
+}
+
 TEST(Painter, ChineseTextUsesARealCjkFont) {
   gridtest::EnsureGui();
   QFont font = SheetFont(TFontSpec{"宋体", 10, false, false}, false);
@@ -128,6 +193,66 @@ TEST(Painter, PdfPagesCarryTextHeadersAndPageNumbers) {
   for (int y = 0; y < page.height(); ++y)
     for (int x = 0; x < page.width(); ++x) dark += qGray(page.pixel(x, y)) < 128;
   EXPECT_GT(dark, 500);
+}
+
+// Amounts too wide for their column, as numbers and as formatted texts,
+// beside ones that fit and a long code that is no amount, on one row of the
+// summary template printed to PDF.
+TEST(Painter, AmountsWiderThanTheirColumnShowHashes) {
+  gridtest::EnsureGui();
+  gridtest::TTempDir dir;
+  TGridReport report;
+  report.LoadTemplate(gridtest::TemplatePath(gridtest::kSummaryTemplate), "");
+  report.SetRowCount(report.GetRowCount(0) + 1, 0);
+  const int row = report.GetRowCount(0) - 1;
+  report.SetCellText(1, row, 0, "超宽金额");
+  report.SetCellText(2, row, 0, "2010101010101");  // a code: cut off, never hashes
+  const struct {
+    int col;
+    bool number;
+    double value;
+    bool hashes;
+  } cases[] = {
+      {6, true, -1e300, true}, {7, false, -1e300, true}, {8, true, 1e300, true},
+      {9, true, -12.5, false}, {10, false, -1234.5, false},
+  };
+  for (const auto& c : cases) {
+    if (c.number) report.SetCellNumber(c.col, row, 0, c.value);
+    else report.SetCellText(c.col, row, 0, FormatFloat("#,###0.00", c.value));
+  }
+  const TSheet& sheet = report.Workbook().Sheet(0);
+  EXPECT_EQ(report.GetRowFitHeight(row), sheet.DefaultRowHeight()) << "an amount that does not fit wraps";
+
+  const std::string pdf = dir.File("wide.pdf");
+  RenderPdf(sheet, pdf);
+  std::string text;
+  ASSERT_EQ(gridtest::Run("pdftotext -layout " + gridtest::Quote(pdf) + " -", &text), 0);
+  const size_t at = text.find("超宽金额");
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::string line = text.substr(at, text.find('\n', at) - at);
+  EXPECT_EQ(text.find("000,000,000"), std::string::npos) << "a cut-off amount is in the PDF: " << line;
+  EXPECT_NE(line.find("2010101010101"), std::string::npos) << line;
+  EXPECT_NE(line.find("-12.50"), std::string::npos) << line;
+  EXPECT_NE(line.find("-1,234.50"), std::string::npos) << line;
+  int runs = 0;
+  for (size_t i = 0; (i = line.find("##", i)) != std::string::npos; i = line.find_first_not_of('#', i)) ++runs;
+  EXPECT_EQ(runs, 3) << line;
+
+  // The workbook keeps the numbers themselves.
+  const std::string xls = dir.File("wide.xls");
+  ASSERT_EQ(report.ExportToExcel(xls), 1);
+  const QJsonObject book = gridtest::DumpXls(xls);
+  int found = 0;
+  for (const QJsonValue& v : book["sheets"].toArray().at(0).toObject()["cells"].toArray()) {
+    const QJsonObject cell = v.toObject();
+    if (cell["r"].toInt() != row - 1) continue;
+    if (cell["c"].toInt() == 5 || cell["c"].toInt() == 7) {
+      EXPECT_EQ(cell["type"].toString(), "number");
+      EXPECT_DOUBLE_EQ(std::abs(cell["value"].toDouble()), 1e300);
+      ++found;
+    }
+  }
+  EXPECT_EQ(found, 2);
 }
 
 TEST(Painter, PngShowsTheSheet) {
