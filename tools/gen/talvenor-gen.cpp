@@ -280,7 +280,9 @@ void Fill(TTarget& t, TSchemaEngine engine, int64_t lines, uint64_t seed)
   if (tty && step) fputc('\n', stderr);
   fprintf(stderr, "talvenor-gen: creating indexes\n");
   for (const std::string& s : SchemaStatements(engine, TSchemaPart::Indexes)) t.Exec(s);
-  t.Exec("ANALYZE");
+  // Statistics for the planner; on PostgreSQL the vacuum also sets the
+  // visibility map, without which no index-only scan skips the table.
+  t.Exec(engine == TSchemaEngine::PostgreSQL ? "VACUUM ANALYZE" : "ANALYZE");
 }
 
 }  // namespace
