@@ -2,7 +2,8 @@
 -- already has the tables (see README, "Indexes for a site's database").
 -- Safe to run again: existing indexes are kept. Apply with
 --   sqlite3 budget.db < db/indexes-sqlite.sql
--- The CREATE INDEX statements are those of db/schema-sqlite.sql; a test keeps them equal.
+-- The CREATE INDEX statements are those of db/schema-sqlite.sql without its
+-- adjid column (a site's table need not have one); a test keeps them equal.
 
 -- Covering: the key columns, then every other column the report statements
 -- read (BudgMoney last), so no pass goes back to the table's rows.
