@@ -224,10 +224,10 @@ QSqlDatabase TAdoConnectionState::Database(TADOConnection& conn, bool open)
     if (!db.open()) RaiseAdoError("Cannot open the " + what, db.lastError(), secrets);
     QSqlQuery setup(db);
     if (engine == TAdoEngine::SQLite) {
-      // 16 MB holds a department's range of both covering indexes at 2M lines,
-      // so the report's repeated passes read it from memory; a larger cache
-      // only grows the process with the database.
-      if (!setup.exec("PRAGMA cache_size=-16384")) RaiseAdoError("Cannot set up the " + what, setup.lastError(), secrets);
+      // A 2 MB page cache (SQLite's default, stated so it stays bounded): with
+      // the covering indexes, 16 MB or 1 GB filled no faster, the system's
+      // file cache serves the repeated passes, and the process stays small.
+      if (!setup.exec("PRAGMA cache_size=-2000")) RaiseAdoError("Cannot set up the " + what, setup.lastError(), secrets);
     } else if (engine == TAdoEngine::PostgreSQL) {
       // JIT compiling costs about a second per report statement.
       setup.exec("SET jit = off");

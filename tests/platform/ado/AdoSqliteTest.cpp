@@ -159,7 +159,7 @@ TEST_F(AdoSqlite, ConnectionSetsABoundedPageCache)
 {
   TADOQuery* q = NewQuery("PRAGMA cache_size");
   q->Open();
-  EXPECT_EQ(q->Fields(0)->AsInteger(), -16384);
+  EXPECT_EQ(q->Fields(0)->AsInteger(), -2000);
 }
 
 TEST_F(AdoSqlite, AWorkerThreadUsesItsOwnClone)
