@@ -138,12 +138,15 @@ TEST_P(SchemaOnEngine, ReportPassesReadOnlyACoveringIndex)
   const bool lite = GetParam() == TSchemaEngine::SQLite;
   if (lite) FConn->ExecuteSQL("ANALYZE");
   else {
-    // Only index-only scans left, so the plan shows one exactly where the index
-    // covers the pass; the choice between them is the planner's own. (Whether
-    // vacuum may mark the pages all-visible depends on the other sessions on
-    // the server; docs/performance.md shows the plans at a site's size.)
-    FConn->ExecuteSQL("VACUUM ANALYZE busibudgetadj");
-    ExecAll(*FConn, {"SET enable_bitmapscan = off", "SET enable_indexscan = off", "SET enable_seqscan = off"});
+    // Whether this vacuum may mark the pages all-visible depends on the other
+    // sessions on the server, so the planner is told they are, as after a
+    // vacuum on a quiet server; then a pass is an index-only scan exactly
+    // where an index covers it. Scans of the whole table and bitmap scans are
+    // left out: at 6,000 lines they cost the same (docs/performance.md shows
+    // the plans at a site's size).
+    ExecAll(*FConn, {"VACUUM ANALYZE busibudgetadj",
+                     "UPDATE pg_class SET relallvisible = relpages WHERE oid = 'busibudgetadj'::regclass",
+                     "SET enable_bitmapscan = off", "SET enable_seqscan = off"});
   }
   for (const TCase& c : cases) {
     TARQuery* q = Open((lite ? "explain query plan " : "explain (costs off) ") + c.sql);
