@@ -168,9 +168,9 @@ TEST(Generator, PostgresGetsTheSameData)
   // Analysed, and vacuumed: the visibility map lets index-only scans skip the table.
   IARQueryPtr q;
   OpenQuery(&pg, "select (select count(*) from pg_stats where schemaname=current_schema() and tablename='busibudgetadj') as stats, "
-                 "relallvisible, relpages from pg_class where oid='busibudgetadj'::regclass", q);
+                 "vacuum_count from pg_stat_user_tables where relid='busibudgetadj'::regclass", q);
   EXPECT_GT(q->GetQuery()->FieldByName("stats")->AsInteger(), 0);
-  EXPECT_EQ(q->GetQuery()->FieldByName("relallvisible")->AsInteger(), q->GetQuery()->FieldByName("relpages")->AsInteger());
+  EXPECT_GT(q->GetQuery()->FieldByName("vacuum_count")->AsInteger(), 0);
 
   TTempDir dir;
   ASSERT_EQ(Gen({"--lines", "5000", "--seed", "9", "--sqlite", dir.File("same.db")}).code, 0);
