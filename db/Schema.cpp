@@ -10,22 +10,17 @@ std::string_view SchemaScript(TSchemaEngine engine)
   return engine == TSchemaEngine::SQLite ? talvenor_schema::SqliteSql : talvenor_schema::PostgresqlSql;
 }
 
-std::vector<std::string> SchemaStatements(TSchemaEngine engine, TSchemaPart part)
+std::vector<std::string> ScriptStatements(std::string_view script)
 {
-  std::string_view script = SchemaScript(engine);
   std::vector<std::string> out;
   std::string current;
-  bool inIndexes = false;
   size_t pos = 0;
   while (pos < script.size()) {
     size_t end = script.find('\n', pos);
     if (end == std::string_view::npos) end = script.size();
     std::string_view line = script.substr(pos, end - pos);
     pos = end + 1;
-    if (line.starts_with("-- @indexes")) inIndexes = true;
     if (line.starts_with("--")) continue;
-    bool wanted = part == TSchemaPart::All || (part == TSchemaPart::Indexes) == inIndexes;
-    if (!wanted) continue;
     if (!current.empty()) current += '\n';
     current += line;
     // The scripts end every statement with ';' at the end of a line and use
@@ -38,6 +33,16 @@ std::vector<std::string> SchemaStatements(TSchemaEngine engine, TSchemaPart part
     }
   }
   return out;
+}
+
+std::vector<std::string> SchemaStatements(TSchemaEngine engine, TSchemaPart part)
+{
+  std::string_view script = SchemaScript(engine);
+  size_t marker = script.find("\n-- @indexes");
+  if (marker == std::string_view::npos) marker = script.size();
+  if (part == TSchemaPart::Tables) script = script.substr(0, marker);
+  else if (part == TSchemaPart::Indexes) script = script.substr(marker);
+  return ScriptStatements(script);
 }
 
 std::vector<std::string> SchemaObjects()

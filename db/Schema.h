@@ -16,5 +16,8 @@ enum class TSchemaPart {
 std::string_view SchemaScript(TSchemaEngine engine);
 // Single statements (comments dropped, no trailing ';'), in script order.
 std::vector<std::string> SchemaStatements(TSchemaEngine engine, TSchemaPart part = TSchemaPart::All);
+// Single statements of a script written like db/*.sql (comments dropped,
+// no trailing ';'), in script order.
+std::vector<std::string> ScriptStatements(std::string_view script);
 // The tables and the view of the schema, in dependency order (view first).
 std::vector<std::string> SchemaObjects();

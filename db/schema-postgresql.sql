@@ -55,8 +55,14 @@ LEFT JOIN pubmoneykind m ON m.mid = a.mid
 LEFT JOIN pubsubject s ON s.bid = a.bid
 LEFT JOIN pubitem i ON i.iid = a.iid;
 
--- @indexes: created after a bulk load
+-- @indexes: created after a bulk load; the same statements as db/indexes-postgresql.sql
+-- Covering: the key columns, then every other column the report statements
+-- read (BudgMoney last), so that index-only scans need no heap rows.
 -- text_pattern_ops: LIKE 'prefix%' uses the index under any collation.
-CREATE INDEX ix_busibudgetadj_year_type_mid_eid ON busibudgetadj (datayear, BType, mid, eid text_pattern_ops);
-CREATE INDEX ix_busibudgetadj_year_type_eid ON busibudgetadj (datayear, BType, eid text_pattern_ops);
-CREATE INDEX ix_pubdept_eid_pattern ON pubdept (eid text_pattern_ops);
+-- Department prefix: the grand total, the fund-nature list, a whole-department detail.
+CREATE INDEX IF NOT EXISTS ix_busibudgetadj_year_type_eid_cover ON busibudgetadj
+  (datayear, BType, eid text_pattern_ops) INCLUDE (mid, BKid, BTypeChild, deptclass, pid, IPid, status, bid, iid, BudgMoney);
+-- One fund nature under the prefix: the summary's blocks and a fund nature's detail.
+CREATE INDEX IF NOT EXISTS ix_busibudgetadj_year_type_mid_eid_cover ON busibudgetadj
+  (datayear, BType, mid, eid text_pattern_ops) INCLUDE (BKid, BTypeChild, deptclass, pid, IPid, status, bid, iid, BudgMoney);
+CREATE INDEX IF NOT EXISTS ix_pubdept_eid_pattern ON pubdept (eid text_pattern_ops);

@@ -55,6 +55,16 @@ LEFT JOIN pubmoneykind m ON m.mid = a.mid
 LEFT JOIN pubsubject s ON s.bid = a.bid
 LEFT JOIN pubitem i ON i.iid = a.iid;
 
--- @indexes: created after a bulk load
-CREATE INDEX ix_busibudgetadj_year_type_mid_eid ON busibudgetadj (datayear, BType, mid, eid);
-CREATE INDEX ix_busibudgetadj_year_type_eid ON busibudgetadj (datayear, BType, eid);
+-- @indexes: created after a bulk load; the statements of db/indexes-sqlite.sql
+-- with adjid after the key: a unit's lines stay in the order of the earlier
+-- (datayear, BType[, mid], eid) indexes, so REAL sums add up in the same order.
+-- Covering: the key columns, then every other column the report statements
+-- read (BudgMoney last), so no pass goes back to the table's rows.
+-- eid COLLATE NOCASE: LIKE 'prefix%' uses the index even where the column is
+-- not declared so.
+-- Department prefix: the grand total, the fund-nature list, a whole-department detail.
+CREATE INDEX IF NOT EXISTS ix_busibudgetadj_year_type_eid_cover ON busibudgetadj
+  (datayear, BType, eid COLLATE NOCASE, adjid, mid, BKid, BTypeChild, deptclass, pid, IPid, status, bid, iid, BudgMoney);
+-- One fund nature under the prefix: the summary's blocks and a fund nature's detail.
+CREATE INDEX IF NOT EXISTS ix_busibudgetadj_year_type_mid_eid_cover ON busibudgetadj
+  (datayear, BType, mid, eid COLLATE NOCASE, adjid, BKid, BTypeChild, deptclass, pid, IPid, status, bid, iid, BudgMoney);

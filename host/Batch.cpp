@@ -126,8 +126,8 @@ std::vector<TBatchStep> ParseBatchSteps(const std::vector<std::string>& args, co
     auto colon = a.find(':');
     s.name = a.substr(0, colon);
     if (colon != std::string::npos) s.arg = a.substr(colon + 1);
-    bool takesArg = s.name == "show" || s.name == "close" || s.name == "pick" || s.name == "export" ||
-                    s.name == "preview" || s.name == "continuous";
+    bool takesArg = s.name == "show" || s.name == "close" || s.name == "pick" || s.name == "fund" ||
+                    s.name == "export" || s.name == "preview" || s.name == "continuous";
     bool known = takesArg || s.name == "windows" || s.name == "print";
     std::string error;
     if (!known && extra && extra(s, error)) {
@@ -162,18 +162,20 @@ void RunStep(THost& host, const TBatchStep& s, std::ostream& out, TBatchServices
     auto wins = host.PlugInWindows();
     out << "windows " << wins.size() << std::endl;
     for (TCustomForm* f : wins) out << "window " << f->ClassName() << " " << OneLine(f->Caption()) << std::endl;
-  } else if (s.name == "pick") {
+  } else if (s.name == "pick" || s.name == "fund") {
+    const bool pick = s.name == "pick";
     TCustomForm* window = nullptr;
-    auto* box = static_cast<TComboBox*>(WindowPart(host, "cobBType", "TComboBox", window));
+    auto* box = static_cast<TComboBox*>(WindowPart(host, pick ? "cobBType" : "cobMid", "TComboBox", window));
     int index = box->Items()->IndexOf(s.arg);
-    if (index < 0) throw Exception("the step pick knows no budget type '" + s.arg + "'");
+    if (index < 0)
+      throw Exception("the step " + s.name + " knows no " + (pick ? "budget type" : "fund nature") + " '" + s.arg + "'");
     try {
       box->UserSelect(index);
     } catch (...) {
       Application->HandleException(window);
       return;
     }
-    out << "pick " << s.arg << std::endl;
+    out << s.name << " " << s.arg << std::endl;
   } else if (s.name == "continuous") {
     TCustomForm* window = nullptr;
     static_cast<TCheckBox*>(WindowPart(host, "cbNum", "TCheckBox", window))->SetChecked(s.arg == "on");

@@ -128,7 +128,7 @@ void BenchSqliteC(benchmark::State& state, std::string path, std::string provide
 {
   sqlite3* db = nullptr;
   sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-  sqlite3_exec(db, "PRAGMA cache_size=-1000000", nullptr, nullptr, nullptr);  // as the data layer does
+  sqlite3_exec(db, "PRAGMA cache_size=-2000", nullptr, nullptr, nullptr);  // as the data layer does
   TAdoConn conn(nullptr);
   conn.SetConnectionString(provider);
   std::string sql = detail ? DetailStatement(&conn, Filter(true)) : SummaryStatement(&conn, Filter(false));

@@ -10,6 +10,7 @@
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
+#include <xlsxwriter.h>
 
 #include "platform/grid/GridPainter.h"
 #include "platform/grid/GridReport.h"
@@ -131,6 +132,42 @@ void BM_WriteXlsxLibxlsxwriter(benchmark::State& state) {
   state.counters["MB"] = std::filesystem::file_size(OutDir() + "/bench.xlsx") / 1e6;
 }
 BENCHMARK(BM_WriteXlsxLibxlsxwriter)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A second baseline: libxlsxwriter in its constant-memory mode, which flushes
+// each row as the next one starts. It takes the same texts, numbers (one
+// "#,##0.00" format) and row heights in row order, but neither the merges nor
+// the cell styles, which that mode cannot place once their rows are gone.
+void BM_WriteXlsxConstantMemory(benchmark::State& state) {
+  const grid::TSheet& sheet = Filled().Workbook().Sheet(0);
+  const std::string path = OutDir() + "/bench-constant.xlsx";
+  std::string tmpdir = OutDir();
+  double cells = 0;
+  for (auto _ : state) {
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = tmpdir.data();
+    lxw_workbook* wb = workbook_new_opt(path.c_str(), &options);
+    lxw_format* amount = workbook_add_format(wb);
+    format_set_num_format(amount, "#,##0.00");
+    lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.Name().c_str());
+    cells = 0;
+    for (int r = 1; r < sheet.RowCount(); ++r) {
+      worksheet_set_row(ws, r - 1, sheet.RowHeight(r) * 0.75, nullptr);
+      for (int c = 1; c < sheet.ColCount(); ++c) {
+        const grid::TCell& cell = sheet.Row(r).Cells[c];
+        if (cell.Kind == grid::TCellKind::Text) worksheet_write_string(ws, r - 1, c - 1, cell.Text.c_str(), nullptr);
+        else if (cell.Kind == grid::TCellKind::Number) worksheet_write_number(ws, r - 1, c - 1, cell.Number, amount);
+        else continue;
+        ++cells;
+      }
+    }
+    if (workbook_close(wb) != LXW_NO_ERROR) state.SkipWithError("libxlsxwriter could not write the workbook");
+  }
+  state.counters["cells"] = cells;
+  state.counters["cells/s"] = benchmark::Counter(cells, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["MB"] = std::filesystem::file_size(path) / 1e6;
+}
+BENCHMARK(BM_WriteXlsxConstantMemory)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_RenderPdf(benchmark::State& state) {
   grid::TGridReport& report = Filled();

@@ -269,8 +269,10 @@ QSqlDatabase TAdoConnectionState::Database(TADOConnection& conn, bool open)
     if (!db.open()) RaiseAdoError("Cannot open the " + what, db.lastError(), secrets);
     QSqlQuery setup(db);
     if (engine == TAdoEngine::SQLite) {
-      // The default 2 MB page cache makes the report's many passes slow.
-      if (!setup.exec("PRAGMA cache_size=-1000000")) RaiseAdoError("Cannot set up the " + what, setup.lastError(), secrets);
+      // A 2 MB page cache (SQLite's default, stated so it stays bounded): with
+      // the covering indexes, 16 MB or 1 GB filled no faster, the system's
+      // file cache serves the repeated passes, and the process stays small.
+      if (!setup.exec("PRAGMA cache_size=-2000")) RaiseAdoError("Cannot set up the " + what, setup.lastError(), secrets);
     } else if (engine == TAdoEngine::PostgreSQL) {
       // JIT compiling costs about a second per report statement.
       setup.exec("SET jit = off");

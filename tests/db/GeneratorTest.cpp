@@ -124,6 +124,9 @@ TEST(Generator, SqliteDatabaseIsDeterministicAndComplete)
   IARQueryPtr q;
   OpenQuery(&conn, "select count(*) from vwbudgetadj", q);
   EXPECT_EQ(q->GetQuery()->Fields(0)->AsInteger(), 20000);
+  // Statistics of both covering indexes, for the planner.
+  OpenQuery(&conn, "select count(*) from sqlite_stat1 where tbl='busibudgetadj' and idx like 'ix_%_cover'", q);
+  EXPECT_EQ(q->GetQuery()->Fields(0)->AsInteger(), 2);
 }
 
 TEST(Generator, RefusesBadArgumentsAndExistingTargets)
@@ -210,6 +213,12 @@ TEST(Generator, PostgresGetsTheSameData)
   TAdoConn pg(nullptr);
   pg.SetConnectionString(schema.ConnectionString());
   CheckFacts(&pg);
+  // Analysed, and vacuumed: the visibility map lets index-only scans skip the table.
+  IARQueryPtr q;
+  OpenQuery(&pg, "select (select count(*) from pg_stats where schemaname=current_schema() and tablename='busibudgetadj') as stats, "
+                 "vacuum_count from pg_stat_user_tables where relid='busibudgetadj'::regclass", q);
+  EXPECT_GT(q->GetQuery()->FieldByName("stats")->AsInteger(), 0);
+  EXPECT_GT(q->GetQuery()->FieldByName("vacuum_count")->AsInteger(), 0);
 
   TTempDir dir;
   ASSERT_EQ(Gen({"--lines", "5000", "--seed", "9", "--sqlite", dir.File("same.db")}).code, 0);

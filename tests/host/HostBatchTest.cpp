@@ -286,6 +286,15 @@ TEST_F(HostMainJobTest, ExportsPrintsAndPreviewsBothBudgetTypes)
   EXPECT_GT(be32(20), 500u);
 }
 
+TEST_F(HostMainJobTest, FundStepFillsThatFundNaturesDetailTable)
+{
+  const std::string out = Out.string() + "/";
+  TRun r = RunHost(JobConfig() + " --batch show:TbfrmTalvenor fund:公共财政预算资金 export:" + out + " close:all");
+  ASSERT_EQ(r.code, 0) << r.err << r.out;
+  EXPECT_EQ(r.out, "show TbfrmTalvenor -> 0\nfund 公共财政预算资金\nmessage Sorvandt 7.1-提示信息: 数据导出成功。\nexport " + out +
+                       "教育局2013年国库集中支付改革控制数公共财政预算资金范围划分建议表.xls\nrelease-notice 1001\n");
+}
+
 TEST_F(HostMainJobTest, ContinuousExportWritesEveryFundNatureIntoTheFolder)
 {
   const std::string out = Out.string();
@@ -311,6 +320,8 @@ TEST_F(HostMainJobTest, DialogsNobodyAnswersAreCancelledAndDisabledCommandsRefus
        "show TbfrmTalvenor -> 0\ncontinuous on\ndialog 请选择保存路径 cancelled\n", "asked for no file"},
       // A budget type the window does not offer.
       {"pick:其他数", 1, "show TbfrmTalvenor -> 0\n", "no budget type '其他数'"},
+      // A fund nature the window does not offer.
+      {"fund:其他资金", 1, "show TbfrmTalvenor -> 0\n", "no fund nature '其他资金'"},
   };
   for (const TCase& c : cases) {
     TRun r = RunHost(JobConfig() + " --batch show:TbfrmTalvenor " + c.steps);
@@ -327,7 +338,7 @@ TEST_F(HostMainJobTest, DialogsNobodyAnswersAreCancelledAndDisabledCommandsRefus
 
 TEST_F(HostBatchTest, ReportStepsCheckTheirArgumentsBeforeAnythingRuns)
 {
-  for (const char* step : {"preview:page.pdf", "preview", "continuous:maybe", "print:now", "pick", "export"}) {
+  for (const char* step : {"preview:page.pdf", "preview", "continuous:maybe", "print:now", "pick", "fund", "export"}) {
     TRun r = RunHost(Config() + " --batch show:TbfrmTalvenor " + step);
     EXPECT_EQ(r.code, 2) << step;
     EXPECT_TRUE(r.out.empty()) << step << ": " << r.out;

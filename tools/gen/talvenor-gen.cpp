@@ -82,6 +82,8 @@ public:
   virtual void Commit() { Exec("COMMIT"); }
   virtual void AddLine(const TDemoLine& l) = 0;
   virtual void Flush() {}
+  // Statistics for the planner, once the indexes are there.
+  virtual void Analyze() { Exec("ANALYZE"); }
   // Makes the filled database the target; until then the old one stands.
   virtual void Finish() = 0;
   // Rows of the small tables, as literal SQL values.
@@ -212,7 +214,15 @@ public:
   // The fill's own transactions are parts of the one that Finish commits.
   void Begin() override {}
   void Commit() override {}
-  void Finish() override { Exec("COMMIT"); }
+  // VACUUM runs in no transaction: after the commit, when the new tables are
+  // whole. The vacuum also sets the visibility map, without which no
+  // index-only scan skips the table.
+  void Analyze() override {}
+  void Finish() override
+  {
+    Exec("COMMIT");
+    Exec("VACUUM ANALYZE");
+  }
   void Exec(const std::string& sql) override { Check(PQexec(FConn, sql.c_str()), PGRES_COMMAND_OK, true); }
   void AddLine(const TDemoLine& l) override
   {
@@ -310,7 +320,7 @@ void Fill(TTarget& t, TSchemaEngine engine, int64_t lines, uint64_t seed)
   if (tty && step) fputc('\n', stderr);
   fprintf(stderr, "talvenor-gen: creating indexes\n");
   for (const std::string& s : SchemaStatements(engine, TSchemaPart::Indexes)) t.Exec(s);
-  t.Exec("ANALYZE");
+  t.Analyze();
 }
 
 }  // namespace

@@ -155,11 +155,11 @@ TEST_F(AdoSqlite, ChangingTheTextClosesAndAFreedConnectionIsForgotten)
   EXPECT_THROW(standalone.Open(), EDatabaseError);
 }
 
-TEST_F(AdoSqlite, ConnectionSetsALargePageCache)
+TEST_F(AdoSqlite, ConnectionSetsABoundedPageCache)
 {
   TADOQuery* q = NewQuery("PRAGMA cache_size");
   q->Open();
-  EXPECT_EQ(q->Fields(0)->AsInteger(), -1000000);
+  EXPECT_EQ(q->Fields(0)->AsInteger(), -2000);
 }
 
 TEST_F(AdoSqlite, AWorkerThreadUsesItsOwnClone)
