@@ -6,6 +6,7 @@
 #include "components/untDynamicTree.h"
 #include "platform/classes/FormLoader.h"
 #include "platform/forms/Forms.h"
+#include "platform/gridpaint/GridPaint.h"
 #include "plugin/gunPlugInPattern.h"
 #include "plugin/untClassRegist.h"
 #include "report/bwnTalvenor.h"
@@ -40,6 +41,7 @@ constexpr TUnit kUnits[] = {
   {nullptr, ClassesFinalization},
   {FormsInitialization, FormsFinalization},
   {RealisationInitialization, RealisationFinalization},
+  {GridPaintInitialization, GridPaintFinalization},
   {reportcontrolInitialization, nullptr},
   {componentsInitialization, nullptr},
   {checkTreeInitialization, nullptr},

@@ -12,8 +12,9 @@
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
-#include "platform/grid/GridPainter.h"
 #include "platform/grid/GridReport.h"
+#include "platform/gridpaint/GridPaint.h"
+#include "platform/gridpaint/SheetOutputs.h"
 #include "platform/grid/XlsWriter.h"
 #include "platform/grid/XlsxWriter.h"
 #include "platform/rtl/FormatFloat.h"
@@ -184,6 +185,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   int qtArgc = 1;
   QGuiApplication app(qtArgc, argv);
+  GridPaintInitialization();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

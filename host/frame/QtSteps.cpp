@@ -2,6 +2,7 @@
 
 #include "platform/forms/Forms.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/QtScreenshot.h"
 
 bool CheckQtStep(const std::string& step, const std::string& arg, std::string& error)
 {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/grid/Footer.h"
+
 namespace grid {
 
 double WidthInChars(int px) {
@@ -11,18 +13,18 @@ double WidthInChars(int px) {
 }
 
 namespace {
+// Our codes as the spreadsheet's: &S (page count) is &N there, and a literal
+// ampersand is doubled.
 std::string FooterCodes(const std::string& text) {
   std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '&') {
-      out += text[i];
-      continue;
+  for (const TFooterPart& part : ParseFooter(text)) {
+    switch (part.Kind) {
+      case TFooterPart::PageNumber: out += "&P"; break;
+      case TFooterPart::PageCount: out += "&N"; break;
+      case TFooterPart::Text:
+        for (char c : part.Literal) out += c == '&' ? std::string("&&") : std::string(1, c);
+        break;
     }
-    char next = i + 1 < text.size() ? text[i + 1] : '\0';
-    if (next == 'P') out += "&P", ++i;
-    else if (next == 'S') out += "&N", ++i;
-    else if (next == '&') out += "&&", ++i;
-    else out += "&&";
   }
   return out;
 }

@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "platform/grid/GridPainter.h"
 #include "platform/grid/TemplateReader.h"
 #include "platform/grid/XlsWriter.h"
 #include "platform/grid/XlsxWriter.h"
@@ -14,6 +13,8 @@ namespace grid {
 
 namespace {
 std::atomic<TPreviewHook> gPreviewHook{nullptr};
+std::atomic<TRowFitHook> gRowFitHook{nullptr};
+std::atomic<TPrintHook> gPrintHook{nullptr};
 }  // namespace
 
 TGridReport::TGridReport() : FBook(std::make_unique<TWorkbook>()) {
@@ -108,7 +109,9 @@ int TGridReport::GetRowFitHeight(int row) const {
   if (row < 1 || row >= sheet.RowCount())
     throw EGridError("GetRowFitHeight: row " + std::to_string(row) + " is outside the sheet (rows 1.." +
                      std::to_string(sheet.RowCount() - 1) + ")");
-  return FitRowHeight(sheet, row);
+  TRowFitHook hook = gRowFitHook.load();
+  if (!hook) throw EGridError("GetRowFitHeight: no row measurer is available (the grid painter installs it)");
+  return hook(sheet, row);
 }
 
 void TGridReport::SetRowHeight(int mode, int height, int row, int sheet) {
@@ -146,12 +149,11 @@ void TGridReport::ShowPreview(int a, int b) {
 void TGridReport::PrintReport(int a, int b, const std::string& pdfFile) {
   if (a != 0 || b != 0) throw EGridError("PrintReport: both arguments must be 0");
   NeedTemplate("PrintReport");
-  if (!pdfFile.empty()) {
-    if (!EndsText(".pdf", pdfFile)) throw EGridError("PrintReport: '" + pdfFile + "' is not a PDF file name (it must end in .pdf)");
-    RenderPdf(FBook->Sheet(0), pdfFile);
-  } else {
-    PrintToDefaultPrinter(FBook->Sheet(0));
-  }
+  if (!pdfFile.empty() && !EndsText(".pdf", pdfFile))
+    throw EGridError("PrintReport: '" + pdfFile + "' is not a PDF file name (it must end in .pdf)");
+  TPrintHook hook = gPrintHook.load();
+  if (!hook) throw EGridError("PrintReport: no printing is available (the grid painter installs it)");
+  hook(FBook->Sheet(0), pdfFile);
 }
 
 int TGridReport::ExportToExcel(const std::string& path) {
@@ -164,5 +166,9 @@ int TGridReport::ExportToExcel(const std::string& path) {
 
 void TGridReport::SetPreviewHook(TPreviewHook hook) { gPreviewHook.store(hook); }
 TPreviewHook TGridReport::PreviewHook() { return gPreviewHook.load(); }
+void TGridReport::SetRowFitHook(TRowFitHook hook) { gRowFitHook.store(hook); }
+TRowFitHook TGridReport::RowFitHook() { return gRowFitHook.load(); }
+void TGridReport::SetPrintHook(TPrintHook hook) { gPrintHook.store(hook); }
+TPrintHook TGridReport::PrintHook() { return gPrintHook.load(); }
 
 }  // namespace grid

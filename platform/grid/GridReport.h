@@ -19,6 +19,12 @@ class TGridReport;
 // Shows a modal print preview of the report. Installed by the widget layer,
 // which alone may open windows.
 using TPreviewHook = void (*)(TGridReport& report);
+// The row height the texts of row need in the real fonts. Installed by the
+// painter library, which alone measures fonts.
+using TRowFitHook = int (*)(const TSheet& sheet, int row);
+// Prints sheet into pdfFile, or on the default printer when it is empty.
+// Installed by the painter library.
+using TPrintHook = void (*)(const TSheet& sheet, const std::string& pdfFile);
 
 class TGridReport {
 public:
@@ -53,8 +59,8 @@ public:
   // again is allowed; an overlap with another merge is an error.
   void MergeCells(int col1, int row1, int col2, int row2);
   // Pixels the row needs to show its wrapped texts in the real fonts and
-  // column widths; at least the sheet's default row height. Needs a running
-  // QGuiApplication.
+  // column widths; at least the sheet's default row height. Needs the
+  // installed measurer (and it a running QGuiApplication).
   int GetRowFitHeight(int row) const;
   // mode must be 1 (height in pixels).
   void SetRowHeight(int mode, int height, int row, int sheet);
@@ -70,7 +76,8 @@ public:
   // Opens the installed preview (both arguments must be 0).
   void ShowPreview(int a, int b);
   // Prints on the default printer, or into pdfFile when one is named (both
-  // arguments must be 0). Raises EGridError when there is no printer.
+  // arguments must be 0) through the installed printing. Raises EGridError
+  // when there is no printer.
   void PrintReport(int a, int b, const std::string& pdfFile = {});
   // Writes .xlsx when the path ends in ".xlsx" (any case), else .xls. Returns 1.
   int ExportToExcel(const std::string& path);
@@ -84,6 +91,10 @@ public:
 
   static void SetPreviewHook(TPreviewHook hook);
   static TPreviewHook PreviewHook();
+  static void SetRowFitHook(TRowFitHook hook);
+  static TRowFitHook RowFitHook();
+  static void SetPrintHook(TPrintHook hook);
+  static TPrintHook PrintHook();
 
 private:
   TSheet& SheetArg(int sheet, const char* op);

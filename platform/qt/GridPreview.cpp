@@ -1,15 +1,15 @@
 #include "platform/qt/GridPreview.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QGraphicsView>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 
-#include "platform/grid/GridPainter.h"
 #include "platform/grid/GridReport.h"
-#include "platform/grid/SafeFile.h"
+#include "platform/gridpaint/PngFile.h"
+#include "platform/gridpaint/SheetOutputs.h"
+#include "platform/gridpaint/SheetPainter.h"
 
 namespace grid {
 
@@ -66,13 +66,7 @@ void SaveGridPreviewPage(TGridReport& report, const std::string& path) {
   if (!error.empty()) throw EGridError(error);
   QImage image = view.grab().toImage();
   view.hide();
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG")) throw EGridError(path + ": cannot encode the PNG image");
-  TSafeFile file(path);
-  file.Write(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-  file.Commit();
+  WritePngFile(image, path);
 }
 
 void InstallGridPreview() { TGridReport::SetPreviewHook(&ShowGridPreview); }

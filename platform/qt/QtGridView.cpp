@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/grid/GridPainter.h"
+#include "platform/gridpaint/SheetPainter.h"
 #include "platform/gridcontrol/GridControl.h"
 #include "platform/qt/GridPreview.h"
 #include "platform/qt/QtInternal.h"
@@ -266,7 +266,6 @@ void QtGridFinalization()
 {
   qtr::RemoveRealiser(&qtr::RealiseGrid);
   if (grid::TGridReport::PreviewHook() == &qtr::PreviewGrid) grid::TGridReport::SetPreviewHook(nullptr);
-  grid::ReleasePainterCaches();
 }
 
 bool QtGridViewOrigin(const TCustomGrid* grid, int& headerWidth, int& headerHeight, int& scrollX, int& scrollY)

@@ -49,8 +49,5 @@ QPixmap QtImage(const TCustomImageList* list, int index);
 // The top-level titles of FORM's menu bar as it stands on screen, in order
 // (hidden items left out); empty when the form has no bar.
 std::vector<std::string> QtMenuBarTitles(const TCustomForm* form);
-// Renders CONTROL's window as it is now into a PNG file; false when the
-// control is not on screen or the file cannot be written.
-bool QtSaveImage(const TControl* control, const std::string& fileName);
 // Cascades or tiles the MDI children of FRAME's area.
 void QtArrangeMDIChildren(const TCustomForm* frame, bool tile);

@@ -1,7 +1,10 @@
-// Pictures of windows as they are on screen (the host's screenshot step).
+#include "platform/qt/QtScreenshot.h"
+
 #include <QCoreApplication>
+#include <QImage>
 #include <QPixmap>
 
+#include "platform/gridpaint/PngFile.h"
 #include "platform/qt/QtInternal.h"
 #include "platform/qt/QtPlatform.h"
 
@@ -14,5 +17,11 @@ bool QtSaveImage(const TControl* control, const std::string& fileName)
   // Pending layouts and paints first, so the picture is what the user sees.
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
-  return w->grab().save(Text(fileName), "PNG");
+  // Written whole or not at all, as every picture of ours.
+  try {
+    grid::WritePngFile(w->grab().toImage(), fileName);
+  } catch (const Exception&) {
+    return false;
+  }
+  return true;
 }

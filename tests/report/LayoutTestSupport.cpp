@@ -5,6 +5,7 @@
 #include "data/untDataBase.h"
 #include "platform/classes/FormLoader.h"
 #include "platform/forms/Forms.h"
+#include "platform/gridpaint/GridPaint.h"
 #include "platform/qt/QtPlatform.h"
 #include "plugin/PubVariableState.h"
 #include "report/untSumLayout.h"
@@ -20,10 +21,12 @@ public:
   {
     FormsInitialization();
     QtInitialization(true);
+    GridPaintInitialization();
     reportcontrolInitialization();
   }
   void TearDown() override
   {
+    GridPaintFinalization();
     QtFinalization();
     FormsFinalization();
     ClassesFinalization();

@@ -5,11 +5,20 @@
 
 #include "platform/classes/FormLoader.h"
 #include "platform/forms/Forms.h"
+#include "platform/gridpaint/GridPaint.h"
 #include "reportcontrol/Cell5.h"
 
 namespace {
-__attribute__((constructor)) void ModuleInitialization() { reportcontrolInitialization(); }
-__attribute__((destructor)) void ModuleFinalization() { ClassesFinalization(); }
+__attribute__((constructor)) void ModuleInitialization()
+{
+  GridPaintInitialization();
+  reportcontrolInitialization();
+}
+__attribute__((destructor)) void ModuleFinalization()
+{
+  GridPaintFinalization();
+  ClassesFinalization();
+}
 }  // namespace
 
 // Adopts HOST, loads TEMPLATE, writes TEXT into its first cell and prints; 0

@@ -7,6 +7,7 @@
 #include "Cell5TestSupport.h"
 #include "platform/classes/ClassInfo.h"
 #include "platform/forms/ExtCtrls.h"
+#include "platform/gridpaint/GridPaint.h"
 
 namespace cell5test {
 
@@ -64,10 +65,12 @@ public:
     FormsInitialization();
     QtInitialization(true);
     QtGridInitialization();
+    GridPaintInitialization();
     reportcontrolInitialization();
   }
   void TearDown() override
   {
+    GridPaintFinalization();
     QtGridFinalization();
     QtFinalization();
     FormsFinalization();

@@ -12,7 +12,8 @@
 #include <QTimer>
 
 #include "Cell5TestSupport.h"
-#include "platform/grid/GridPainter.h"
+#include "platform/gridpaint/FontMeasure.h"
+#include "platform/gridpaint/SheetPainter.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <QGuiApplication>
 
-#include "platform/grid/GridPainter.h"
 #include "platform/grid/GridReport.h"
+#include "platform/gridpaint/SheetOutputs.h"
 
 namespace {
 

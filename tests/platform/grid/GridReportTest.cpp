@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/grid/TestSupport.h"
-#include "platform/grid/GridPainter.h"
+#include "platform/grid/Footer.h"
 
 using namespace grid;
 using gridtest::TemplatePath;

@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "tests/support/grid/TestSupport.h"
-#include "platform/grid/GridPainter.h"
+#include "platform/gridpaint/SheetOutputs.h"
 #include "platform/grid/SafeFile.h"
 #include "platform/grid/XlsWriter.h"
 #include "platform/grid/XlsxWriter.h"

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "tests/support/grid/TestSupport.h"
-#include "platform/grid/GridPainter.h"
+#include "platform/gridpaint/Pagination.h"
 #include "platform/grid/TemplateReader.h"
 
 using namespace grid;

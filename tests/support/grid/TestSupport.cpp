@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
+#include "platform/gridpaint/GridPaint.h"
 #include "platform/rtl/FormatFloat.h"
 
 namespace gridtest {
@@ -26,6 +27,7 @@ void EnsureGui() {
   static char name[] = "grid_tests";
   static char* argv[] = {name, nullptr};
   app = new QGuiApplication(argc, argv);
+  GridPaintInitialization();
 }
 
 std::string SourceDir() {

@@ -9,7 +9,8 @@
 
 namespace gridtest {
 
-// Creates the one QGuiApplication of the test process (offscreen).
+// Creates the one QGuiApplication of the test process (offscreen) and
+// installs the grid painter (row fitting and printing) into the engine.
 void EnsureGui();
 
 // The source tree (TALVENOR_SOURCE_DIR) and a template in it.

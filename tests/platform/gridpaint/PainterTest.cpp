@@ -11,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/grid/TestSupport.h"
-#include "platform/grid/BorderRuns.h"
-#include "platform/grid/GridPainter.h"
 #include "platform/grid/TemplateReader.h"
-#include "platform/grid/TextLayouts.h"
+#include "platform/gridpaint/BorderRuns.h"
+#include "platform/gridpaint/FontMeasure.h"
+#include "platform/gridpaint/Pagination.h"
+#include "platform/gridpaint/SheetOutputs.h"
+#include "platform/gridpaint/TextLayouts.h"
 #include "platform/rtl/FormatFloat.h"
 
 using namespace grid;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/grid/TestSupport.h"
+#include "platform/gridpaint/GridPaint.h"
 #include "platform/qt/GridPreview.h"
 
 using namespace grid;
@@ -18,6 +19,7 @@ TEST(GridPreview, OpensAModalPreviewOfAllPages) {
   char* argv[] = {name, nullptr};
   QApplication app(argc, argv);
   InstallGridPreview();
+  GridPaintInitialization();
   TGridReport report;
   gridtest::FillSummaryLike(report, 60, false);
   int pages = -1;

@@ -1,4 +1,4 @@
-#include "platform/grid/BorderRuns.h"
+#include "platform/gridpaint/BorderRuns.h"
 
 #include <algorithm>
 #include <tuple>

@@ -1,4 +1,4 @@
-#include "platform/grid/TextLayouts.h"
+#include "platform/gridpaint/TextLayouts.h"
 
 #include <QPainter>
 #include <QTextLine>

@@ -1,0 +1,55 @@
+#include "platform/gridpaint/RowFit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gridpaint/FontMeasure.h"
+
+namespace grid {
+
+namespace {
+
+// The rows one cell's text may use for fitting: a merge spanning rows does
+// not size a single row.
+bool SizesRow(const TSheet& sheet, int c, int r, double& width) {
+  const TCell& cell = sheet.Row(r).Cells[c];
+  if (cell.Kind == TCellKind::Empty) return false;
+  width = sheet.ColWidth(c);
+  if (cell.Merge >= 0) {
+    const TMerge* m = sheet.MergeAt(c, r);
+    if (!m || m->Row1 != m->Row2) return false;
+    width = 0;
+    for (int k = m->Col1; k <= m->Col2; ++k) width += sheet.ColWidth(k);
+  }
+  return true;
+}
+
+}  // namespace
+
+int FitRowHeight(const TSheet& sheet, int row) {
+  NeedGui("GetRowFitHeight");
+  const TWorkbook& book = sheet.Book();
+  double need = 0;
+  for (int c = 1; c < sheet.ColCount(); ++c) {
+    double width;
+    if (!SizesRow(sheet, c, row, width)) continue;
+    const TCell& cell = sheet.Row(row).Cells[c];
+    TCellFormat f = sheet.EffectiveFormat(c, row);
+    TFontMeasure& measure = SheetMetrics(book, f.Font, f.Style == StyleTotal);
+    const QFontMetricsF& fm = measure.Metrics();
+    bool number = cell.Kind == TCellKind::Number;
+    const std::string shown = book.DisplayText(cell);
+    QString text = QString::fromStdString(shown);
+    double room = std::max(1.0, width - 2 * kPadX);
+    double h;
+    if (ShowsAmount(cell, shown) || (!text.contains(QLatin1Char('\n')) && measure.Width(shown, text) <= room)) {
+      h = fm.height();  // one line (an amount that does not fit shows hashes): no wrapping to lay out
+    } else {
+      h = fm.boundingRect(QRectF(0, 0, room, 1e6), TextFlags(f, number), text).height();
+    }
+    need = std::max(need, h + 2 * kPadY);
+  }
+  return std::clamp(static_cast<int>(std::ceil(need)), sheet.DefaultRowHeight(), 545);
+}
+
+}  // namespace grid

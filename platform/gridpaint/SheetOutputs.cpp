@@ -1,0 +1,67 @@
+#include "platform/gridpaint/SheetOutputs.h"
+
+#include <QFile>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include "platform/grid/SafeFile.h"
+#include "platform/gridpaint/FontMeasure.h"
+#include "platform/gridpaint/PngFile.h"
+#include "platform/gridpaint/SheetPainter.h"
+
+namespace grid {
+
+QPageLayout SheetPageLayout(const TSheet& sheet) {
+  const TPageSetup& p = sheet.Page();
+  QPageSize size(p.Paper == "A3" ? QPageSize::A3 : p.Paper == "Letter" ? QPageSize::Letter : QPageSize::A4);
+  return QPageLayout(size, p.Orientation == TOrientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                     QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+int RenderPdf(const TSheet& sheet, const std::string& path) {
+  NeedGui("PDF output");
+  TSafeFile file(path);
+  int pages = 0;
+  QFile out(QString::fromStdString(file.TempPath()));
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw EGridError(path + ": cannot write the file");
+  {
+    QPdfWriter writer(&out);
+    writer.setResolution(600);
+    writer.setCreator(QStringLiteral("talvenor grid"));
+    writer.setTitle(QString::fromStdString(sheet.Name()));
+    if (!writer.setPageLayout(SheetPageLayout(sheet))) throw EGridError(path + ": the page setup is not valid for PDF");
+    pages = PaintPages(writer, sheet);
+  }
+  out.close();
+  if (out.error() != QFileDevice::NoError) throw EGridError(path + ": cannot write the file (" + out.errorString().toStdString() + ")");
+  file.Commit();
+  return pages;
+}
+
+void RenderPng(const TSheet& sheet, const std::string& path) { WritePngFile(RenderImage(sheet), path); }
+
+void SetUpPrinter(QPrinter& printer, const TSheet& sheet) {
+  printer.setFullPage(true);
+  printer.setPageLayout(SheetPageLayout(sheet));
+  printer.setDocName(QString::fromStdString(sheet.Name()));
+}
+
+void PrintToDefaultPrinter(const TSheet& sheet) {
+  NeedGui("PrintReport");
+  QPrinterInfo info = QPrinterInfo::defaultPrinter();
+  if (info.isNull() || info.printerName().isEmpty())
+    throw EGridError("PrintReport: no printer is configured on this system (set up a default printer, or name a PDF file as the printer)");
+  QPrinter printer(info, QPrinter::HighResolution);
+  if (!printer.isValid()) throw EGridError("PrintReport: the printer '" + info.printerName().toStdString() + "' cannot be used");
+  printer.setOutputFormat(QPrinter::NativeFormat);
+  SetUpPrinter(printer, sheet);
+  PaintPages(printer, sheet);
+}
+
+void PrintSheet(const TSheet& sheet, const std::string& pdfFile) {
+  if (!pdfFile.empty()) RenderPdf(sheet, pdfFile);
+  else PrintToDefaultPrinter(sheet);
+}
+
+}  // namespace grid
