@@ -46,14 +46,21 @@ CREATE TABLE busibudgetadj (
   BudgMoney  REAL NOT NULL CHECK (typeof(BudgMoney) IN ('real', 'integer'))
 );
 
+-- The names come from scalar subqueries on the small tables' primary keys
+-- (the same rows as LEFT JOINs on unique keys): SQLite keeps a LEFT JOIN in an
+-- aggregate even where none of its columns is read, but drops an unread
+-- subquery, so the totals read busibudgetadj alone (summary fill 0.5 s to
+-- 0.41 s at 2M lines).
 CREATE VIEW vwbudgetadj AS
-SELECT a.adjid, a.BudgMoney, a.datayear, a.eid, d.ename, a.pid, a.IPid AS ipid, a.BType, a.BTypeChild,
-       a.BKid, a.deptclass, a.status, a.mid, m.mname, a.bid, s.bname, a.iid, i.iname
-FROM busibudgetadj a
-LEFT JOIN pubdept d ON d.eid = a.eid
-LEFT JOIN pubmoneykind m ON m.mid = a.mid
-LEFT JOIN pubsubject s ON s.bid = a.bid
-LEFT JOIN pubitem i ON i.iid = a.iid;
+SELECT a.adjid, a.BudgMoney, a.datayear, a.eid,
+       (SELECT d.ename FROM pubdept d WHERE d.eid = a.eid) AS ename,
+       a.pid, a.IPid AS ipid, a.BType, a.BTypeChild, a.BKid, a.deptclass, a.status, a.mid,
+       (SELECT m.mname FROM pubmoneykind m WHERE m.mid = a.mid) AS mname,
+       a.bid,
+       (SELECT s.bname FROM pubsubject s WHERE s.bid = a.bid) AS bname,
+       a.iid,
+       (SELECT i.iname FROM pubitem i WHERE i.iid = a.iid) AS iname
+FROM busibudgetadj a;
 
 -- @indexes: created after a bulk load; the statements of db/indexes-sqlite.sql
 -- with adjid after the key: a unit's lines stay in the order of the earlier
