@@ -9,7 +9,7 @@
 #include "platform/qt/QtPlatform.h"
 #include "plugin/PubVariableState.h"
 #include "report/untSumLayout.h"
-#include "tests/support/grid/TestSupport.h"
+#include "tests/support/gridpaint/PaintTestSupport.h"
 
 namespace layouttest {
 
@@ -118,7 +118,7 @@ QJsonObject TLayoutControl::Export()
   gridtest::TTempDir dir;
   const std::string path = dir.File("layout.xls");
   EXPECT_EQ(FCell->ExportToExcel(path), 1);
-  QJsonObject book = gridtest::DumpXls(path);
+  QJsonObject book = gridtest::QtDumpXls(path);
   return book["sheets"].toArray().at(0).toObject();
 }
 

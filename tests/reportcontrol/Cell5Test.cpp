@@ -121,7 +121,7 @@ TEST_F(Cell5Test, EveryOperationReachesTheWorkbookThatIsExported)
   gridtest::TTempDir dir;
   const std::string path = dir.File("汇总.xls");
   EXPECT_EQ(cell->ExportToExcel(path), 1);
-  QJsonObject book = gridtest::DumpXls(path);
+  QJsonObject book = gridtest::QtDumpXls(path);
   QJsonObject s = book["sheets"].toArray()[0].toObject();
   EXPECT_EQ(s["nrows"].toInt(), 9);
   EXPECT_EQ(XlsCell(s, 1, 1)["value"].toString(), "某部门2013年国库集中支付改革范围划分汇总建议表");

@@ -8,7 +8,7 @@
 #include <QCoreApplication>
 #include <QImage>
 
-#include "tests/support/grid/TestSupport.h"
+#include "tests/support/gridpaint/PaintTestSupport.h"
 #include "platform/classes/FormLoader.h"
 #include "platform/forms/Forms.h"
 #include "platform/qt/QtGridView.h"

@@ -1,7 +1,8 @@
-// Every output (.xls, .xlsx, PDF, PNG) is written through the safe file: a
-// fault at any of its system calls leaves the old target as it was and no
-// temporary behind; a writer killed half-way leaves a temporary that the next
-// write removes; a target we may not write is refused.
+// Every output (.xls and .xlsx here, PDF and PNG with the painter's tests) is
+// written through the safe file: a fault at any of its system calls leaves the
+// old target as it was and no temporary behind; a writer killed half-way
+// leaves a temporary that the next write removes; a target we may not write is
+// refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +17,6 @@
 #include <unistd.h>
 
 #include "tests/support/grid/TestSupport.h"
-#include "platform/gridpaint/SheetOutputs.h"
 #include "platform/grid/SafeFile.h"
 #include "platform/grid/XlsWriter.h"
 #include "platform/grid/XlsxWriter.h"
@@ -30,78 +30,17 @@ std::string Slurp(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-// Fails the Nth system call of the safe writer (counting from 1) with ENOSPC
-// and remembers which kind it was.
-struct TCountdown {
-  static inline int Left = 0;
-  static inline std::string Failed;
-  static bool Fire(const char* what) {
-    if (Left <= 0 || --Left > 0) return false;
-    Failed = what;
-    errno = ENOSPC;
-    return true;
-  }
-  static int MakeTemp(char* pattern) { return Fire("create") ? -1 : mkstemp(pattern); }
-  static int Open(const char* path, int flags) { return Fire("open") ? -1 : ::open(path, flags | O_CLOEXEC); }
-  static ssize_t Write(int fd, const void* data, size_t size) { return Fire("write") ? -1 : ::write(fd, data, size); }
-  static int Sync(int fd) { return Fire("sync") ? -1 : ::fsync(fd); }
-  static int Close(int fd) {
-    ::close(fd);  // the descriptor is gone either way, as on Linux
-    return Fire("close") ? -1 : 0;
-  }
-  static int Rename(const char* from, const char* to) { return Fire("rename") ? -1 : ::rename(from, to); }
-  static constexpr TFileCalls kCalls = {&MakeTemp, &Open, &Write, &Sync, &Close, &Rename};
-};
-
-struct TWriterCase {
-  const char* Name;
-  const char* File;
-  std::function<void(const TGridReport&, const std::string&)> Write;
-};
-
-const TWriterCase kWriters[] = {
-    {"xls", "t.xls", [](const TGridReport& r, const std::string& p) { WriteXls(r.Workbook(), p); }},
-    {"xlsx", "t.xlsx", [](const TGridReport& r, const std::string& p) { WriteXlsx(r.Workbook(), p); }},
-    {"pdf", "t.pdf", [](const TGridReport& r, const std::string& p) { RenderPdf(r.Workbook().Sheet(0), p); }},
-    {"png", "t.png", [](const TGridReport& r, const std::string& p) { RenderPng(r.Workbook().Sheet(0), p); }},
-};
-
 TEST(SafeFile, EveryFailingCallLeavesTheOldTargetAndNoTemporary) {
-  gridtest::EnsureGui();
+  gridtest::UseSimpleRowMeasurer();
   TGridReport report;
   gridtest::FillSummaryLike(report, 30, true);
-  for (const TWriterCase& w : kWriters) {
-    SCOPED_TRACE(w.Name);
-    gridtest::TTempDir dir;
-    const std::string target = dir.File(w.File);
-    std::ofstream(target) << "old";
-    std::vector<std::string> failed;
-    for (int n = 1;; ++n) {
-      SCOPED_TRACE(n);
-      TCountdown::Left = n;
-      TCountdown::Failed.clear();
-      const TFileCalls* saved = SetFileCalls(&TCountdown::kCalls);
-      std::string error;
-      try {
-        w.Write(report, target);
-      } catch (const EGridError& e) {
-        error = e.Message();
-      }
-      SetFileCalls(saved);
-      EXPECT_EQ(dir.Entries(), std::vector<std::string>{w.File});
-      if (TCountdown::Failed.empty()) {
-        EXPECT_EQ(error, "");  // every call passed: the new file is in place
-        EXPECT_NE(Slurp(target), "old");
-        break;
-      }
-      failed.push_back(TCountdown::Failed);
-      EXPECT_NE(error.find(target), std::string::npos) << error;
-      EXPECT_EQ(Slurp(target), "old");
-      ASSERT_LT(n, 10000);
-    }
-    // The file reached the disk before it took the target's name.
-    for (const char* call : {"create", "sync", "rename"})
-      EXPECT_NE(std::find(failed.begin(), failed.end(), call), failed.end()) << call;
+  {
+    SCOPED_TRACE("xls");
+    gridtest::ExpectEveryFailingCallKeepsTheTarget([&](const std::string& p) { WriteXls(report.Workbook(), p); }, "t.xls");
+  }
+  {
+    SCOPED_TRACE("xlsx");
+    gridtest::ExpectEveryFailingCallKeepsTheTarget([&](const std::string& p) { WriteXlsx(report.Workbook(), p); }, "t.xlsx");
   }
 }
 

@@ -4,7 +4,6 @@
 #include <iterator>
 
 #include "tests/support/grid/TestSupport.h"
-#include "platform/gridpaint/Pagination.h"
 #include "platform/grid/TemplateReader.h"
 
 using namespace grid;
@@ -145,7 +144,6 @@ struct TemplateCase {
 class ReportTemplates : public ::testing::TestWithParam<TemplateCase> {};
 
 TEST_P(ReportTemplates, MeetWhatTheLayoutsNeed) {
-  gridtest::EnsureGui();
   const TemplateCase& tc = GetParam();
   TGridReport report;
   report.LoadTemplate(gridtest::TemplatePath(tc.Name), "");
@@ -198,7 +196,9 @@ TEST_P(ReportTemplates, MeetWhatTheLayoutsNeed) {
   EXPECT_EQ(s.HeaderLast(), 7);
   // The columns fit the landscape page without shrinking the print.
   double printable = (297 - s.Page().MarginLeftMm - s.Page().MarginRightMm) / 25.4 * 96;
-  EXPECT_LE(SheetSize(s).width(), printable);
+  int width = 0;
+  for (int c = 1; c < s.ColCount(); ++c) width += s.ColWidth(c);
+  EXPECT_LE(width, printable);
 }
 
 TEST_P(ReportTemplates, CutShortAtAnyLineIsRefusedNamingTheFile) {

@@ -48,7 +48,6 @@ std::string FirstDifference(const std::string& want, const std::string& got) {
 
 class XlsReference : public ::testing::TestWithParam<const char*> {
 protected:
-  void SetUp() override { EnsureGui(); }
   TTempDir dir;
 };
 
@@ -67,8 +66,8 @@ TEST_P(XlsReference, ExportMatchesTheReferenceByteForByte) {
 
 TEST_P(XlsReference, ReferenceReadsBackWithoutDefects) {
   // DumpXls fails the test on any defect olefile or xlrd reports.
-  QJsonObject book = DumpXls(ReferencePath(GetParam()));
-  ASSERT_FALSE(book.isEmpty());
+  nlohmann::json book = DumpXls(ReferencePath(GetParam()));
+  ASSERT_FALSE(book.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Templates, XlsReference,

@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QJsonArray>
 #include <gtest/gtest.h>
 
 #include "BiffTestSupport.h"
@@ -42,17 +41,19 @@ TEST(CompoundFile, HeaderAndPadding) {
 
 class XlsExport : public ::testing::Test {
 protected:
-  void SetUp() override { gridtest::EnsureGui(); }
+  void SetUp() override { gridtest::UseSimpleRowMeasurer(); }
   TTempDir dir;
 };
 
-QJsonObject CellAt(const QJsonObject& sheet, int r, int c) {
-  for (const auto& v : sheet["cells"].toArray()) {
-    QJsonObject o = v.toObject();
-    if (o["r"].toInt() == r && o["c"].toInt() == c) return o;
-  }
-  return {};
+using nlohmann::json;
+
+json CellAt(const json& sheet, int r, int c) {
+  for (const json& o : sheet.at("cells"))
+    if (o.value("r", -1) == r && o.value("c", -1) == c) return o;
+  return json::object();
 }
+
+bool Contains(const json& list, const json& item) { return std::find(list.begin(), list.end(), item) != list.end(); }
 
 TEST_F(XlsExport, ReadBackByXlrd) {
   TGridReport report;
@@ -61,49 +62,49 @@ TEST_F(XlsExport, ReadBackByXlrd) {
   report.SetCellText(7, 9, 0, "暂按原渠道拨付");
   std::string path = dir.File("汇总.xls");
   report.ExportToExcel(path);
-  QJsonObject book = gridtest::DumpXls(path);
-  QJsonObject s = book["sheets"].toArray()[0].toObject();
-  EXPECT_EQ(s["name"].toString(), "汇总表");
-  EXPECT_EQ(s["ncols"].toInt(), 12);
-  EXPECT_EQ(s["nrows"].toInt(), report.GetRowCount(0) - 1);
+  json book = gridtest::DumpXls(path);
+  json s = book.at("sheets").at(0);
+  EXPECT_EQ(s.value("name", std::string()), "汇总表");
+  EXPECT_EQ(s.value("ncols", -1), 12);
+  EXPECT_EQ(s.value("nrows", -1), report.GetRowCount(0) - 1);
   // Title and headings, shifted to zero-based rows and columns.
-  EXPECT_EQ(CellAt(s, 0, 0)["value"].toString(), "某部门2013年国库集中支付改革范围划分汇总建议表");
-  EXPECT_EQ(CellAt(s, 4, 1)["value"].toString(), "类");
-  QJsonObject heading = CellAt(s, 2, 0);
-  EXPECT_EQ(heading["font"].toString(), "宋体");
-  EXPECT_EQ(heading["charset"].toInt(), 134);
-  EXPECT_TRUE(heading["bold"].toBool());
-  EXPECT_EQ(heading["halign"].toInt(), 2);
-  EXPECT_EQ(heading["valign"].toInt(), 1);
+  EXPECT_EQ(CellAt(s, 0, 0).value("value", std::string()), "某部门2013年国库集中支付改革范围划分汇总建议表");
+  EXPECT_EQ(CellAt(s, 4, 1).value("value", std::string()), "类");
+  json heading = CellAt(s, 2, 0);
+  EXPECT_EQ(heading.value("font", std::string()), "宋体");
+  EXPECT_EQ(heading.value("charset", -1), 134);
+  EXPECT_TRUE(heading.value("bold", false));
+  EXPECT_EQ(heading.value("halign", -1), 2);
+  EXPECT_EQ(heading.value("valign", -1), 1);
   // Amounts stay numbers with their format.
-  QJsonObject amount = CellAt(s, 8, 5);
-  EXPECT_EQ(amount["type"].toString(), "number");
-  EXPECT_DOUBLE_EQ(amount["value"].toDouble(), 1235.5);
-  EXPECT_EQ(amount["format"].toString(), "#,##0.00");
-  EXPECT_EQ(amount["halign"].toInt(), 3);
-  EXPECT_EQ(amount["borders"].toArray(), (QJsonArray{1, 1, 1, 1}));
+  json amount = CellAt(s, 8, 5);
+  EXPECT_EQ(amount.value("type", std::string()), "number");
+  EXPECT_DOUBLE_EQ(amount.value("value", 0.0), 1235.5);
+  EXPECT_EQ(amount.value("format", std::string()), "#,##0.00");
+  EXPECT_EQ(amount.value("halign", -1), 3);
+  EXPECT_EQ(amount.value("borders", json()), json::array({1, 1, 1, 1}));
   // Total rows: bold with the light shade.
-  QJsonObject total = CellAt(s, 7, 0);
-  EXPECT_EQ(total["value"].toString(), "公共财政预算合计");
-  EXPECT_TRUE(total["bold"].toBool());
-  EXPECT_EQ(total["fill"].toInt(), 1);
-  EXPECT_EQ(total["fill_rgb"].toArray(), (QJsonArray{0xE6, 0xE6, 0xE6}));
-  EXPECT_FALSE(CellAt(s, 8, 0)["bold"].toBool());
+  json total = CellAt(s, 7, 0);
+  EXPECT_EQ(total.value("value", std::string()), "公共财政预算合计");
+  EXPECT_TRUE(total.value("bold", false));
+  EXPECT_EQ(total.value("fill", -1), 1);
+  EXPECT_EQ(total.value("fill_rgb", json()), json::array({0xE6, 0xE6, 0xE6}));
+  EXPECT_FALSE(CellAt(s, 8, 0).value("bold", false));
   // Merges (half-open in xlrd) and their borders over the whole area.
-  QJsonArray merges = s["merges"].toArray();
-  EXPECT_TRUE(merges.contains(QJsonArray{8, 9, 6, 8}));
-  EXPECT_TRUE(merges.contains(QJsonArray{0, 1, 0, 12}));
+  json merges = s.value("merges", json());
+  EXPECT_TRUE(Contains(merges, json::array({8, 9, 6, 8})));
+  EXPECT_TRUE(Contains(merges, json::array({0, 1, 0, 12})));
   int note1 = report.GetRowCount(0) - 3, note2 = note1 + 1;  // zero-based rows of the notes
-  EXPECT_TRUE(merges.contains(QJsonArray{note1, note1 + 1, 0, 12}));
-  EXPECT_EQ(CellAt(s, note1, 0)["value"].toString(), "1、填报时，按照项级科目汇总。");
-  EXPECT_EQ(CellAt(s, note1, 5)["type"].toString(), "blank");
-  EXPECT_EQ(CellAt(s, note1, 5)["borders"].toArray(), (QJsonArray{0, 1, 0, 1}));  // top and bottom from the new-row format
-  EXPECT_EQ(CellAt(s, note2, 0)["borders"].toArray(), (QJsonArray{1, 1, 0, 1}));
-  EXPECT_EQ(CellAt(s, note2, 11)["borders"].toArray(), (QJsonArray{0, 1, 1, 1}));
+  EXPECT_TRUE(Contains(merges, json::array({note1, note1 + 1, 0, 12})));
+  EXPECT_EQ(CellAt(s, note1, 0).value("value", std::string()), "1、填报时，按照项级科目汇总。");
+  EXPECT_EQ(CellAt(s, note1, 5).value("type", std::string()), "blank");
+  EXPECT_EQ(CellAt(s, note1, 5).value("borders", json()), json::array({0, 1, 0, 1}));  // top and bottom from the new-row format
+  EXPECT_EQ(CellAt(s, note2, 0).value("borders", json()), json::array({1, 1, 0, 1}));
+  EXPECT_EQ(CellAt(s, note2, 11).value("borders", json()), json::array({0, 1, 1, 1}));
   // Widths and heights follow the sheet.
-  EXPECT_EQ(s["widths"].toObject()["4"].toInt(), static_cast<int>(std::lround((170 - 5) / 7.0 * 256)));
-  EXPECT_EQ(s["heights"].toObject()["0"].toInt(), 40 * 15);
-  EXPECT_EQ(s["print_titles"].toArray(), (QJsonArray{2, 7}));
+  EXPECT_EQ(s.at("widths").value("4", -1), static_cast<int>(std::lround((170 - 5) / 7.0 * 256)));
+  EXPECT_EQ(s.at("heights").value("0", -1), 40 * 15);
+  EXPECT_EQ(s.value("print_titles", json()), json::array({2, 7}));
 }
 
 TEST_F(XlsExport, RecordsStayWithinTheFormatsRules) {

@@ -3,14 +3,13 @@
 #include <functional>
 
 #include <QGlyphRun>
-#include <QJsonArray>
 #include <QPainter>
 #include <QImage>
 #include <QRawFont>
 #include <QTextLayout>
 #include <gtest/gtest.h>
 
-#include "tests/support/grid/TestSupport.h"
+#include "tests/support/gridpaint/PaintTestSupport.h"
 #include "platform/grid/TemplateReader.h"
 #include "platform/gridpaint/BorderRuns.h"
 #include "platform/gridpaint/FontMeasure.h"
@@ -243,14 +242,13 @@ TEST(Painter, AmountsWiderThanTheirColumnShowHashes) {
   // The workbook keeps the numbers themselves.
   const std::string xls = dir.File("wide.xls");
   ASSERT_EQ(report.ExportToExcel(xls), 1);
-  const QJsonObject book = gridtest::DumpXls(xls);
+  const nlohmann::json book = gridtest::DumpXls(xls);
   int found = 0;
-  for (const QJsonValue& v : book["sheets"].toArray().at(0).toObject()["cells"].toArray()) {
-    const QJsonObject cell = v.toObject();
-    if (cell["r"].toInt() != row - 1) continue;
-    if (cell["c"].toInt() == 5 || cell["c"].toInt() == 7) {
-      EXPECT_EQ(cell["type"].toString(), "number");
-      EXPECT_DOUBLE_EQ(std::abs(cell["value"].toDouble()), 1e300);
+  for (const nlohmann::json& cell : book.at("sheets").at(0).at("cells")) {
+    if (cell.at("r").get<int>() != row - 1) continue;
+    if (cell.at("c").get<int>() == 5 || cell.at("c").get<int>() == 7) {
+      EXPECT_EQ(cell.at("type").get<std::string>(), "number");
+      EXPECT_DOUBLE_EQ(std::abs(cell.at("value").get<double>()), 1e300);
       ++found;
     }
   }

@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "tests/support/grid/TestSupport.h"
+#include "tests/support/gridpaint/PaintTestSupport.h"
 #include "platform/gridpaint/GridPaint.h"
 #include "platform/qt/GridPreview.h"
 

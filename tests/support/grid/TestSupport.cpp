@@ -1,15 +1,19 @@
 #include "tests/support/grid/TestSupport.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
-#include <memory>
+#include <fstream>
+#include <iterator>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <QGuiApplication>
-#include <QJsonDocument>
 #include <gtest/gtest.h>
 
-#include "platform/gridpaint/GridPaint.h"
+#include "platform/grid/SafeFile.h"
 #include "platform/rtl/FormatFloat.h"
 
 namespace gridtest {
@@ -18,17 +22,34 @@ const char* const kSummaryTemplate = "支付范围划分汇总表cll5.cll";
 const char* const kDetailTemplate = "支付范围划分明细表_非国有资本cll5.cll";
 const char* const kStateDetailTemplate = "支付范围划分明细表_国有资本cll5.cll";
 
-void EnsureGui() {
-  // Never destroyed: Qt's application must not die among static destructors.
-  static QGuiApplication* app = nullptr;
-  if (app) return;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "grid_tests";
-  static char* argv[] = {name, nullptr};
-  app = new QGuiApplication(argc, argv);
-  GridPaintInitialization();
+namespace {
+// Columns of text a line holds: CJK characters are about twice as wide as ASCII.
+int TextWidthPx(const std::string& text) {
+  int px = 0;
+  for (unsigned char b : text)
+    if ((b & 0xC0) != 0x80) px += b >= 0xE0 ? 12 : 7;
+  return px;
 }
+
+int SimpleRowFit(const grid::TSheet& sheet, int row) {
+  const int line = sheet.DefaultRowHeight();
+  int lines = 1;
+  const auto& cells = sheet.Row(row).Cells;
+  for (int c = 1; c < static_cast<int>(cells.size()) && c < sheet.ColCount(); ++c) {
+    if (cells[c].Text.empty()) continue;
+    int width = sheet.ColWidth(c);
+    if (const grid::TMerge* m = sheet.MergeAt(c, row)) {
+      if (m->Row2 > m->Row1) continue;  // taller merges grow with their rows
+      for (int k = m->Col1 + 1; k <= m->Col2; ++k) width += sheet.ColWidth(k);
+    }
+    const int usable = std::max(1, width - 4);
+    lines = std::max(lines, (TextWidthPx(cells[c].Text) + usable - 1) / usable);
+  }
+  return lines * line;
+}
+}  // namespace
+
+void UseSimpleRowMeasurer() { grid::TGridReport::SetRowFitHook(&SimpleRowFit); }
 
 std::string SourceDir() {
   const char* dir = std::getenv("TALVENOR_SOURCE_DIR");
@@ -72,20 +93,86 @@ int Run(const std::string& command, std::string* out) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-namespace {
-QJsonObject Dump(const char* script, const std::string& path) {
+std::string DumpText(const char* script, const std::string& path) {
   std::string out;
   // Debian's own interpreter: it has python3-xlrd, python3-olefile and python3-openpyxl.
   int rc = Run("/usr/bin/python3 " + Quote(SourceDir() + "/tests/platform/grid/" + script) + " " + Quote(path), &out);
   EXPECT_EQ(rc, 0) << script << " rejected " << path;
-  QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(out));
-  EXPECT_TRUE(doc.isObject()) << out.substr(0, 500);
-  return doc.object();
+  return out;
 }
+
+namespace {
+nlohmann::json Dump(const char* script, const std::string& path) {
+  const std::string out = DumpText(script, path);
+  nlohmann::json doc = nlohmann::json::parse(out, nullptr, false);
+  EXPECT_TRUE(doc.is_object()) << out.substr(0, 500);
+  return doc.is_object() ? doc : nlohmann::json::object();
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Fails the Nth system call of the safe writer (counting from 1) with ENOSPC
+// and remembers which kind it was.
+struct TCountdown {
+  static inline int Left = 0;
+  static inline std::string Failed;
+  static bool Fire(const char* what) {
+    if (Left <= 0 || --Left > 0) return false;
+    Failed = what;
+    errno = ENOSPC;
+    return true;
+  }
+  static int MakeTemp(char* pattern) { return Fire("create") ? -1 : mkstemp(pattern); }
+  static int Open(const char* path, int flags) { return Fire("open") ? -1 : ::open(path, flags | O_CLOEXEC); }
+  static ssize_t Write(int fd, const void* data, size_t size) { return Fire("write") ? -1 : ::write(fd, data, size); }
+  static int Sync(int fd) { return Fire("sync") ? -1 : ::fsync(fd); }
+  static int Close(int fd) {
+    ::close(fd);  // the descriptor is gone either way, as on Linux
+    return Fire("close") ? -1 : 0;
+  }
+  static int Rename(const char* from, const char* to) { return Fire("rename") ? -1 : ::rename(from, to); }
+  static constexpr grid::TFileCalls kCalls = {&MakeTemp, &Open, &Write, &Sync, &Close, &Rename};
+};
 }  // namespace
 
-QJsonObject DumpXls(const std::string& path) { return Dump("xls_dump.py", path); }
-QJsonObject DumpXlsx(const std::string& path) { return Dump("xlsx_dump.py", path); }
+nlohmann::json DumpXls(const std::string& path) { return Dump("xls_dump.py", path); }
+nlohmann::json DumpXlsx(const std::string& path) { return Dump("xlsx_dump.py", path); }
+
+void ExpectEveryFailingCallKeepsTheTarget(const std::function<void(const std::string&)>& write, const char* file) {
+  TTempDir dir;
+  const std::string target = dir.File(file);
+  std::ofstream(target) << "old";
+  std::vector<std::string> failed;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    TCountdown::Left = n;
+    TCountdown::Failed.clear();
+    const grid::TFileCalls* saved = grid::SetFileCalls(&TCountdown::kCalls);
+    std::string error;
+    try {
+      write(target);
+    } catch (const grid::EGridError& e) {
+      error = e.Message();
+    }
+    grid::SetFileCalls(saved);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{file});
+    if (TCountdown::Failed.empty()) {
+      EXPECT_EQ(error, "");  // every call passed: the new file is in place
+      EXPECT_NE(Slurp(target), "old");
+      break;
+    }
+    failed.push_back(TCountdown::Failed);
+    EXPECT_NE(error.find(target), std::string::npos) << error;
+    EXPECT_EQ(Slurp(target), "old");
+    ASSERT_LT(n, 10000);
+  }
+  // The file reached the disk before it took the target's name.
+  for (const char* call : {"create", "sync", "rename"})
+    EXPECT_NE(std::find(failed.begin(), failed.end(), call), failed.end()) << call;
+}
 
 void FillSummaryLike(grid::TGridReport& report, int rows, bool numbers) {
   report.LoadTemplate(TemplatePath(kSummaryTemplate), "");
@@ -133,9 +220,3 @@ void FillSummaryLike(grid::TGridReport& report, int rows, bool numbers) {
 }
 
 }  // namespace gridtest
-
-// Fontconfig keeps a little memory for the process's lifetime that the leak
-// checker reports once Qt has looked up fonts; it is not ours to free.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}

@@ -1,17 +1,20 @@
 // Shared helpers of the grid engine's tests.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
-#include <QJsonObject>
+#include <nlohmann/json.hpp>
 
 #include "platform/grid/GridReport.h"
 
 namespace gridtest {
 
-// Creates the one QGuiApplication of the test process (offscreen) and
-// installs the grid painter (row fitting and printing) into the engine.
-void EnsureGui();
+// Installs a row measurer that needs no fonts: a line per column width of
+// text at a fixed width per character. For tests of the core that fill rows
+// the way the layouts do; the painter's own measure is tested with the painter.
+void UseSimpleRowMeasurer();
 
 // The source tree (TALVENOR_SOURCE_DIR) and a template in it.
 std::string SourceDir();
@@ -39,9 +42,14 @@ int Run(const std::string& command, std::string* out = nullptr);
 std::string Quote(const std::string& s);
 
 // Reads a workbook with the independent Python readers; fails the test when
-// the reader reports any defect.
-QJsonObject DumpXls(const std::string& path);
-QJsonObject DumpXlsx(const std::string& path);
+// the reader reports any defect. DumpText gives the reader's JSON as text.
+std::string DumpText(const char* script, const std::string& path);
+nlohmann::json DumpXls(const std::string& path);
+nlohmann::json DumpXlsx(const std::string& path);
+
+// Fails the writer's Nth file call for every N in turn and checks that the
+// old target stays and no temporary is left, until the write succeeds.
+void ExpectEveryFailingCallKeepsTheTarget(const std::function<void(const std::string&)>& write, const char* file);
 
 // Fills the summary template as the summary layout does: appends rows with
 // codes, names and amounts (as numbers or as formatted texts), total rows in

@@ -48,10 +48,10 @@ TEST(GridTool, ConvertsToEveryOutput) {
   ASSERT_EQ(gridtest::Run("pdftotext " + gridtest::Quote(dir.File("t.pdf")) + " -", &text), 0);
   EXPECT_NE(text.find("资本性支出"), std::string::npos);
   EXPECT_NE(text.find("共1页第1页"), std::string::npos);
-  QJsonObject xls = gridtest::DumpXls(dir.File("t.xls"));
-  EXPECT_FALSE(xls.isEmpty());
-  QJsonObject xlsx = gridtest::DumpXlsx(dir.File("t.xlsx"));
-  EXPECT_FALSE(xlsx.isEmpty());
+  nlohmann::json xls = gridtest::DumpXls(dir.File("t.xls"));
+  EXPECT_FALSE(xls.empty());
+  nlohmann::json xlsx = gridtest::DumpXlsx(dir.File("t.xlsx"));
+  EXPECT_FALSE(xlsx.empty());
 }
 
 }  // namespace
