@@ -38,17 +38,17 @@ void PlugInModuleFinalization()
 }
 
 constexpr TUnit kUnits[] = {
-  {nullptr, ClassesFinalization},
-  {FormsInitialization, FormsFinalization},
-  {RealisationInitialization, RealisationFinalization},
-  {GridPaintInitialization, GridPaintFinalization},
-  {reportcontrolInitialization, nullptr},
-  {componentsInitialization, nullptr},
-  {checkTreeInitialization, nullptr},
-  {untClassRegistInitialization, untClassRegistFinalization},
-  {gunPlugInPatternInitialization, gunPlugInPatternFinalization},
-  {bwnTalvenorInitialization, nullptr},
-  {InitPlugInModule, PlugInModuleFinalization},
+    {nullptr, ClassesFinalization},
+    {FormsInitialization, FormsFinalization},
+    {RealisationInitialization, RealisationFinalization},
+    {GridPaintInitialization, GridPaintFinalization},
+    {reportcontrolInitialization, nullptr},
+    {componentsInitialization, nullptr},
+    {checkTreeInitialization, nullptr},
+    {untClassRegistInitialization, untClassRegistFinalization},
+    {gunPlugInPatternInitialization, gunPlugInPatternFinalization},
+    {bwnTalvenorInitialization, nullptr},
+    {InitPlugInModule, PlugInModuleFinalization},
 };
 
 }  // namespace

@@ -27,7 +27,7 @@ void KeepFailure(std::string message)
   std::lock_guard g(FailureLock);
   LastDefQueryFailure = std::move(message);
 }
-}
+}  // namespace
 
 // ---- TARQuery -------------------------------------------------------------------
 

@@ -21,7 +21,8 @@ bool Has(const std::string& text, TKeys keys)
 
 bool NamesAKind(const std::string& text)
 {
-  return Has(text, kAccess) || Has(text, kSqlServer) || Has(text, kOracle) || Has(text, kSQLite) || Has(text, kPostgreSQL);
+  return Has(text, kAccess) || Has(text, kSqlServer) || Has(text, kOracle) || Has(text, kSQLite) ||
+         Has(text, kPostgreSQL);
 }
 
 // The text the kind tests search, read anew on every call: the upper-cased
@@ -46,7 +47,8 @@ std::string CaseForm(const std::string& expression, const std::vector<std::strin
 {
   std::string s = " CASE  ";
   const size_t n = values.size();
-  for (size_t k = 0; k + 1 < n; k += 2) s += " WHEN " + expression + afterExpr + "=" + values[k] + " THEN " + values[k + 1] + " ";
+  for (size_t k = 0; k + 1 < n; k += 2)
+    s += " WHEN " + expression + afterExpr + "=" + values[k] + " THEN " + values[k + 1] + " ";
   if (n % 2 == 1) s += " ELSE " + values[n - 1] + " ";
   s += " END ";
   s += " ";
@@ -75,8 +77,7 @@ TSqlKind SqlKind(TAdoConn* c)
 std::string IifChain(const std::string& expression, const std::vector<std::string>& values)
 {
   const size_t n = values.size();
-  if (n <= 3)
-    return " IIF(" + expression + "=" + values.at(0) + "," + values.at(1) + "," + values.back() + ")";
+  if (n <= 3) return " IIF(" + expression + "=" + values.at(0) + "," + values.at(1) + "," + values.back() + ")";
   std::vector<std::string> rest(values.begin() + 2, values.end());
   return " IIF(" + expression + "=" + values[0] + "," + values[1] + ",(" + IifChain(expression, rest) + "))";
 }
@@ -120,10 +121,7 @@ std::string SubstrFunc(TSqlKind kind)
   }
 }
 
-std::string ConcatOp(TSqlKind kind)
-{
-  return kind == TSqlKind::SQLite || kind == TSqlKind::PostgreSQL ? "||" : "+";
-}
+std::string ConcatOp(TSqlKind kind) { return kind == TSqlKind::SQLite || kind == TSqlKind::PostgreSQL ? "||" : "+"; }
 
 std::string LengthFunc(TSqlKind kind)
 {

@@ -168,7 +168,8 @@ void RunStep(THost& host, const TBatchStep& s, std::ostream& out, TBatchServices
     auto* box = static_cast<TComboBox*>(WindowPart(host, pick ? "cobBType" : "cobMid", "TComboBox", window));
     int index = box->Items()->IndexOf(s.arg);
     if (index < 0)
-      throw Exception("the step " + s.name + " knows no " + (pick ? "budget type" : "fund nature") + " '" + s.arg + "'");
+      throw Exception("the step " + s.name + " knows no " + (pick ? "budget type" : "fund nature") + " '" + s.arg +
+                      "'");
     try {
       box->UserSelect(index);
     } catch (...) {

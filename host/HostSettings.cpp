@@ -17,8 +17,8 @@ struct TReadState {
 // the provider's name (so versioned names such as "SQLOLEDB.1" count).
 bool KnownProvider(const std::string& provider)
 {
-  static const char* const known[] = {"SQLITE",  "POSTGRES", "MSDASQL", "ODBC",     "SQLOLEDB", "MSSQL",
-                                      "SQL SERVER", "JET.OLEDB", "ACCESS", "ORAOLEDB", "MSDAORA",  "ORACLE"};
+  static const char* const known[] = {"SQLITE",     "POSTGRES",  "MSDASQL", "ODBC",     "SQLOLEDB", "MSSQL",
+                                      "SQL SERVER", "JET.OLEDB", "ACCESS",  "ORAOLEDB", "MSDAORA",  "ORACLE"};
   const std::string upper = UpperCase(provider);
   for (const char* k : known)
     if (upper.find(k) != std::string::npos) return true;
@@ -96,8 +96,7 @@ int OnValue(void* user, const char* section, const char* name, const char* value
       if (!v.empty() && (v.size() < 5 || !EndsText(".pdf", v)))
         return fail("pdf must name a file ending in .pdf, not '" + std::string(value) + "'");
       s.printerPdf = value;
-    } else
-      return fail("unknown setting '" + std::string(name) + "' in [printer]");
+    } else return fail("unknown setting '" + std::string(name) + "' in [printer]");
   } else {
     return fail("unknown section [" + std::string(section) + "]");
   }

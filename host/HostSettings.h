@@ -11,15 +11,15 @@
 class TPrinter;
 
 struct THostSettings {
-  std::string file;         // the settings file as given
-  std::string directory;    // its folder: relative paths are taken from here
+  std::string file;       // the settings file as given
+  std::string directory;  // its folder: relative paths are taken from here
   int budgetYear = 0;
   std::string title = "财政预算管理系统";
-  std::string library;      // the plug-in library; empty: beside the host
+  std::string library;  // the plug-in library; empty: beside the host
   std::string userName;
   std::string levelFlag;
   std::string departmentCode;  // its row of pubdept, class and name included, is the department
-  std::string printerPdf;   // a PDF file that stands for the printer, or empty
+  std::string printerPdf;      // a PDF file that stands for the printer, or empty
   // Every connection and every system parameter is handed to the plug-in
   // through the host context; the report itself uses only the connection
   // "Def" and parameter 11, the templates' folder (kept with its trailing '/').

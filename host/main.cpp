@@ -136,9 +136,10 @@ int main(int argc, char** argv)
     return 1;
   }
   if (!ChoosePlatform(batch)) {
-    std::fputs("talvenor-host: the frame window needs a display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-               "use --batch to run without one\n",
-               stderr);
+    std::fputs(
+        "talvenor-host: the frame window needs a display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+        "use --batch to run without one\n",
+        stderr);
     return 1;
   }
   TRuntimeDir runtimeDir;  // outlives the units: Qt lets go of it first

@@ -17,10 +17,10 @@ class TApplication;
 class TScreen;
 
 struct TPlugInInfo {
-  int32_t PlugInID;             // the host's; handed back in ReleasePlugIn
-  const char* ModuleName;       // written by the plug-in
-  const char* SystemName;       // written by the plug-in
-  const char* Description;      // written by the plug-in
+  int32_t PlugInID;         // the host's; handed back in ReleasePlugIn
+  const char* ModuleName;   // written by the plug-in
+  const char* SystemName;   // written by the plug-in
+  const char* Description;  // written by the plug-in
 };
 
 struct TPlugInParam {

@@ -7,8 +7,7 @@ const TGUID IID_IObjectFactory{0xD9B7D17E, 0xF1AD, 0x4740, {0xB4, 0xD6, 0x33, 0x
 
 constinit const TClassInfo TObjectFactory::ClassInfo_ = PlainClass<TObjectFactory>("TObjectFactory");
 
-TObjectFactory::TObjectFactory()
-    : FPointerList(new TLockedList<TPointerEntry>), FObjectList(new TLockedList<TObject*>)
+TObjectFactory::TObjectFactory() : FPointerList(new TLockedList<TPointerEntry>), FObjectList(new TLockedList<TObject*>)
 {
 }
 

@@ -13,7 +13,8 @@ constexpr TMethodInfo kMethods[] = {
 };
 }  // namespace
 
-constinit const TClassInfo TfrmBase::ClassInfo_ = ComponentClass<TfrmBase>("TfrmBase", {}, {}, kMethods, &FormResource_wnBase);
+constinit const TClassInfo TfrmBase::ClassInfo_ =
+    ComponentClass<TfrmBase>("TfrmBase", {}, {}, kMethods, &FormResource_wnBase);
 
 TfrmBase::~TfrmBase()
 {

@@ -19,16 +19,17 @@ extern const TIconResource IconResource_talvenor_report;
 namespace {
 
 constexpr TFieldInfo kFields[] = {
-    T_FIELD(TbfrmTalvenor, tbnExit),      T_FIELD(TbfrmTalvenor, tbnPrint),     T_FIELD(TbfrmTalvenor, tbnPrintView),
-    T_FIELD(TbfrmTalvenor, ToolButton4),  T_FIELD(TbfrmTalvenor, tbtnExcel),    T_FIELD(TbfrmTalvenor, dtrvEid),
-    T_FIELD(TbfrmTalvenor, ImageList1),   T_FIELD(TbfrmTalvenor, imgList),      T_FIELD(TbfrmTalvenor, ctrvList),      T_FIELD(TbfrmTalvenor, N4),           T_FIELD(TbfrmTalvenor, N5),
-    T_FIELD(TbfrmTalvenor, N6),           T_FIELD(TbfrmTalvenor, N7),           T_FIELD(TbfrmTalvenor, N8),
-    T_FIELD(TbfrmTalvenor, N1),           T_FIELD(TbfrmTalvenor, EXCEL1),       T_FIELD(TbfrmTalvenor, cllBudget),
-    T_FIELD(TbfrmTalvenor, Panel1),       T_FIELD(TbfrmTalvenor, Panel2),       T_FIELD(TbfrmTalvenor, cllExpExcel),
-    T_FIELD(TbfrmTalvenor, ToolButton1),  T_FIELD(TbfrmTalvenor, pnlType),      T_FIELD(TbfrmTalvenor, cbNum),
-    T_FIELD(TbfrmTalvenor, sd),           T_FIELD(TbfrmTalvenor, pnprocess),    T_FIELD(TbfrmTalvenor, Label6),
-    T_FIELD(TbfrmTalvenor, Label8),       T_FIELD(TbfrmTalvenor, ProgressBar1), T_FIELD(TbfrmTalvenor, cobBType),
-    T_FIELD(TbfrmTalvenor, Label2),       T_FIELD(TbfrmTalvenor, cobMid),       T_FIELD(TbfrmTalvenor, Label1),
+    T_FIELD(TbfrmTalvenor, tbnExit),      T_FIELD(TbfrmTalvenor, tbnPrint),    T_FIELD(TbfrmTalvenor, tbnPrintView),
+    T_FIELD(TbfrmTalvenor, ToolButton4),  T_FIELD(TbfrmTalvenor, tbtnExcel),   T_FIELD(TbfrmTalvenor, dtrvEid),
+    T_FIELD(TbfrmTalvenor, ImageList1),   T_FIELD(TbfrmTalvenor, imgList),     T_FIELD(TbfrmTalvenor, ctrvList),
+    T_FIELD(TbfrmTalvenor, N4),           T_FIELD(TbfrmTalvenor, N5),          T_FIELD(TbfrmTalvenor, N6),
+    T_FIELD(TbfrmTalvenor, N7),           T_FIELD(TbfrmTalvenor, N8),          T_FIELD(TbfrmTalvenor, N1),
+    T_FIELD(TbfrmTalvenor, EXCEL1),       T_FIELD(TbfrmTalvenor, cllBudget),   T_FIELD(TbfrmTalvenor, Panel1),
+    T_FIELD(TbfrmTalvenor, Panel2),       T_FIELD(TbfrmTalvenor, cllExpExcel), T_FIELD(TbfrmTalvenor, ToolButton1),
+    T_FIELD(TbfrmTalvenor, pnlType),      T_FIELD(TbfrmTalvenor, cbNum),       T_FIELD(TbfrmTalvenor, sd),
+    T_FIELD(TbfrmTalvenor, pnprocess),    T_FIELD(TbfrmTalvenor, Label6),      T_FIELD(TbfrmTalvenor, Label8),
+    T_FIELD(TbfrmTalvenor, ProgressBar1), T_FIELD(TbfrmTalvenor, cobBType),    T_FIELD(TbfrmTalvenor, Label2),
+    T_FIELD(TbfrmTalvenor, cobMid),       T_FIELD(TbfrmTalvenor, Label1),
 };
 
 constexpr TMethodInfo kMethods[] = {
@@ -78,8 +79,7 @@ std::string SafeFileName(const std::string& name)
     if (c1) ++i;
     if (c1 || c < 0x20 || c == 0x7F || std::string_view("/\\:*?\"<>|").find(char(c)) != std::string_view::npos)
       out += '_';
-    else
-      out += char(c);
+    else out += char(c);
   }
   if (!out.empty() && (out[0] == '.' || out[0] == '-')) out[0] = '_';
   return out;
@@ -261,8 +261,8 @@ bool TbfrmTalvenor::ExportWorkbook()
   for (int i = 0; i < cobMid->Items()->Count(); ++i) {
     cobMid->SetItemIndex(i);
     FillExportReport();
-    cllExpExcel->ExportToExcel(folder + SafeFileName(Year() + "年国库集中支付改革" + cobBType->Text() + EntryPart() +
-                                                     kFileNameTail));
+    cllExpExcel->ExportToExcel(
+        folder + SafeFileName(Year() + "年国库集中支付改革" + cobBType->Text() + EntryPart() + kFileNameTail));
     any = true;
   }
   return any;

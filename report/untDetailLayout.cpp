@@ -29,8 +29,11 @@ constexpr int kFirstRow = 8;  // the template's last row is 7
 class TDetailLayout {
 public:
   TDetailLayout(TCell5* cll, const std::string& mid, bool asNumbers, bool deptLevelUser)
-    : FCll(cll), FStateCapital(mid == "31"), FNumbers(asNumbers), FDeptLevel(deptLevelUser),
-      FColumns(FStateCapital ? 16 : 14)
+      : FCll(cll),
+        FStateCapital(mid == "31"),
+        FNumbers(asNumbers),
+        FDeptLevel(deptLevelUser),
+        FColumns(FStateCapital ? 16 : 14)
   {
   }
 

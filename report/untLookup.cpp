@@ -6,8 +6,7 @@
 
 const char* const kAllEntry = "<全部>";
 
-bool LookupValue(const std::string& table, const std::string& column, const std::string& condition,
-                 std::string& value)
+bool LookupValue(const std::string& table, const std::string& column, const std::string& condition, std::string& value)
 {
   value.clear();
   std::string sql = " select " + column + " from " + table + " where 1=1";

@@ -8,8 +8,7 @@ class TComboBox;
 // The text of COLUMN in the first row of TABLE matching CONDITION (SQL text
 // appended after " and " when it is not blank). False, with VALUE empty, when
 // the statement fails or finds no row.
-bool LookupValue(const std::string& table, const std::string& column, const std::string& condition,
-                 std::string& value);
+bool LookupValue(const std::string& table, const std::string& column, const std::string& condition, std::string& value);
 // The code of the fund nature named NAME (blanks trimmed).
 bool MoneyKindIdByName(const std::string& name, std::string& id);
 // Replaces the combo's items with column "name" of SQL's rows, after "<全部>"

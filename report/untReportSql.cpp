@@ -55,7 +55,8 @@ std::string Terms(TSqlKind kind, const std::string& e, std::initializer_list<TTe
 // The condition all three statements share, after LEAD: the budget year, the
 // units under the prefix, MIDDLE (payment, status and budget-type tests) and
 // the department class.
-std::string SharedFilter(const char* lead, int year, const std::string& prefix, const std::string& middle, int deptClass)
+std::string SharedFilter(const char* lead, int year, const std::string& prefix, const std::string& middle,
+                         int deptClass)
 {
   return std::string(lead) + "datayear=" + std::to_string(year) + " and eid like '" + Q(prefix) + "%' " + middle +
          " and deptclass='" + std::to_string(deptClass) + "' ";
@@ -65,10 +66,10 @@ std::string SharedFilter(const char* lead, int year, const std::string& prefix, 
 std::string SumFilter(const char* lead, const TSumInputs& in, const char* pid)
 {
   const std::string bt = Q(in.bType);
-  return SharedFilter(lead, in.budgetYear, in.deptPrefix,
-                      pid + std::string(" and BType='") + bt + "' and BKid = '21' and IPid <> '22' and BTypeChild='" + bt +
-                        "' ",
-                      in.deptClass);
+  return SharedFilter(
+      lead, in.budgetYear, in.deptPrefix,
+      pid + std::string(" and BType='") + bt + "' and BKid = '21' and IPid <> '22' and BTypeChild='" + bt + "' ",
+      in.deptClass);
 }
 
 }  // namespace
@@ -86,8 +87,8 @@ std::string BuildListFilter(const TReportState& state, TListFilterKind kind)
 
 int FillFundNatureList(TComboBox* combo, const TReportState& state, TListFilterKind kind)
 {
-  return FillMoneyKindCombo(combo, " and mid in (select distinct mid from busibudgetadj " + BuildListFilter(state, kind) + ")",
-                            true);
+  return FillMoneyKindCombo(
+      combo, " and mid in (select distinct mid from busibudgetadj " + BuildListFilter(state, kind) + ")", true);
 }
 
 std::string FundNatureWord(const std::string& mid)
@@ -148,19 +149,24 @@ std::string ComposeSumSQL(const TSumInputs& in, TSqlKind kind)
   const std::string F = SumFilter(" and ", in, " and pid<>'' ");
 
   std::string b0 =
-    "select 0 as orderid,'' as mid,'' as mname,'' as bid,'' as bname,'' as lei,'' as kuan,'' as xiang,"
-    "sum(BudgMoney)/10000 as summ,0 as jbsb,0 as xmsb,";
-  b0 += Terms(kind, "(ipid", {{"'11' or ipid='17') and pid='10' ", "/10000 as jbzj,"},
-                        {"'11' or ipid='17') and pid='20' ", "/10000 as jbsq,"},
-                        {"'12' or ipid='18') and pid='10' ", "/10000 as xmzj,"},
-                        {"'12' or ipid='18') and pid='20' ", "/10000 as xmsq, "}});
+      "select 0 as orderid,'' as mid,'' as mname,'' as bid,'' as bname,'' as lei,'' as kuan,'' as xiang,"
+      "sum(BudgMoney)/10000 as summ,0 as jbsb,0 as xmsb,";
+  b0 += Terms(kind, "(ipid",
+              {{"'11' or ipid='17') and pid='10' ", "/10000 as jbzj,"},
+               {"'11' or ipid='17') and pid='20' ", "/10000 as jbsq,"},
+               {"'12' or ipid='18') and pid='10' ", "/10000 as xmzj,"},
+               {"'12' or ipid='18') and pid='20' ", "/10000 as xmsq, "}});
   b0 += Terms(kind, "ipid", {{"'19' and pid='10' ", "/10000 as gyqtzj,"}, {"'19' and pid='20' ", "/10000 as gyqtsq "}});
   b0 += std::string(" from vwbudgetAdj ") + " where 1=1 " + F;
 
   auto L1 = [kind] {
-    return Terms(kind, "ipid", {{"'11' and pid='31' ", " as jbsb,"}, {"'12' and pid='31' ", " as xmsb,"},
-                          {"'11' and pid='10' ", " as jbzj,"}, {"'11' and pid='20' ", " as jbsq,"},
-                          {"'12' and pid='10' ", " as xmzj,"}, {"'12' and pid='20' ", " as xmsq, "}});
+    return Terms(kind, "ipid",
+                 {{"'11' and pid='31' ", " as jbsb,"},
+                  {"'12' and pid='31' ", " as xmsb,"},
+                  {"'11' and pid='10' ", " as jbzj,"},
+                  {"'11' and pid='20' ", " as jbsq,"},
+                  {"'12' and pid='10' ", " as xmzj,"},
+                  {"'12' and pid='20' ", " as xmsq, "}});
   };
   std::string b1 = "select 1 as orderid,b.mid,b.mname,b.bid,b.bname," + CodeColumns(kind) +
                    "b.summ/10000 as summ,b.jbsb/10000 as jbsb,b.xmsb/10000 as xmsb,"
@@ -175,8 +181,11 @@ std::string ComposeSumSQL(const TSumInputs& in, TSqlKind kind)
   b1 += ") b ";
 
   auto L2 = [kind] {
-    return Terms(kind, "ipid", {{"'11' and pid='10' ", " as jbzj,"}, {"'11' and pid='20' ", " as jbsq,"},
-                          {"'12' and pid='10' ", " as xmzj,"}, {"'12' and pid='20' ", " as xmsq "}});
+    return Terms(kind, "ipid",
+                 {{"'11' and pid='10' ", " as jbzj,"},
+                  {"'11' and pid='20' ", " as jbsq,"},
+                  {"'12' and pid='10' ", " as xmzj,"},
+                  {"'12' and pid='20' ", " as xmsq "}});
   };
   std::string b2 = "select 2 as orderid,b.mid,b.mname,b.bid,b.bname," + CodeColumns(kind) +
                    "b.summ/10000 as summ,0 as jbsb,0 as xmsb,"
@@ -204,9 +213,13 @@ std::string ComposeSumSQL(const TSumInputs& in, TSqlKind kind)
   b3 += ") b ";
 
   auto L4 = [kind] {
-    return Terms(kind, "ipid", {{"'17' and pid='10' ", " as jbzj,"}, {"'17' and pid='20' ", " as jbsq,"},
-                          {"'18' and pid='10' ", " as xmzj,"}, {"'18' and pid='20' ", " as xmsq, "},
-                          {"'19' and pid='10' ", " as gyqtzj,"}, {"'19' and pid='20' ", " as gyqtsq "}});
+    return Terms(kind, "ipid",
+                 {{"'17' and pid='10' ", " as jbzj,"},
+                  {"'17' and pid='20' ", " as jbsq,"},
+                  {"'18' and pid='10' ", " as xmzj,"},
+                  {"'18' and pid='20' ", " as xmsq, "},
+                  {"'19' and pid='10' ", " as gyqtzj,"},
+                  {"'19' and pid='20' ", " as gyqtsq "}});
   };
   std::string b4 = "select 4 as orderid,b.mid,b.mname,b.bid,b.bname," + CodeColumns(kind) +
                    "b.summ/10000 as summ,0 as jbsb,0 as xmsb,"
@@ -216,12 +229,12 @@ std::string ComposeSumSQL(const TSumInputs& in, TSqlKind kind)
   b4 += "      select '' as mid,'国有资本经营预算合计' as mname,'' as bid,'' as bname,sum(BudgMoney) as summ," + L4() +
         "      from vwbudgetadj" + "      where 1=1 " + F + " and mid='31' ";
   b4 += "      union all ";
-  b4 += "      select mid,mname,bid,bname,sum(BudgMoney) as summ," + L4() + "      from vwbudgetadj" + "      where 1=1 " +
-        F + " and mid='31' " + "      group by mid,mname,bid,bname ";
+  b4 += "      select mid,mname,bid,bname,sum(BudgMoney) as summ," + L4() + "      from vwbudgetadj" +
+        "      where 1=1 " + F + " and mid='31' " + "      group by mid,mname,bid,bname ";
   b4 += ") b ";
 
   return "select * from (" + b0 + " union all " + b1 + " union all " + b2 + " union all " + b3 + " union all " + b4 +
-        ") t where summ>0 order by orderid,bid ";
+         ") t where summ>0 order by orderid,bid ";
 }
 
 void BuildSumSQL(const TReportState& state, std::string& sql)
@@ -252,21 +265,21 @@ std::string ComposeDetailSQL(const TDetailInputs& in) { return ComposeDetailSQL(
 
 std::string ComposeDetailSQL(const TDetailInputs& in, TSqlKind kind)
 {
-  std::string F = SharedFilter(" and ", in.budgetYear, in.deptPrefix,
-                               " and pid<>'' and status='1'  " + std::string(" and BType='") + Q(in.bType) + "' ",
-                               in.deptClass);
+  std::string F =
+      SharedFilter(" and ", in.budgetYear, in.deptPrefix,
+                   " and pid<>'' and status='1'  " + std::string(" and BType='") + Q(in.bType) + "' ", in.deptClass);
   if (!in.fundNature.empty()) F += " and mid='" + Q(in.fundNature) + "'";
 
   static const TTermPiece kNine[9][2] = {
-    {{"'11' and pid='31' ", "/10000 as jbsb,"}, {"'11' and pid='31' ", " as jbsb,"}},
-    {{"'12' and pid='31' ", "/10000 as xmsb,"}, {"'12' and pid='31' ", " as xmsb,"}},
-    {{"'11' and pid='10' ", "/10000 as jbzj,"}, {"'11' and pid='10' ", " as jbzj,"}},
-    {{"'11' and pid='20' ", "/10000 as jbsq,"}, {"'11' and pid='20' ", " as jbsq,"}},
-    {{"'12' and pid='10' ", "/10000 as xmzj,"}, {"'12' and pid='10' ", " as xmzj,"}},
-    {{"'12' and pid='20' ", "/10000 as xmsq, "}, {"'12' and pid='20' ", " as xmsq, "}},
-    {{"'17' and pid='10' ", "/10000 as gyzb,"}, {"'17' and pid='10' ", " as gyzb,"}},
-    {{"'18' and pid='10' ", "/10000 as gyfy,"}, {"'18' and pid='10' ", " as gyfy,"}},
-    {{"'19' and pid='10' ", "/10000 as gyqt "}, {"'19' and pid='10' ", " as gyqt "}},
+      {{"'11' and pid='31' ", "/10000 as jbsb,"}, {"'11' and pid='31' ", " as jbsb,"}},
+      {{"'12' and pid='31' ", "/10000 as xmsb,"}, {"'12' and pid='31' ", " as xmsb,"}},
+      {{"'11' and pid='10' ", "/10000 as jbzj,"}, {"'11' and pid='10' ", " as jbzj,"}},
+      {{"'11' and pid='20' ", "/10000 as jbsq,"}, {"'11' and pid='20' ", " as jbsq,"}},
+      {{"'12' and pid='10' ", "/10000 as xmzj,"}, {"'12' and pid='10' ", " as xmzj,"}},
+      {{"'12' and pid='20' ", "/10000 as xmsq, "}, {"'12' and pid='20' ", " as xmsq, "}},
+      {{"'17' and pid='10' ", "/10000 as gyzb,"}, {"'17' and pid='10' ", " as gyzb,"}},
+      {{"'18' and pid='10' ", "/10000 as gyfy,"}, {"'18' and pid='10' ", " as gyfy,"}},
+      {{"'19' and pid='10' ", "/10000 as gyqt "}, {"'19' and pid='10' ", " as gyqt "}},
   };
   // BLOCK0 picks the pieces that divide at once; FROM skips the first terms.
   auto nine = [kind](bool block0, int from) {
@@ -277,7 +290,8 @@ std::string ComposeDetailSQL(const TDetailInputs& in, TSqlKind kind)
     }
     return s;
   };
-  const std::string unitExpr = CondExpr(kind, LengthFunc(kind) + "(eid)", {"'3'", "eid" + ConcatOp(kind) + "'001'", "eid"});
+  const std::string unitExpr =
+      CondExpr(kind, LengthFunc(kind) + "(eid)", {"'3'", "eid" + ConcatOp(kind) + "'001'", "eid"});
 
   std::string text;
   if (!in.soleUnit) {

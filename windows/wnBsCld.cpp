@@ -7,7 +7,7 @@ extern const TFormResource FormResource_wnBsCld;
 
 namespace {
 constexpr TFieldInfo kFields[] = {
-    T_FIELD(TfrmBsCld, mnuChildMain), T_FIELD(TfrmBsCld, mitemOption), T_FIELD(TfrmBsCld, mitemDataVind),
+    T_FIELD(TfrmBsCld, mnuChildMain), T_FIELD(TfrmBsCld, mitemOption),  T_FIELD(TfrmBsCld, mitemDataVind),
     T_FIELD(TfrmBsCld, ctblChild),    T_FIELD(TfrmBsCld, tblChildMain),
 };
 constexpr TMethodInfo kMethods[] = {

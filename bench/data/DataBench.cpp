@@ -44,7 +44,9 @@ std::string PgSchemaFor(const std::string& conninfo, int lines)
   PGconn* c = PQconnectdb(conninfo.c_str());
   if (PQstatus(c) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(c));
   PGresult* r = PQexec(c, ("select count(*) from pg_class k join pg_namespace n on n.oid=k.relnamespace "
-                           "where n.nspname='" + schema + "' and k.relname='busibudgetadj'").c_str());
+                           "where n.nspname='" +
+                           schema + "' and k.relname='busibudgetadj'")
+                              .c_str());
   bool exists = std::string(PQgetvalue(r, 0, 0)) != "0";
   PQclear(r);
   PQclear(PQexec(c, ("create schema if not exists " + schema).c_str()));
@@ -134,7 +136,8 @@ void BenchSqliteC(benchmark::State& state, std::string path, std::string provide
   std::string sql = detail ? DetailStatement(&conn, Filter(true)) : SummaryStatement(&conn, Filter(false));
   for (auto _ : state) {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+      throw std::runtime_error(sqlite3_errmsg(db));
     std::vector<std::string> texts;
     std::vector<double> numbers;
     int rows = 0;
@@ -193,9 +196,12 @@ int main(int argc, char** argv)
     for (bool detail : {false, true}) {
       std::string name = std::string(detail ? "detail" : "summary") + "/" + std::to_string(lines);
       benchmark::RegisterBenchmark(("SQLite/ado/" + name).c_str(), BenchAdo, side, detail)
-        ->Iterations(iters)->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark(("SQLite/capi/" + name).c_str(), BenchSqliteC, path, std::string("Provider=SQLite"), detail)
-        ->Iterations(iters)->Unit(benchmark::kMillisecond);
+          ->Iterations(iters)
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("SQLite/capi/" + name).c_str(), BenchSqliteC, path, std::string("Provider=SQLite"),
+                                   detail)
+          ->Iterations(iters)
+          ->Unit(benchmark::kMillisecond);
     }
     if (const char* pg = std::getenv("TALVENOR_TEST_PG"); pg && *pg) {
       std::string schema = PgSchemaFor(pg, lines);
@@ -203,9 +209,11 @@ int main(int argc, char** argv)
       for (bool detail : {false, true}) {
         std::string name = std::string(detail ? "detail" : "summary") + "/" + std::to_string(lines);
         benchmark::RegisterBenchmark(("PostgreSQL/ado/" + name).c_str(), BenchAdo, pside, detail)
-          ->Iterations(iters)->Unit(benchmark::kMillisecond);
+            ->Iterations(iters)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("PostgreSQL/libpq/" + name).c_str(), BenchLibpq, std::string(pg), schema, detail)
-          ->Iterations(iters)->Unit(benchmark::kMillisecond);
+            ->Iterations(iters)
+            ->Unit(benchmark::kMillisecond);
       }
     }
   }

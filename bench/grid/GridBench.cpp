@@ -23,7 +23,8 @@ namespace {
 
 const int kRows = 50000;
 
-std::string Template() {
+std::string Template()
+{
   const char* dir = std::getenv("TALVENOR_SOURCE_DIR");
   return std::string(dir ? dir : TALVENOR_SOURCE_DIR_DEFAULT) + "/templates/支付范围划分明细表_非国有资本cll5.cll";
 }
@@ -32,7 +33,8 @@ std::string Template() {
 // the PDF before and after a change); otherwise a temporary folder is used.
 bool KeepOutput() { return !qEnvironmentVariableIsEmpty("GRID_BENCH_OUT"); }
 
-std::string OutDir() {
+std::string OutDir()
+{
   static std::string dir = [] {
     if (KeepOutput()) return qEnvironmentVariable("GRID_BENCH_OUT").toStdString();
     std::string d = (std::filesystem::temp_directory_path() / "gridbench.XXXXXX").string();
@@ -43,7 +45,8 @@ std::string OutDir() {
 
 // One table of rows x 14 columns, as the detail layout writes it in number
 // mode (amounts as numbers) or text mode (amounts formatted).
-void Fill(grid::TGridReport& report, int rows, bool numbers) {
+void Fill(grid::TGridReport& report, int rows, bool numbers)
+{
   report.LoadTemplate(Template(), "");
   report.SetCellText(1, 1, 0, "某部门2013年国库集中支付改革公共财政预算范围划分明细建议表");
   report.SetCellText(4, 2, 0, "（按‘二上’预算数核定）");
@@ -77,7 +80,8 @@ void Fill(grid::TGridReport& report, int rows, bool numbers) {
   report.SetPageNumbering("", "共&S页第&P页", "");
 }
 
-grid::TGridReport& Filled() {
+grid::TGridReport& Filled()
+{
   static std::unique_ptr<grid::TGridReport> report = [] {
     auto r = std::make_unique<grid::TGridReport>();
     Fill(*r, kRows, true);
@@ -86,7 +90,8 @@ grid::TGridReport& Filled() {
   return *report;
 }
 
-void BM_Fill50kRowsNumbers(benchmark::State& state) {
+void BM_Fill50kRowsNumbers(benchmark::State& state)
+{
   for (auto _ : state) {
     grid::TGridReport report;
     Fill(report, kRows, true);
@@ -96,7 +101,8 @@ void BM_Fill50kRowsNumbers(benchmark::State& state) {
 }
 BENCHMARK(BM_Fill50kRowsNumbers)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_Fill50kRowsTexts(benchmark::State& state) {
+void BM_Fill50kRowsTexts(benchmark::State& state)
+{
   for (auto _ : state) {
     grid::TGridReport report;
     Fill(report, kRows, false);
@@ -106,7 +112,8 @@ void BM_Fill50kRowsTexts(benchmark::State& state) {
 BENCHMARK(BM_Fill50kRowsTexts)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Heap bytes per filled cell, template and formats included.
-void BM_MemoryPerCell(benchmark::State& state) {
+void BM_MemoryPerCell(benchmark::State& state)
+{
   for (auto _ : state) {
     malloc_trim(0);
     size_t before = mallinfo2().uordblks;
@@ -120,14 +127,16 @@ void BM_MemoryPerCell(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoryPerCell)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_WriteXls(benchmark::State& state) {
+void BM_WriteXls(benchmark::State& state)
+{
   grid::TGridReport& report = Filled();
   for (auto _ : state) grid::WriteXls(report.Workbook(), OutDir() + "/bench.xls");
   state.counters["MB"] = std::filesystem::file_size(OutDir() + "/bench.xls") / 1e6;
 }
 BENCHMARK(BM_WriteXls)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_WriteXlsxLibxlsxwriter(benchmark::State& state) {
+void BM_WriteXlsxLibxlsxwriter(benchmark::State& state)
+{
   grid::TGridReport& report = Filled();
   for (auto _ : state) grid::WriteXlsx(report.Workbook(), OutDir() + "/bench.xlsx");
   state.counters["MB"] = std::filesystem::file_size(OutDir() + "/bench.xlsx") / 1e6;
@@ -138,7 +147,8 @@ BENCHMARK(BM_WriteXlsxLibxlsxwriter)->Unit(benchmark::kMillisecond)->Iterations(
 // each row as the next one starts. It takes the same texts, numbers (one
 // "#,##0.00" format) and row heights in row order, but neither the merges nor
 // the cell styles, which that mode cannot place once their rows are gone.
-void BM_WriteXlsxConstantMemory(benchmark::State& state) {
+void BM_WriteXlsxConstantMemory(benchmark::State& state)
+{
   const grid::TSheet& sheet = Filled().Workbook().Sheet(0);
   const std::string path = OutDir() + "/bench-constant.xlsx";
   std::string tmpdir = OutDir();
@@ -170,7 +180,8 @@ void BM_WriteXlsxConstantMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteXlsxConstantMemory)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_RenderPdf(benchmark::State& state) {
+void BM_RenderPdf(benchmark::State& state)
+{
   grid::TGridReport& report = Filled();
   int pages = 0;
   for (auto _ : state) pages = grid::RenderPdf(report.Workbook().Sheet(0), OutDir() + "/bench.pdf");
@@ -181,7 +192,8 @@ BENCHMARK(BM_RenderPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   int qtArgc = 1;
   QGuiApplication app(qtArgc, argv);

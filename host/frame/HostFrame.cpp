@@ -12,19 +12,19 @@ extern const TIconResource IconResource_talvenor_host;
 namespace {
 
 constexpr TFieldInfo kFields[] = {
-    T_FIELD(THostFrame, mnuHostMain),     T_FIELD(THostFrame, mitemSystem),  T_FIELD(THostFrame, mitemExit),
+    T_FIELD(THostFrame, mnuHostMain),     T_FIELD(THostFrame, mitemSystem),     T_FIELD(THostFrame, mitemExit),
     T_FIELD(THostFrame, mitemReport),     T_FIELD(THostFrame, mitemOpenReport), T_FIELD(THostFrame, mitemWindow),
-    T_FIELD(THostFrame, mitemCascade),    T_FIELD(THostFrame, mitemTile),    T_FIELD(THostFrame, mitemCloseChild),
-    T_FIELD(THostFrame, mitemWindowLine), T_FIELD(THostFrame, mitemHelp),    T_FIELD(THostFrame, mitemAbout),
-    T_FIELD(THostFrame, imgHost),         T_FIELD(THostFrame, tblHost),      T_FIELD(THostFrame, tbtnReport),
-    T_FIELD(THostFrame, pnlStatus),       T_FIELD(THostFrame, pnlYear),      T_FIELD(THostFrame, pnlUser),
+    T_FIELD(THostFrame, mitemCascade),    T_FIELD(THostFrame, mitemTile),       T_FIELD(THostFrame, mitemCloseChild),
+    T_FIELD(THostFrame, mitemWindowLine), T_FIELD(THostFrame, mitemHelp),       T_FIELD(THostFrame, mitemAbout),
+    T_FIELD(THostFrame, imgHost),         T_FIELD(THostFrame, tblHost),         T_FIELD(THostFrame, tbtnReport),
+    T_FIELD(THostFrame, pnlStatus),       T_FIELD(THostFrame, pnlYear),         T_FIELD(THostFrame, pnlUser),
     T_FIELD(THostFrame, pnlDepartment),
 };
 
 constexpr TMethodInfo kMethods[] = {
-    T_METHOD(THostFrame, FormCreate),          T_METHOD(THostFrame, mitemOpenReportClick),
-    T_METHOD(THostFrame, mitemExitClick),      T_METHOD(THostFrame, mitemCascadeClick),
-    T_METHOD(THostFrame, mitemTileClick),      T_METHOD(THostFrame, mitemCloseChildClick),
+    T_METHOD(THostFrame, FormCreate),      T_METHOD(THostFrame, mitemOpenReportClick),
+    T_METHOD(THostFrame, mitemExitClick),  T_METHOD(THostFrame, mitemCascadeClick),
+    T_METHOD(THostFrame, mitemTileClick),  T_METHOD(THostFrame, mitemCloseChildClick),
     T_METHOD(THostFrame, mitemAboutClick),
 };
 

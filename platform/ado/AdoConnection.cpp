@@ -76,7 +76,8 @@ const char* DriverName(TAdoEngine e)
 std::string OdbcIniValue(const std::string& section, const char* key, const char* file)
 {
   char buf[1024] = {};
-  if (SQLGetPrivateProfileString(section.c_str(), key, "", buf, static_cast<int>(sizeof buf), file) <= 0) return std::string();
+  if (SQLGetPrivateProfileString(section.c_str(), key, "", buf, static_cast<int>(sizeof buf), file) <= 0)
+    return std::string();
   return buf;
 }
 
@@ -123,7 +124,8 @@ std::string Configure(QSqlDatabase& db, TAdoEngine engine, const TConnectionStri
       db.setHostName(Q(host));
       if (!port.empty()) {
         int32_t p;
-        if (!TryStrToInt(port, p) || p <= 0 || p > 65535) throw EDatabaseError("PostgreSQL connection string: bad Port '" + port + "'");
+        if (!TryStrToInt(port, p) || p <= 0 || p > 65535)
+          throw EDatabaseError("PostgreSQL connection string: bad Port '" + port + "'");
         db.setPort(p);
       }
       db.setDatabaseName(Q(dbname));
@@ -131,14 +133,15 @@ std::string Configure(QSqlDatabase& db, TAdoEngine engine, const TConnectionStri
       db.setPassword(Q(password));
       std::string opts = "connect_timeout=" + std::to_string(timeout);
       static const std::initializer_list<std::string_view> mapped = {
-        "Host", "Server", "Data Source", "Port", "Database", "Initial Catalog", "dbname",
-        "User ID", "UID", "User", "Username", "Password", "PWD"};
+          "Host", "Server", "Data Source", "Port",     "Database", "Initial Catalog", "dbname", "User ID",
+          "UID",  "User",   "Username",    "Password", "PWD"};
       for (const auto& [k, v] : cs.Pairs()) {
         bool skip = IsAdoOnlyKey(k);
         for (std::string_view m : mapped) skip = skip || SameText(k, m);
         if (skip) continue;
         // Qt joins the options with ';', so a value cannot hold one.
-        if (v.find(';') != std::string::npos) throw EDatabaseError("PostgreSQL connection option '" + k + "' holds a ';'");
+        if (v.find(';') != std::string::npos)
+          throw EDatabaseError("PostgreSQL connection option '" + k + "' holds a ';'");
         opts += ";" + LowerCase(k) + "=" + LibpqQuote(v);
       }
       db.setConnectOptions(Q(opts));
@@ -265,14 +268,16 @@ QSqlDatabase TAdoConnectionState::Database(TADOConnection& conn, bool open)
     }
     std::error_code ec;
     if (!requiredFile.empty() && !std::filesystem::exists(requiredFile, ec))
-      throw EDatabaseError("Cannot open the " + what + ": the SQLite database file '" + requiredFile + "' does not exist");
+      throw EDatabaseError("Cannot open the " + what + ": the SQLite database file '" + requiredFile +
+                           "' does not exist");
     if (!db.open()) RaiseAdoError("Cannot open the " + what, db.lastError(), secrets);
     QSqlQuery setup(db);
     if (engine == TAdoEngine::SQLite) {
       // A 2 MB page cache (SQLite's default, stated so it stays bounded): with
       // the covering indexes, 16 MB or 1 GB filled no faster, the system's
       // file cache serves the repeated passes, and the process stays small.
-      if (!setup.exec("PRAGMA cache_size=-2000")) RaiseAdoError("Cannot set up the " + what, setup.lastError(), secrets);
+      if (!setup.exec("PRAGMA cache_size=-2000"))
+        RaiseAdoError("Cannot set up the " + what, setup.lastError(), secrets);
     } else if (engine == TAdoEngine::PostgreSQL) {
       // JIT compiling costs about a second per report statement.
       setup.exec("SET jit = off");
@@ -319,7 +324,9 @@ void TAdoConnectionState::RemoveAll()
 
 // ---- TADOConnection -------------------------------------------------------------
 
-TADOConnection::TADOConnection(TComponent* owner) : TComponent(owner), FState(std::make_shared<TAdoConnectionState>()) {}
+TADOConnection::TADOConnection(TComponent* owner) : TComponent(owner), FState(std::make_shared<TAdoConnectionState>())
+{
+}
 
 TADOConnection::~TADOConnection() { CloseAll(); }
 
@@ -380,7 +387,8 @@ std::string TADOConnection::DbmsName()
   QSqlDatabase db = FState->Database(*this, true);
   // Qt's ODBC driver hands out its connection handle as a plain pointer.
   const QVariant h = db.driver()->handle();
-  SQLHANDLE hdbc = h.isValid() && qstrcmp(h.typeName(), "void*") == 0 ? *static_cast<SQLHANDLE const*>(h.constData()) : nullptr;
+  SQLHANDLE hdbc =
+      h.isValid() && qstrcmp(h.typeName(), "void*") == 0 ? *static_cast<SQLHANDLE const*>(h.constData()) : nullptr;
   SQLCHAR buf[256] = {};
   SQLSMALLINT len = 0;
   if (!hdbc || !SQL_SUCCEEDED(SQLGetInfo(hdbc, SQL_DBMS_NAME, buf, sizeof buf, &len)) || buf[0] == 0)
@@ -439,4 +447,3 @@ int TADOConnection::ExecuteSQL(const std::string& sql)
   }
   return q.numRowsAffected();
 }
-

@@ -20,8 +20,12 @@ public:
 class EADOError : public EDatabaseError {
 public:
   EADOError(std::string message, std::string driverText, std::string databaseText, std::string nativeError)
-    : EDatabaseError(std::move(message)), FDriverText(std::move(driverText)),
-      FDatabaseText(std::move(databaseText)), FNativeError(std::move(nativeError)) {}
+      : EDatabaseError(std::move(message)),
+        FDriverText(std::move(driverText)),
+        FDatabaseText(std::move(databaseText)),
+        FNativeError(std::move(nativeError))
+  {
+  }
   const std::string& DriverText() const { return FDriverText; }
   const std::string& DatabaseText() const { return FDatabaseText; }
   // SQLSTATE on PostgreSQL, the engine's error number elsewhere.
@@ -91,4 +95,3 @@ private:
   bool FLoginPrompt = true;
   std::shared_ptr<TAdoConnectionState> FState;
 };
-

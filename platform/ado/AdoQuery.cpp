@@ -86,16 +86,16 @@ enum class TPgColumn { Qt, Bool, Integer, Double, Text };
 TPgColumn PgColumnKind(Oid type, bool utf8)
 {
   switch (type) {
-    case 16: return TPgColumn::Bool;  // bool
-    case 20:                          // int8
-    case 21:                          // int2
-    case 23: return TPgColumn::Integer;  // int4
-    case 700:                            // float4
-    case 701:                            // float8
-    case 1700: return TPgColumn::Double;  // numeric (a double at Qt's default precision policy)
-    case 19:                              // name
-    case 25:                              // text
-    case 1042:                            // bpchar
+    case 16: return TPgColumn::Bool;                           // bool
+    case 20:                                                   // int8
+    case 21:                                                   // int2
+    case 23: return TPgColumn::Integer;                        // int4
+    case 700:                                                  // float4
+    case 701:                                                  // float8
+    case 1700: return TPgColumn::Double;                       // numeric (a double at Qt's default precision policy)
+    case 19:                                                   // name
+    case 25:                                                   // text
+    case 1042:                                                 // bpchar
     case 1043: return utf8 ? TPgColumn::Text : TPgColumn::Qt;  // varchar
     default: return TPgColumn::Qt;
   }
@@ -237,9 +237,10 @@ bool OdbcColumnKind(SQLSMALLINT type, TOdbcColumn& kind)
     message = reinterpret_cast<const char*>(text);
     code = reinterpret_cast<const char*>(state);
   }
-  RaiseAdoError("Reading the result failed",
-                QSqlError(QString(), QString::fromStdString(message), QSqlError::StatementError, QString::fromStdString(code)),
-                secrets);
+  RaiseAdoError(
+      "Reading the result failed",
+      QSqlError(QString(), QString::fromStdString(message), QSqlError::StatementError, QString::fromStdString(code)),
+      secrets);
 }
 
 // One value as UTF-16 text, in pieces as long as it is; false for Null.
@@ -255,8 +256,8 @@ bool OdbcText(SQLHANDLE st, SQLUSMALLINT col, std::u16string& out, const std::ve
     if (ind == SQL_NULL_DATA) return false;
     const size_t room = sizeof chunk / sizeof chunk[0] - 1;  // the driver ends each piece with a terminator
     const size_t got = ind == SQL_NO_TOTAL || static_cast<size_t>(ind) / sizeof(SQLWCHAR) > room
-                         ? room
-                         : static_cast<size_t>(ind) / sizeof(SQLWCHAR);
+                           ? room
+                           : static_cast<size_t>(ind) / sizeof(SQLWCHAR);
     out.append(reinterpret_cast<const char16_t*>(chunk), got);
     if (rc == SQL_SUCCESS) return true;
   }
@@ -285,14 +286,15 @@ bool ReadOdbc(QSqlQuery& q, int cols, std::vector<Variant>& cells, const std::ve
 {
   if (!q.isForwardOnly()) return false;
   const QVariant h = q.result()->handle();
-  SQLHANDLE st = h.isValid() && qstrcmp(h.typeName(), "void*") == 0 ? *static_cast<SQLHANDLE const*>(h.constData()) : nullptr;
+  SQLHANDLE st =
+      h.isValid() && qstrcmp(h.typeName(), "void*") == 0 ? *static_cast<SQLHANDLE const*>(h.constData()) : nullptr;
   SQLSMALLINT n = 0;
   if (!st || !SQL_SUCCEEDED(SQLNumResultCols(st, &n)) || n != cols) return false;
   std::vector<TOdbcColumn> kinds(static_cast<size_t>(cols));
   for (int i = 0; i < cols; ++i) {
     SQLLEN type = 0;
-    if (!SQL_SUCCEEDED(SQLColAttribute(st, static_cast<SQLUSMALLINT>(i + 1), SQL_DESC_CONCISE_TYPE, nullptr, 0, nullptr,
-                                       &type)) ||
+    if (!SQL_SUCCEEDED(
+            SQLColAttribute(st, static_cast<SQLUSMALLINT>(i + 1), SQL_DESC_CONCISE_TYPE, nullptr, 0, nullptr, &type)) ||
         !OdbcColumnKind(static_cast<SQLSMALLINT>(type), kinds[static_cast<size_t>(i)]))
       return false;
   }
@@ -518,7 +520,9 @@ TField* TADOQuery::FieldByName(std::string_view name) const
 {
   CheckActive();
   TField* f = FindField(name);
-  if (!f) throw EDatabaseError(std::string(Name().empty() ? "TADOQuery" : Name()) + ": Field '" + std::string(name) + "' not found");
+  if (!f)
+    throw EDatabaseError(std::string(Name().empty() ? "TADOQuery" : Name()) + ": Field '" + std::string(name) +
+                         "' not found");
   return f;
 }
 

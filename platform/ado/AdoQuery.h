@@ -17,7 +17,10 @@ class TADOQuery;
 // A column of the current row. Owned by its query; valid while it is open.
 class TField {
 public:
-  TField(TADOQuery* dataSet, int index, std::string name) : FDataSet(dataSet), FIndex(index), FFieldName(std::move(name)) {}
+  TField(TADOQuery* dataSet, int index, std::string name)
+      : FDataSet(dataSet), FIndex(index), FFieldName(std::move(name))
+  {
+  }
   const std::string& FieldName() const { return FFieldName; }
   int Index() const { return FIndex; }
   // Null when the column is null or the data set has no current row.
@@ -94,5 +97,5 @@ private:
   int FColumns = 0;
   std::vector<std::unique_ptr<TField>> FFields;
   std::unordered_map<std::string, int> FIndexByName;  // upper-cased names
-  std::vector<Variant> FCells;  // row-major, FColumns per row
+  std::vector<Variant> FCells;                        // row-major, FColumns per row
 };

@@ -17,8 +17,7 @@ TConnectionString TConnectionString::Parse(std::string_view s)
     size_t keyStart = i;
     while (i < n && s[i] != '=' && s[i] != ';') ++i;
     std::string key = Trim(s.substr(keyStart, i - keyStart));
-    if (i >= n || s[i] != '=')
-      throw EConnectionStringError("Connection string: '" + key + "' has no value");
+    if (i >= n || s[i] != '=') throw EConnectionStringError("Connection string: '" + key + "' has no value");
     ++i;  // '='
     while (i < n && IsBlank(s[i])) ++i;
     std::string value;
@@ -99,7 +98,8 @@ std::string TConnectionString::ToString(bool odbcBraces) const
     if (!out.empty()) out += ';';
     out += k;
     out += '=';
-    bool needs = v.find_first_of(";\"'{}") != std::string::npos || (!v.empty() && (IsBlank(v.front()) || IsBlank(v.back())));
+    bool needs =
+        v.find_first_of(";\"'{}") != std::string::npos || (!v.empty() && (IsBlank(v.front()) || IsBlank(v.back())));
     if (!needs) {
       out += v;
       continue;

@@ -61,8 +61,7 @@ TComponent* CreateInstance(TComponent* owner)
 
 template <class T>
 consteval TClassInfo ComponentClass(const char* name, std::span<const TPropInfo> props = {},
-                                    std::span<const TFieldInfo> fields = {},
-                                    std::span<const TMethodInfo> methods = {},
+                                    std::span<const TFieldInfo> fields = {}, std::span<const TMethodInfo> methods = {},
                                     const TFormResource* form = nullptr)
 {
   return TClassInfo{name, &T::inherited::ClassInfo_, &CreateInstance<T>, props, fields, methods, form};
@@ -123,7 +122,8 @@ struct TDfmConvert<TSet<E>> {
   {
     if (v.kind != TDfmValue::Kind::Set) ctx.Fail(v.line, std::string("expected a set, found a ") + v.KindName());
     TSet<E> s;
-    for (const std::string& e : v.elements) s.Include(TDfmConvert<E>::From(TDfmValue{TDfmValue::Kind::Ident, v.line, 0, 0, e, {}, {}, {}}, ctx));
+    for (const std::string& e : v.elements)
+      s.Include(TDfmConvert<E>::From(TDfmValue{TDfmValue::Kind::Ident, v.line, 0, 0, e, {}, {}, {}}, ctx));
     return s;
   }
 };
@@ -147,7 +147,8 @@ void DfmSet(TObject* obj, const TDfmValue& v, TLoadContext& ctx)
   C* self = static_cast<C*>(obj);
   if constexpr (std::is_pointer_v<A> && std::is_base_of_v<TComponent, std::remove_pointer_t<A>>) {
     using P = std::remove_pointer_t<A>;
-    if (v.kind != TDfmValue::Kind::Ident) ctx.Fail(v.line, std::string("expected a component name, found a ") + v.KindName());
+    if (v.kind != TDfmValue::Kind::Ident)
+      ctx.Fail(v.line, std::string("expected a component name, found a ") + v.KindName());
     if (SameText(v.text, "nil")) {
       (self->*Setter)(nullptr);
       return;
@@ -156,7 +157,8 @@ void DfmSet(TObject* obj, const TDfmValue& v, TLoadContext& ctx)
     std::string name = v.text;
     ctx.AddFixup(line, name, [self, line, name, &ctx](TComponent* c) {
       if (!c->InheritsFrom(ClassOf<P>()))
-        ctx.Fail(line, "component '" + name + "' is a " + std::string(c->ClassName()) + ", not a " + ClassOf<P>()->Name);
+        ctx.Fail(line,
+                 "component '" + name + "' is a " + std::string(c->ClassName()) + ", not a " + ClassOf<P>()->Name);
       (self->*Setter)(static_cast<P*>(c));
     });
   } else {
@@ -207,7 +209,8 @@ void DfmSetEvent(TObject* obj, const TDfmValue& v, TLoadContext& ctx)
 {
   using Tr = TMemberTraits<decltype(Member)>;
   using C = typename Tr::Class;
-  if (v.kind != TDfmValue::Kind::Ident) ctx.Fail(v.line, std::string("expected a method name, found a ") + v.KindName());
+  if (v.kind != TDfmValue::Kind::Ident)
+    ctx.Fail(v.line, std::string("expected a method name, found a ") + v.KindName());
   const TMethodInfo* m = ctx.FindMethod(v.text);
   if (!m) ctx.Fail(v.line, "unknown method '" + v.text + "' of " + std::string(ctx.Root()->ClassName()));
   if (m->Signature != &TSignatureTag<typename Tr::Signature>::Id)
@@ -242,14 +245,22 @@ bool DfmBindField(TObject* root, TComponent* c)
   return true;
 }
 
-#define T_PROP(Name, Setter) TPropInfo{Name, &DfmSet<Setter>, nullptr}
-#define T_OBJPROP(Name, Getter) TPropInfo{Name, nullptr, &DfmGetObject<Getter>}
-#define T_EVENT(Name, Member) TPropInfo{Name, &DfmSetEvent<Member>, nullptr}
+#define T_PROP(Name, Setter) \
+  TPropInfo { Name, &DfmSet<Setter>, nullptr }
+#define T_OBJPROP(Name, Getter) \
+  TPropInfo { Name, nullptr, &DfmGetObject<Getter> }
+#define T_EVENT(Name, Member) \
+  TPropInfo { Name, &DfmSetEvent<Member>, nullptr }
 // A stored property that the model accepts and does not keep (design-time data).
-#define T_IGNORED(Name) TPropInfo{Name, &DfmIgnore, nullptr}
-#define T_FIELD(Class, Field) TFieldInfo{#Field, &DfmBindField<&Class::Field>}
-#define T_METHOD(Class, Method)                                                                  \
-  TMethodInfo{#Method, &TSignatureTag<typename TMethodPtrTraits<decltype(&Class::Method)>::Signature>::Id, \
-              &DfmAssignMethod<&Class::Method>}
+#define T_IGNORED(Name) \
+  TPropInfo { Name, &DfmIgnore, nullptr }
+#define T_FIELD(Class, Field) \
+  TFieldInfo { #Field, &DfmBindField < &Class::Field> }
+#define T_METHOD(Class, Method)                                                                        \
+  TMethodInfo                                                                                          \
+  {                                                                                                    \
+#Method, &TSignatureTag < typename TMethodPtrTraits < decltype(&Class::Method)> ::Signature> ::Id, \
+        &DfmAssignMethod < &Class::Method>                                                             \
+  }
 
 void DfmIgnore(TObject*, const TDfmValue&, TLoadContext&);

@@ -21,8 +21,19 @@
 
 enum TOperation { opInsert, opRemove };
 
-enum TComponentStateFlag { csLoading, csReading, csWriting, csDestroying, csDesigning, csAncestor, csUpdating,
-                           csFixups, csFreeNotification, csInline, csDesignInstance };
+enum TComponentStateFlag {
+  csLoading,
+  csReading,
+  csWriting,
+  csDestroying,
+  csDesigning,
+  csAncestor,
+  csUpdating,
+  csFixups,
+  csFreeNotification,
+  csInline,
+  csDesignInstance
+};
 using TComponentState = TSet<TComponentStateFlag>;
 
 // A component with this name exists already under the same owner, or a name is invalid.

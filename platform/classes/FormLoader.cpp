@@ -110,14 +110,17 @@ private:
       const TPropInfo* info = FindProp(target->ClassType(), part);
       if (!info) Fail(p.line, "unknown property '" + std::string(part) + "' of " + std::string(target->ClassName()));
       if (dot != std::string_view::npos) {
-        if (!info->Object) Fail(p.line, "property '" + std::string(part) + "' of " + std::string(target->ClassName()) + " has no sub-properties");
+        if (!info->Object)
+          Fail(p.line, "property '" + std::string(part) + "' of " + std::string(target->ClassName()) +
+                           " has no sub-properties");
         target = info->Object(target);
         rest = rest.substr(dot + 1);
         continue;
       }
       if (info->Set) {
         info->Set(target, p.value, *this);
-      } else if (p.value.kind == TDfmValue::Kind::Collection && info->Object(target)->InheritsFrom(ClassOf<TCollection>())) {
+      } else if (p.value.kind == TDfmValue::Kind::Collection &&
+                 info->Object(target)->InheritsFrom(ClassOf<TCollection>())) {
         auto* coll = static_cast<TCollection*>(info->Object(target));
         coll->Clear();
         for (const TDfmItem& item : p.value.items) {
@@ -125,7 +128,8 @@ private:
           for (const TDfmProperty& ip : item.props) SetProperty(it, ip);
         }
       } else {
-        Fail(p.line, "property '" + std::string(part) + "' of " + std::string(target->ClassName()) + " cannot take a " + p.value.KindName());
+        Fail(p.line, "property '" + std::string(part) + "' of " + std::string(target->ClassName()) + " cannot take a " +
+                         p.value.KindName());
       }
       return;
     }
@@ -140,7 +144,8 @@ private:
       if (child.kind == TDfmObject::Kind::Inherited) {
         if (!c) Fail(child.line, "no inherited component '" + child.name + "'");
         if (!SameText(c->ClassName(), child.className))
-          Fail(child.line, "inherited component '" + child.name + "' is a " + std::string(c->ClassName()) + ", not a " + child.className);
+          Fail(child.line, "inherited component '" + child.name + "' is a " + std::string(c->ClassName()) + ", not a " +
+                               child.className);
       } else {
         if (c) Fail(child.line, "a component named '" + child.name + "' already exists");
         TClass cls = GetClass(child.className);

@@ -284,7 +284,7 @@ private:
       if (q < s.size() && (s[q] == '-' || s[q] == '+')) ++q;
       if (q < s.size() && s[q] == '$') hex = true;
       int64_t n = Integer();
-      if (!hex && Peek() == '.' ) {  // float: re-read the whole literal
+      if (!hex && Peek() == '.') {  // float: re-read the whole literal
         size_t e = pos + 1;
         while (e < s.size() && ((s[e] >= '0' && s[e] <= '9') || s[e] == 'e' || s[e] == 'E' ||
                                 ((s[e] == '-' || s[e] == '+') && (s[e - 1] == 'e' || s[e - 1] == 'E'))))

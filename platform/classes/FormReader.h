@@ -27,10 +27,10 @@ struct TDfmValue {
   int line = 0;
   int64_t integer = 0;
   double real = 0;
-  std::string text;                  // String (UTF-8), Ident, Binary (raw bytes)
-  std::vector<std::string> elements; // Set
-  std::vector<TDfmValue> list;       // List
-  std::vector<TDfmItem> items;       // Collection
+  std::string text;                   // String (UTF-8), Ident, Binary (raw bytes)
+  std::vector<std::string> elements;  // Set
+  std::vector<TDfmValue> list;        // List
+  std::vector<TDfmItem> items;        // Collection
 
   const char* KindName() const;
 };

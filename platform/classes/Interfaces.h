@@ -37,8 +37,14 @@ class TInterfacePtr {
 public:
   TInterfacePtr() = default;
   TInterfacePtr(std::nullptr_t) {}
-  explicit TInterfacePtr(I* p) : FPtr(p) { if (FPtr) FPtr->_AddRef(); }
-  TInterfacePtr(const TInterfacePtr& o) : FPtr(o.FPtr) { if (FPtr) FPtr->_AddRef(); }
+  explicit TInterfacePtr(I* p) : FPtr(p)
+  {
+    if (FPtr) FPtr->_AddRef();
+  }
+  TInterfacePtr(const TInterfacePtr& o) : FPtr(o.FPtr)
+  {
+    if (FPtr) FPtr->_AddRef();
+  }
   TInterfacePtr(TInterfacePtr&& o) noexcept : FPtr(std::exchange(o.FPtr, nullptr)) {}
   ~TInterfacePtr() { Clear(); }
   TInterfacePtr& operator=(const TInterfacePtr& o)
@@ -56,7 +62,11 @@ public:
     }
     return *this;
   }
-  TInterfacePtr& operator=(std::nullptr_t) { Clear(); return *this; }
+  TInterfacePtr& operator=(std::nullptr_t)
+  {
+    Clear();
+    return *this;
+  }
   void Clear()
   {
     if (I* old = std::exchange(FPtr, nullptr)) old->_Release();

@@ -62,13 +62,16 @@ public:
 };
 
 // Declares a class's metadata inside its body.
-#define T_CLASS(Self, Parent)                                        \
-public:                                                              \
-  using inherited = Parent;                                          \
-  static const TClassInfo ClassInfo_;                                \
-  TClass ClassType() const override { return &Self::ClassInfo_; }    \
+#define T_CLASS(Self, Parent)                                     \
+public:                                                           \
+  using inherited = Parent;                                       \
+  static const TClassInfo ClassInfo_;                             \
+  TClass ClassType() const override { return &Self::ClassInfo_; } \
+                                                                  \
 private:
 
 template <class T>
-constexpr TClass ClassOf() { return &T::ClassInfo_; }
-
+constexpr TClass ClassOf()
+{
+  return &T::ClassInfo_;
+}

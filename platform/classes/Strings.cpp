@@ -9,7 +9,8 @@ namespace {
 // "Strings = ('a' 'b')" in a stored description replaces the lines.
 void SetStringsFromDfm(TObject* obj, const TDfmValue& v, TLoadContext& ctx)
 {
-  if (v.kind != TDfmValue::Kind::List) ctx.Fail(v.line, std::string("expected a list of strings, found a ") + v.KindName());
+  if (v.kind != TDfmValue::Kind::List)
+    ctx.Fail(v.line, std::string("expected a list of strings, found a ") + v.KindName());
   auto* list = static_cast<TStrings*>(obj);
   list->BeginUpdate();
   list->Clear();
@@ -258,6 +259,7 @@ void TStringList::SetSorted(bool sorted)
 {
   if (sorted == FSorted) return;
   if (sorted)
-    std::stable_sort(FItems.begin(), FItems.end(), [this](const Item& a, const Item& b) { return Compare(a.s, b.s) < 0; });
+    std::stable_sort(FItems.begin(), FItems.end(),
+                     [this](const Item& a, const Item& b) { return Compare(a.s, b.s) < 0; });
   FSorted = sorted;
 }

@@ -157,7 +157,9 @@ void TThread::Run()
   FFinishedCond.notify_all();
   // Wakes a main thread waiting in WaitFor; taking the queue's lock first
   // keeps the notice from falling between its test and its wait.
-  { std::lock_guard lock(Queue().Mutex); }
+  {
+    std::lock_guard lock(Queue().Mutex);
+  }
   Queue().Changed.notify_all();
   if (freeIt) {
     // Freed on the main thread; this thread waits for nothing more, so the

@@ -20,7 +20,10 @@ template <class E>
 struct TEnumInfo;
 
 template <class E>
-concept NamedEnum = requires { TEnumInfo<E>::Names; };
+concept NamedEnum = requires
+{
+  TEnumInfo<E>::Names;
+};
 
 template <NamedEnum E>
 const char* EnumName(E value)
@@ -40,8 +43,16 @@ public:
     for (E v : values) Include(v);
   }
   constexpr bool Contains(E v) const { return (FBits >> unsigned(v)) & 1u; }
-  constexpr TSet& Include(E v) { FBits |= uint64_t(1) << unsigned(v); return *this; }
-  constexpr TSet& Exclude(E v) { FBits &= ~(uint64_t(1) << unsigned(v)); return *this; }
+  constexpr TSet& Include(E v)
+  {
+    FBits |= uint64_t(1) << unsigned(v);
+    return *this;
+  }
+  constexpr TSet& Exclude(E v)
+  {
+    FBits &= ~(uint64_t(1) << unsigned(v));
+    return *this;
+  }
   constexpr bool Empty() const { return FBits == 0; }
   constexpr uint64_t Bits() const { return FBits; }
   constexpr bool operator==(const TSet&) const = default;

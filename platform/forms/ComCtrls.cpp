@@ -13,10 +13,14 @@ constexpr TPropInfo kToolButtonProps[] = {
 };
 
 constexpr TPropInfo kToolBarProps[] = {
-    T_PROP("ButtonHeight", &TToolBar::SetButtonHeight), T_PROP("ButtonWidth", &TToolBar::SetButtonWidth),
-    T_PROP("Images", &TToolBar::SetImages),             T_PROP("ShowCaptions", &TToolBar::SetShowCaptions),
-    T_PROP("Flat", &TToolBar::SetFlat),                 T_PROP("DockSite", &TToolBar::SetDockSite),
-    T_PROP("EdgeInner", &TToolBar::SetEdgeInner),       T_PROP("EdgeOuter", &TToolBar::SetEdgeOuter),
+    T_PROP("ButtonHeight", &TToolBar::SetButtonHeight),
+    T_PROP("ButtonWidth", &TToolBar::SetButtonWidth),
+    T_PROP("Images", &TToolBar::SetImages),
+    T_PROP("ShowCaptions", &TToolBar::SetShowCaptions),
+    T_PROP("Flat", &TToolBar::SetFlat),
+    T_PROP("DockSite", &TToolBar::SetDockSite),
+    T_PROP("EdgeInner", &TToolBar::SetEdgeInner),
+    T_PROP("EdgeOuter", &TToolBar::SetEdgeOuter),
     T_PROP("Wrapable", &TToolBar::SetWrapable),
 };
 
@@ -31,15 +35,18 @@ constexpr TPropInfo kCoolBarProps[] = {
 };
 
 constexpr TPropInfo kProgressBarProps[] = {
-    T_PROP("Min", &TProgressBar::SetMin),   T_PROP("Max", &TProgressBar::SetMax),
+    T_PROP("Min", &TProgressBar::SetMin),           T_PROP("Max", &TProgressBar::SetMax),
     T_PROP("Position", &TProgressBar::SetPosition), T_PROP("Step", &TProgressBar::SetStep),
     T_PROP("Smooth", &TProgressBar::SetSmooth),
 };
 
 constexpr TPropInfo kTreeViewProps[] = {
-    T_PROP("Indent", &TTreeView::SetIndent),           T_PROP("AutoExpand", &TTreeView::SetAutoExpand),
-    T_PROP("MultiSelect", &TTreeView::SetMultiSelect), T_PROP("ReadOnly", &TTreeView::SetReadOnly),
-    T_PROP("HideSelection", &TTreeView::SetHideSelection), T_PROP("Images", &TTreeView::SetImages),
+    T_PROP("Indent", &TTreeView::SetIndent),
+    T_PROP("AutoExpand", &TTreeView::SetAutoExpand),
+    T_PROP("MultiSelect", &TTreeView::SetMultiSelect),
+    T_PROP("ReadOnly", &TTreeView::SetReadOnly),
+    T_PROP("HideSelection", &TTreeView::SetHideSelection),
+    T_PROP("Images", &TTreeView::SetImages),
     T_PROP("StateImages", &TTreeView::SetStateImages),
 };
 
@@ -128,7 +135,8 @@ void TCoolBar::ControlResized(TControl*)
   if (!AutoSize() || IsLoading() || IsDestroying()) return;
   int bottom = 0;
   for (int i = 0; i < FBands->Count(); ++i)
-    if (TWinControl* c = FBands->Band(i)->Control(); c && c->Visible()) bottom = std::max(bottom, c->Top() + c->Height());
+    if (TWinControl* c = FBands->Band(i)->Control(); c && c->Visible())
+      bottom = std::max(bottom, c->Top() + c->Height());
   // The band's frame: two pixels above and below its control.
   int wanted = bottom + 4;
   if (bottom > 0 && wanted > Height()) SetHeight(wanted);
@@ -273,7 +281,10 @@ TTreeNode* TTreeNodes::AddObject(TTreeNode* sibling, const std::string& text, vo
   return AddChildObject(sibling ? sibling->FParent : nullptr, text, data);
 }
 
-TTreeNode* TTreeNodes::AddChild(TTreeNode* parent, const std::string& text) { return AddChildObject(parent, text, nullptr); }
+TTreeNode* TTreeNodes::AddChild(TTreeNode* parent, const std::string& text)
+{
+  return AddChildObject(parent, text, nullptr);
+}
 
 TTreeNode* TTreeNodes::AddChildObject(TTreeNode* parent, const std::string& text, void* data)
 {

@@ -13,7 +13,8 @@ class TCustomImageList;
 enum TEdgeStyle { esNone, esRaised, esLowered };
 template <>
 struct TEnumInfo<TEdgeStyle> {
-  static constexpr TEnumName<TEdgeStyle> Names[] = {{"esNone", esNone}, {"esRaised", esRaised}, {"esLowered", esLowered}};
+  static constexpr TEnumName<TEdgeStyle> Names[] = {
+      {"esNone", esNone}, {"esRaised", esRaised}, {"esLowered", esLowered}};
   static constexpr bool AcceptsInteger = false;
 };
 
@@ -35,9 +36,17 @@ class TToolButton : public TGraphicControl {
 public:
   explicit TToolButton(TComponent* owner);
   int32_t ImageIndex() const { return FImageIndex; }
-  void SetImageIndex(int32_t v) { FImageIndex = v; Changed(TChange::Images); }
+  void SetImageIndex(int32_t v)
+  {
+    FImageIndex = v;
+    Changed(TChange::Images);
+  }
   TToolButtonStyle Style() const { return FStyle; }
-  void SetStyle(TToolButtonStyle v) { FStyle = v; Changed(TChange::Style); }
+  void SetStyle(TToolButtonStyle v)
+  {
+    FStyle = v;
+    Changed(TChange::Style);
+  }
   bool IsSeparator() const { return FStyle == tbsSeparator || FStyle == tbsDivider; }
   bool Wrap() const { return FWrap; }
   void SetWrap(bool v) { FWrap = v; }
@@ -55,13 +64,25 @@ class TToolBar : public TWinControl {
 public:
   explicit TToolBar(TComponent* owner);
   int ButtonHeight() const { return FButtonHeight; }
-  void SetButtonHeight(int32_t v) { FButtonHeight = v; Changed(TChange::Style); }
+  void SetButtonHeight(int32_t v)
+  {
+    FButtonHeight = v;
+    Changed(TChange::Style);
+  }
   int ButtonWidth() const { return FButtonWidth; }
-  void SetButtonWidth(int32_t v) { FButtonWidth = v; Changed(TChange::Style); }
+  void SetButtonWidth(int32_t v)
+  {
+    FButtonWidth = v;
+    Changed(TChange::Style);
+  }
   TCustomImageList* Images() const { return FImages; }
   void SetImages(TCustomImageList* v);
   bool ShowCaptions() const { return FShowCaptions; }
-  void SetShowCaptions(bool v) { FShowCaptions = v; Changed(TChange::Style); }
+  void SetShowCaptions(bool v)
+  {
+    FShowCaptions = v;
+    Changed(TChange::Style);
+  }
   bool Flat() const { return FFlat; }
   void SetFlat(bool v) { FFlat = v; }
   void SetDockSite(bool v) { FDockSite = v; }
@@ -141,9 +162,19 @@ class TProgressBar : public TWinControl {
 public:
   explicit TProgressBar(TComponent* owner);
   int Min() const { return FMin; }
-  void SetMin(int32_t v) { FMin = v; Clamp(); Changed(TChange::Range); }
+  void SetMin(int32_t v)
+  {
+    FMin = v;
+    Clamp();
+    Changed(TChange::Range);
+  }
   int Max() const { return FMax; }
-  void SetMax(int32_t v) { FMax = v; Clamp(); Changed(TChange::Range); }
+  void SetMax(int32_t v)
+  {
+    FMax = v;
+    Clamp();
+    Changed(TChange::Range);
+  }
   int Position() const { return FPosition; }
   // Kept within Min..Max.
   void SetPosition(int32_t v);
@@ -247,8 +278,20 @@ private:
 };
 
 // The parts of a tree view at a point.
-enum THitTest { htAbove, htBelow, htNowhere, htOnItem, htOnButton, htOnIcon, htOnIndent, htOnLabel, htOnRight,
-                htOnStateIcon, htToLeft, htToRight };
+enum THitTest {
+  htAbove,
+  htBelow,
+  htNowhere,
+  htOnItem,
+  htOnButton,
+  htOnIcon,
+  htOnIndent,
+  htOnLabel,
+  htOnRight,
+  htOnStateIcon,
+  htToLeft,
+  htToRight
+};
 using THitTests = TSet<THitTest>;
 
 class TTreeView : public TWinControl {
@@ -258,7 +301,11 @@ public:
   ~TTreeView() override;
   TTreeNodes* Items() { return &FItems; }
   int Indent() const { return FIndent; }
-  void SetIndent(int32_t v) { FIndent = v; Changed(TChange::Style); }
+  void SetIndent(int32_t v)
+  {
+    FIndent = v;
+    Changed(TChange::Style);
+  }
   bool AutoExpand() const { return FAutoExpand; }
   void SetAutoExpand(bool v) { FAutoExpand = v; }
   bool MultiSelect() const { return FMultiSelect; }

@@ -308,9 +308,7 @@ void TWinControl::AlignControls()
           c->SetBounds(rest.Right - w, rest.Top, w, rest.Height());
           rest.Right -= w;
           break;
-        case alClient:
-          c->SetBounds(rest.Left, rest.Top, std::max(0, rest.Width()), std::max(0, rest.Height()));
-          break;
+        case alClient: c->SetBounds(rest.Left, rest.Top, std::max(0, rest.Width()), std::max(0, rest.Height())); break;
         default: break;
       }
     }

@@ -13,8 +13,8 @@
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 template <>
 struct TEnumInfo<TAlign> {
-  static constexpr TEnumName<TAlign> Names[] = {{"alNone", alNone}, {"alTop", alTop},     {"alBottom", alBottom},
-                                                {"alLeft", alLeft}, {"alRight", alRight}, {"alClient", alClient},
+  static constexpr TEnumName<TAlign> Names[] = {{"alNone", alNone},    {"alTop", alTop},     {"alBottom", alBottom},
+                                                {"alLeft", alLeft},    {"alRight", alRight}, {"alClient", alClient},
                                                 {"alCustom", alCustom}};
   static constexpr bool AcceptsInteger = false;
 };
@@ -97,7 +97,11 @@ public:
   TCursor Cursor() const { return FCursor; }
   void SetCursor(TCursor v);
   bool AutoSize() const { return FAutoSize; }
-  void SetAutoSize(bool v) { FAutoSize = v; Changed(TChange::Bounds); }
+  void SetAutoSize(bool v)
+  {
+    FAutoSize = v;
+    Changed(TChange::Bounds);
+  }
 
   // Asks the parent (or the screen) to repaint now; the model has nothing to do.
   void Repaint() { Changed(TChange::Content); }
@@ -203,4 +207,3 @@ public:
 // True when OBJ's class or an ancestor has the name CLASSNAME. Works across
 // modules, where class descriptions are not the same objects.
 bool IsClassNamed(const TObject* obj, std::string_view className);
-

@@ -5,9 +5,9 @@
 
 namespace {
 constexpr TPropInfo kSaveDialogProps[] = {
-    T_PROP("DefaultExt", &TSaveDialog::SetDefaultExt), T_PROP("Filter", &TSaveDialog::SetFilter),
+    T_PROP("DefaultExt", &TSaveDialog::SetDefaultExt),   T_PROP("Filter", &TSaveDialog::SetFilter),
     T_PROP("FilterIndex", &TSaveDialog::SetFilterIndex), T_PROP("FileName", &TSaveDialog::SetFileName),
-    T_PROP("InitialDir", &TSaveDialog::SetInitialDir), T_PROP("Title", &TSaveDialog::SetTitle),
+    T_PROP("InitialDir", &TSaveDialog::SetInitialDir),   T_PROP("Title", &TSaveDialog::SetTitle),
     T_PROP("Options", &TSaveDialog::SetOptions),
 };
 }  // namespace

@@ -6,24 +6,54 @@
 #include "platform/classes/Component.h"
 #include "platform/classes/TypeInfo.h"
 
-enum TOpenOption { ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofShowHelp, ofNoValidate,
-                   ofAllowMultiSelect, ofExtensionDifferent, ofPathMustExist, ofFileMustExist, ofCreatePrompt,
-                   ofShareAware, ofNoReadOnlyReturn, ofNoTestFileCreate, ofNoNetworkButton, ofNoLongNames,
-                   ofOldStyleDialog, ofNoDereferenceLinks, ofEnableIncludeNotify, ofEnableSizing, ofDontAddToRecent,
-                   ofForceShowHidden };
+enum TOpenOption {
+  ofReadOnly,
+  ofOverwritePrompt,
+  ofHideReadOnly,
+  ofNoChangeDir,
+  ofShowHelp,
+  ofNoValidate,
+  ofAllowMultiSelect,
+  ofExtensionDifferent,
+  ofPathMustExist,
+  ofFileMustExist,
+  ofCreatePrompt,
+  ofShareAware,
+  ofNoReadOnlyReturn,
+  ofNoTestFileCreate,
+  ofNoNetworkButton,
+  ofNoLongNames,
+  ofOldStyleDialog,
+  ofNoDereferenceLinks,
+  ofEnableIncludeNotify,
+  ofEnableSizing,
+  ofDontAddToRecent,
+  ofForceShowHidden
+};
 template <>
 struct TEnumInfo<TOpenOption> {
-  static constexpr TEnumName<TOpenOption> Names[] = {
-      {"ofReadOnly", ofReadOnly}, {"ofOverwritePrompt", ofOverwritePrompt}, {"ofHideReadOnly", ofHideReadOnly},
-      {"ofNoChangeDir", ofNoChangeDir}, {"ofShowHelp", ofShowHelp}, {"ofNoValidate", ofNoValidate},
-      {"ofAllowMultiSelect", ofAllowMultiSelect}, {"ofExtensionDifferent", ofExtensionDifferent},
-      {"ofPathMustExist", ofPathMustExist}, {"ofFileMustExist", ofFileMustExist}, {"ofCreatePrompt", ofCreatePrompt},
-      {"ofShareAware", ofShareAware}, {"ofNoReadOnlyReturn", ofNoReadOnlyReturn},
-      {"ofNoTestFileCreate", ofNoTestFileCreate}, {"ofNoNetworkButton", ofNoNetworkButton},
-      {"ofNoLongNames", ofNoLongNames}, {"ofOldStyleDialog", ofOldStyleDialog},
-      {"ofNoDereferenceLinks", ofNoDereferenceLinks}, {"ofEnableIncludeNotify", ofEnableIncludeNotify},
-      {"ofEnableSizing", ofEnableSizing}, {"ofDontAddToRecent", ofDontAddToRecent},
-      {"ofForceShowHidden", ofForceShowHidden}};
+  static constexpr TEnumName<TOpenOption> Names[] = {{"ofReadOnly", ofReadOnly},
+                                                     {"ofOverwritePrompt", ofOverwritePrompt},
+                                                     {"ofHideReadOnly", ofHideReadOnly},
+                                                     {"ofNoChangeDir", ofNoChangeDir},
+                                                     {"ofShowHelp", ofShowHelp},
+                                                     {"ofNoValidate", ofNoValidate},
+                                                     {"ofAllowMultiSelect", ofAllowMultiSelect},
+                                                     {"ofExtensionDifferent", ofExtensionDifferent},
+                                                     {"ofPathMustExist", ofPathMustExist},
+                                                     {"ofFileMustExist", ofFileMustExist},
+                                                     {"ofCreatePrompt", ofCreatePrompt},
+                                                     {"ofShareAware", ofShareAware},
+                                                     {"ofNoReadOnlyReturn", ofNoReadOnlyReturn},
+                                                     {"ofNoTestFileCreate", ofNoTestFileCreate},
+                                                     {"ofNoNetworkButton", ofNoNetworkButton},
+                                                     {"ofNoLongNames", ofNoLongNames},
+                                                     {"ofOldStyleDialog", ofOldStyleDialog},
+                                                     {"ofNoDereferenceLinks", ofNoDereferenceLinks},
+                                                     {"ofEnableIncludeNotify", ofEnableIncludeNotify},
+                                                     {"ofEnableSizing", ofEnableSizing},
+                                                     {"ofDontAddToRecent", ofDontAddToRecent},
+                                                     {"ofForceShowHidden", ofForceShowHidden}};
   static constexpr bool AcceptsInteger = false;
 };
 using TOpenOptions = TSet<TOpenOption>;

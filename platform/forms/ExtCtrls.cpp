@@ -7,8 +7,8 @@
 namespace {
 
 constexpr TPropInfo kPanelProps[] = {
-    T_PROP("BevelOuter", &TPanel::SetBevelOuter),   T_PROP("BevelInner", &TPanel::SetBevelInner),
-    T_PROP("BevelWidth", &TPanel::SetBevelWidth),   T_PROP("BorderWidth", &TPanel::SetBorderWidth),
+    T_PROP("BevelOuter", &TPanel::SetBevelOuter), T_PROP("BevelInner", &TPanel::SetBevelInner),
+    T_PROP("BevelWidth", &TPanel::SetBevelWidth), T_PROP("BorderWidth", &TPanel::SetBorderWidth),
     T_PROP("Alignment", &TPanel::SetAlignment),
 };
 
@@ -25,10 +25,30 @@ constinit const TClassInfo TSplitter::ClassInfo_ = ComponentClass<TSplitter>("TS
 
 TPanel::TPanel(TComponent* owner) : TCustomControl(owner) { SetBounds(0, 0, 185, 41); }
 
-void TPanel::SetBevelOuter(TPanelBevel v) { FBevelOuter = v; Changed(TChange::Style); Realign(); }
-void TPanel::SetBevelInner(TPanelBevel v) { FBevelInner = v; Changed(TChange::Style); Realign(); }
-void TPanel::SetBevelWidth(int32_t v) { FBevelWidth = v; Changed(TChange::Style); Realign(); }
-void TPanel::SetBorderWidth(int32_t v) { FBorderWidth = v; Changed(TChange::Style); Realign(); }
+void TPanel::SetBevelOuter(TPanelBevel v)
+{
+  FBevelOuter = v;
+  Changed(TChange::Style);
+  Realign();
+}
+void TPanel::SetBevelInner(TPanelBevel v)
+{
+  FBevelInner = v;
+  Changed(TChange::Style);
+  Realign();
+}
+void TPanel::SetBevelWidth(int32_t v)
+{
+  FBevelWidth = v;
+  Changed(TChange::Style);
+  Realign();
+}
+void TPanel::SetBorderWidth(int32_t v)
+{
+  FBorderWidth = v;
+  Changed(TChange::Style);
+  Realign();
+}
 
 int TPanel::FrameWidth() const
 {

@@ -33,7 +33,11 @@ public:
   int BorderWidth() const { return FBorderWidth; }
   void SetBorderWidth(int32_t v);
   TAlignment Alignment() const { return FAlignment; }
-  void SetAlignment(TAlignment v) { FAlignment = v; Changed(TChange::Style); }
+  void SetAlignment(TAlignment v)
+  {
+    FAlignment = v;
+    Changed(TChange::Style);
+  }
   // The frame the bevels take on each side.
   int FrameWidth() const;
   int ClientWidth() const override;

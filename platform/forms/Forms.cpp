@@ -266,8 +266,7 @@ TModalResult TCustomForm::ShowModal()
     Show();
     while (*alive) {
       if (FModalResult == mrNone) {
-        if (!Application->HandleMessage())
-          throw EInvalidOperation("A modal window cannot wait: nothing can close it");
+        if (!Application->HandleMessage()) throw EInvalidOperation("A modal window cannot wait: nothing can close it");
         if (Application->Terminated() && FModalResult == mrNone) FModalResult = mrCancel;
       }
       if (!*alive || FModalResult == mrNone) continue;
@@ -371,7 +370,8 @@ void TCustomForm::DoClose(TCloseAction& action)
 
 TCustomForm* TCustomForm::MDIChildren(int index) const
 {
-  if (index < 0 || index >= MDIChildCount()) throw EListError("MDI child index out of bounds (" + IntToStr(index) + ")");
+  if (index < 0 || index >= MDIChildCount())
+    throw EListError("MDI child index out of bounds (" + IntToStr(index) + ")");
   return FMDIChildren[static_cast<size_t>(index)];
 }
 
@@ -509,10 +509,10 @@ void TScreen::SetCursor(TCursor v)
 
 void FormsInitialization()
 {
-  RegisterClasses({ClassOf<TForm>(), ClassOf<TPanel>(), ClassOf<TSplitter>(), ClassOf<TLabel>(),
-                   ClassOf<TComboBox>(), ClassOf<TCheckBox>(), ClassOf<TButton>(), ClassOf<TMainMenu>(),
-                   ClassOf<TMenuItem>(), ClassOf<TCoolBar>(), ClassOf<TToolBar>(), ClassOf<TToolButton>(),
-                   ClassOf<TProgressBar>(), ClassOf<TImageList>(), ClassOf<TSaveDialog>(), ClassOf<TTreeView>()});
+  RegisterClasses({ClassOf<TForm>(), ClassOf<TPanel>(), ClassOf<TSplitter>(), ClassOf<TLabel>(), ClassOf<TComboBox>(),
+                   ClassOf<TCheckBox>(), ClassOf<TButton>(), ClassOf<TMainMenu>(), ClassOf<TMenuItem>(),
+                   ClassOf<TCoolBar>(), ClassOf<TToolBar>(), ClassOf<TToolButton>(), ClassOf<TProgressBar>(),
+                   ClassOf<TImageList>(), ClassOf<TSaveDialog>(), ClassOf<TTreeView>()});
   Application = Create<TApplication>(nullptr);
   Screen = Create<TScreen>(nullptr);
   SetWakeMainThread(&WakeMainThread);

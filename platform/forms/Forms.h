@@ -26,15 +26,26 @@ struct TEnumInfo<TFormStyle> {
 };
 
 // poDesigned is the first value: the position stored with the form.
-enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter,
-                 poMainFormCenter, poOwnerFormCenter };
+enum TPosition {
+  poDesigned,
+  poDefault,
+  poDefaultPosOnly,
+  poDefaultSizeOnly,
+  poScreenCenter,
+  poDesktopCenter,
+  poMainFormCenter,
+  poOwnerFormCenter
+};
 template <>
 struct TEnumInfo<TPosition> {
-  static constexpr TEnumName<TPosition> Names[] = {
-      {"poDesigned", poDesigned},           {"poDefault", poDefault},
-      {"poDefaultPosOnly", poDefaultPosOnly}, {"poDefaultSizeOnly", poDefaultSizeOnly},
-      {"poScreenCenter", poScreenCenter},   {"poDesktopCenter", poDesktopCenter},
-      {"poMainFormCenter", poMainFormCenter}, {"poOwnerFormCenter", poOwnerFormCenter}};
+  static constexpr TEnumName<TPosition> Names[] = {{"poDesigned", poDesigned},
+                                                   {"poDefault", poDefault},
+                                                   {"poDefaultPosOnly", poDefaultPosOnly},
+                                                   {"poDefaultSizeOnly", poDefaultSizeOnly},
+                                                   {"poScreenCenter", poScreenCenter},
+                                                   {"poDesktopCenter", poDesktopCenter},
+                                                   {"poMainFormCenter", poMainFormCenter},
+                                                   {"poOwnerFormCenter", poOwnerFormCenter}};
   static constexpr bool AcceptsInteger = false;
 };
 
@@ -49,9 +60,9 @@ struct TEnumInfo<TWindowState> {
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 template <>
 struct TEnumInfo<TFormBorderStyle> {
-  static constexpr TEnumName<TFormBorderStyle> Names[] = {{"bsNone", bsNone},         {"bsSingle", bsSingle},
-                                                          {"bsSizeable", bsSizeable}, {"bsDialog", bsDialog},
-                                                          {"bsToolWindow", bsToolWindow}, {"bsSizeToolWin", bsSizeToolWin}};
+  static constexpr TEnumName<TFormBorderStyle> Names[] = {
+      {"bsNone", bsNone},     {"bsSingle", bsSingle},         {"bsSizeable", bsSizeable},
+      {"bsDialog", bsDialog}, {"bsToolWindow", bsToolWindow}, {"bsSizeToolWin", bsSizeToolWin}};
   static constexpr bool AcceptsInteger = false;
 };
 
@@ -92,7 +103,11 @@ public:
   TWindowState WindowState() const { return FWindowState; }
   void SetWindowState(TWindowState v);
   TFormBorderStyle BorderStyle() const { return FBorderStyle; }
-  void SetBorderStyle(TFormBorderStyle v) { FBorderStyle = v; Changed(TChange::Style); }
+  void SetBorderStyle(TFormBorderStyle v)
+  {
+    FBorderStyle = v;
+    Changed(TChange::Style);
+  }
   TMainMenu* Menu() const { return FMenu; }
   void SetMenu(TMainMenu* menu);
   // The window's icon; changing it shows at once.
@@ -187,11 +202,14 @@ constexpr uint32_t WM_KEYDOWN = 0x0100, WM_KEYUP = 0x0101, WM_MOUSEMOVE = 0x0200
 struct TMsg {
   TControl* Control;  // the control the message is for
   uint32_t Message;
-  uintptr_t WParam;   // key code for key messages
-  intptr_t LParam;    // mouse messages: client x in the low word, y in the high word
+  uintptr_t WParam;  // key code for key messages
+  intptr_t LParam;   // mouse messages: client x in the low word, y in the high word
 };
 
-inline intptr_t MakeLParam(int x, int y) { return static_cast<intptr_t>((uint32_t(uint16_t(x))) | (uint32_t(uint16_t(y)) << 16)); }
+inline intptr_t MakeLParam(int x, int y)
+{
+  return static_cast<intptr_t>((uint32_t(uint16_t(x))) | (uint32_t(uint16_t(y)) << 16));
+}
 inline int LoWordX(intptr_t l) { return int16_t(uint16_t(l & 0xFFFF)); }
 inline int HiWordY(intptr_t l) { return int16_t(uint16_t((l >> 16) & 0xFFFF)); }
 
@@ -309,7 +327,11 @@ public:
   std::function<void(int& width, int& height)> SizeProvider;
   std::function<void(TCursor)> OnCursorChange;
   // The size used without a window system.
-  void SetDefaultSize(int width, int height) { FWidth = width; FHeight = height; }
+  void SetDefaultSize(int width, int height)
+  {
+    FWidth = width;
+    FHeight = height;
+  }
 
 private:
   int FWidth = 1024, FHeight = 768;

@@ -13,23 +13,57 @@
 
 // System colours carry the high byte 0xFF and the index of the system colour.
 enum TColor : int32_t {
-  clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000, clNavy = 0x800000, clRed = 0x0000FF,
-  clBlue = 0xFF0000, clWhite = 0xFFFFFF, clGray = 0x808080, clSilver = 0xC0C0C0, clYellow = 0x00FFFF,
-  clNone = 0x1FFFFFFF, clDefault = 0x20000000,
-  clScrollBar = int32_t(0xFF000000), clBackground = int32_t(0xFF000001), clActiveCaption = int32_t(0xFF000002),
-  clWindow = int32_t(0xFF000005), clWindowText = int32_t(0xFF000008), clHighlight = int32_t(0xFF00000D),
-  clHighlightText = int32_t(0xFF00000E), clBtnFace = int32_t(0xFF00000F), clBtnShadow = int32_t(0xFF000010),
-  clGrayText = int32_t(0xFF000011), clBtnText = int32_t(0xFF000012), clInfoBk = int32_t(0xFF000018),
+  clBlack = 0x000000,
+  clMaroon = 0x000080,
+  clGreen = 0x008000,
+  clNavy = 0x800000,
+  clRed = 0x0000FF,
+  clBlue = 0xFF0000,
+  clWhite = 0xFFFFFF,
+  clGray = 0x808080,
+  clSilver = 0xC0C0C0,
+  clYellow = 0x00FFFF,
+  clNone = 0x1FFFFFFF,
+  clDefault = 0x20000000,
+  clScrollBar = int32_t(0xFF000000),
+  clBackground = int32_t(0xFF000001),
+  clActiveCaption = int32_t(0xFF000002),
+  clWindow = int32_t(0xFF000005),
+  clWindowText = int32_t(0xFF000008),
+  clHighlight = int32_t(0xFF00000D),
+  clHighlightText = int32_t(0xFF00000E),
+  clBtnFace = int32_t(0xFF00000F),
+  clBtnShadow = int32_t(0xFF000010),
+  clGrayText = int32_t(0xFF000011),
+  clBtnText = int32_t(0xFF000012),
+  clInfoBk = int32_t(0xFF000018),
 };
 template <>
 struct TEnumInfo<TColor> {
-  static constexpr TEnumName<TColor> Names[] = {
-      {"clBlack", clBlack}, {"clMaroon", clMaroon}, {"clGreen", clGreen}, {"clNavy", clNavy}, {"clRed", clRed},
-      {"clBlue", clBlue}, {"clWhite", clWhite}, {"clGray", clGray}, {"clSilver", clSilver}, {"clYellow", clYellow},
-      {"clNone", clNone}, {"clDefault", clDefault}, {"clScrollBar", clScrollBar}, {"clBackground", clBackground},
-      {"clActiveCaption", clActiveCaption}, {"clWindow", clWindow}, {"clWindowText", clWindowText},
-      {"clHighlight", clHighlight}, {"clHighlightText", clHighlightText}, {"clBtnFace", clBtnFace},
-      {"clBtnShadow", clBtnShadow}, {"clGrayText", clGrayText}, {"clBtnText", clBtnText}, {"clInfoBk", clInfoBk}};
+  static constexpr TEnumName<TColor> Names[] = {{"clBlack", clBlack},
+                                                {"clMaroon", clMaroon},
+                                                {"clGreen", clGreen},
+                                                {"clNavy", clNavy},
+                                                {"clRed", clRed},
+                                                {"clBlue", clBlue},
+                                                {"clWhite", clWhite},
+                                                {"clGray", clGray},
+                                                {"clSilver", clSilver},
+                                                {"clYellow", clYellow},
+                                                {"clNone", clNone},
+                                                {"clDefault", clDefault},
+                                                {"clScrollBar", clScrollBar},
+                                                {"clBackground", clBackground},
+                                                {"clActiveCaption", clActiveCaption},
+                                                {"clWindow", clWindow},
+                                                {"clWindowText", clWindowText},
+                                                {"clHighlight", clHighlight},
+                                                {"clHighlightText", clHighlightText},
+                                                {"clBtnFace", clBtnFace},
+                                                {"clBtnShadow", clBtnShadow},
+                                                {"clGrayText", clGrayText},
+                                                {"clBtnText", clBtnText},
+                                                {"clInfoBk", clInfoBk}};
   static constexpr bool AcceptsInteger = true;
 };
 
@@ -54,15 +88,23 @@ struct TEnumInfo<TFontStyle> {
 using TFontStyles = TSet<TFontStyle>;
 
 enum TCursor : int16_t {
-  crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4, crSizeWE = -9, crHourGlass = -11,
-  crHSplit = -14, crVSplit = -15, crHandPoint = -21,
+  crDefault = 0,
+  crNone = -1,
+  crArrow = -2,
+  crCross = -3,
+  crIBeam = -4,
+  crSizeWE = -9,
+  crHourGlass = -11,
+  crHSplit = -14,
+  crVSplit = -15,
+  crHandPoint = -21,
 };
 template <>
 struct TEnumInfo<TCursor> {
   static constexpr TEnumName<TCursor> Names[] = {
-      {"crDefault", crDefault}, {"crNone", crNone}, {"crArrow", crArrow}, {"crCross", crCross},
-      {"crIBeam", crIBeam}, {"crSizeWE", crSizeWE}, {"crHourGlass", crHourGlass}, {"crHSplit", crHSplit},
-      {"crVSplit", crVSplit}, {"crHandPoint", crHandPoint}};
+      {"crDefault", crDefault}, {"crNone", crNone},          {"crArrow", crArrow},         {"crCross", crCross},
+      {"crIBeam", crIBeam},     {"crSizeWE", crSizeWE},      {"crHourGlass", crHourGlass}, {"crHSplit", crHSplit},
+      {"crVSplit", crVSplit},   {"crHandPoint", crHandPoint}};
   static constexpr bool AcceptsInteger = true;
 };
 
@@ -72,23 +114,46 @@ class TFont : public TPersistent {
   T_CLASS(TFont, TPersistent)
 public:
   const std::string& Name() const { return FName; }
-  void SetName(const std::string& v) { FName = v; Changed(); }
+  void SetName(const std::string& v)
+  {
+    FName = v;
+    Changed();
+  }
   int32_t Height() const { return FHeight; }
-  void SetHeight(int32_t v) { FHeight = v; Changed(); }
+  void SetHeight(int32_t v)
+  {
+    FHeight = v;
+    Changed();
+  }
   int32_t Size() const;
   void SetSize(int32_t points);
   TFontCharset Charset() const { return FCharset; }
-  void SetCharset(TFontCharset v) { FCharset = v; Changed(); }
+  void SetCharset(TFontCharset v)
+  {
+    FCharset = v;
+    Changed();
+  }
   TColor Color() const { return FColor; }
-  void SetColor(TColor v) { FColor = v; Changed(); }
+  void SetColor(TColor v)
+  {
+    FColor = v;
+    Changed();
+  }
   TFontStyles Style() const { return FStyle; }
-  void SetStyle(TFontStyles v) { FStyle = v; Changed(); }
+  void SetStyle(TFontStyles v)
+  {
+    FStyle = v;
+    Changed();
+  }
   void Assign(const TPersistent* source) override;
 
   std::function<void()> OnChange;
 
 private:
-  void Changed() { if (OnChange) OnChange(); }
+  void Changed()
+  {
+    if (OnChange) OnChange();
+  }
   std::string FName = "宋体";
   int32_t FHeight = -12;
   TFontCharset FCharset = GB2312_CHARSET;

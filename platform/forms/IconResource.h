@@ -6,6 +6,6 @@
 #include <string_view>
 
 struct TIconResource {
-  std::string_view Path;                   // source folder, for messages
+  std::string_view Path;                     // source folder, for messages
   std::span<const std::string_view> Images;  // PNG files, smallest first
 };

@@ -22,7 +22,8 @@ constexpr TPropInfo kImageListProps[] = {
 
 }  // namespace
 
-constinit const TClassInfo TCustomImageList::ClassInfo_ = PlainClass<TCustomImageList>("TCustomImageList", kImageListProps);
+constinit const TClassInfo TCustomImageList::ClassInfo_ =
+    PlainClass<TCustomImageList>("TCustomImageList", kImageListProps);
 constinit const TClassInfo TImageList::ClassInfo_ = ComponentClass<TImageList>("TImageList");
 
 int TCustomImageList::Add(const TImageData& image)

@@ -125,8 +125,8 @@ void TMenuItem::SetParentComponent(TComponent* value)
 {
   if (!value) return;
   // An inherited item named again in a descendant's description is in place.
-  if (FParent && (FParent == value || (value->InheritsFrom(ClassOf<TMenu>()) &&
-                                       static_cast<TMenu*>(value)->Items() == FParent)))
+  if (FParent &&
+      (FParent == value || (value->InheritsFrom(ClassOf<TMenu>()) && static_cast<TMenu*>(value)->Items() == FParent)))
     return;
   if (value->InheritsFrom(ClassOf<TMenuItem>())) static_cast<TMenuItem*>(value)->Add(this);
   else if (value->InheritsFrom(ClassOf<TMenu>())) static_cast<TMenu*>(value)->Items()->Add(this);
@@ -201,7 +201,8 @@ std::vector<TMenuItem*> TMainMenu::MergedItems() const
     for (int i = 0; i < FMerged->Items()->Count(); ++i) {
       TMenuItem* it = FMerged->Items()->Items(i);
       size_t pos = after;
-      while (pos < bar.size() && (bar[pos]->GetParentMenu() == FMerged || bar[pos]->GroupIndex() <= it->GroupIndex())) ++pos;
+      while (pos < bar.size() && (bar[pos]->GetParentMenu() == FMerged || bar[pos]->GroupIndex() <= it->GroupIndex()))
+        ++pos;
       bar.insert(bar.begin() + static_cast<ptrdiff_t>(pos), it);
       after = pos + 1;
     }

@@ -26,21 +26,45 @@ public:
   void BeforeDestruction() override;
 
   const std::string& Caption() const { return FCaption; }
-  void SetCaption(const std::string& v) { FCaption = v; Changed(); }
+  void SetCaption(const std::string& v)
+  {
+    FCaption = v;
+    Changed();
+  }
   // A caption of "-" makes a separator.
   bool IsLine() const { return FCaption == "-"; }
   uint8_t GroupIndex() const { return FGroupIndex; }
   void SetGroupIndex(int32_t v);
   int32_t ImageIndex() const { return FImageIndex; }
-  void SetImageIndex(int32_t v) { FImageIndex = v; Changed(); }
+  void SetImageIndex(int32_t v)
+  {
+    FImageIndex = v;
+    Changed();
+  }
   TShortCut ShortCut() const { return FShortCut; }
-  void SetShortCut(TShortCut v) { FShortCut = v; Changed(); }
+  void SetShortCut(TShortCut v)
+  {
+    FShortCut = v;
+    Changed();
+  }
   bool Visible() const { return FVisible; }
-  void SetVisible(bool v) { FVisible = v; Changed(); }
+  void SetVisible(bool v)
+  {
+    FVisible = v;
+    Changed();
+  }
   bool Enabled() const { return FEnabled; }
-  void SetEnabled(bool v) { FEnabled = v; Changed(); }
+  void SetEnabled(bool v)
+  {
+    FEnabled = v;
+    Changed();
+  }
   bool Checked() const { return FChecked; }
-  void SetChecked(bool v) { FChecked = v; Changed(); }
+  void SetChecked(bool v)
+  {
+    FChecked = v;
+    Changed();
+  }
   const std::string& Hint() const { return FHint; }
   void SetHint(const std::string& v) { FHint = v; }
 

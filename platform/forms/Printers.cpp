@@ -30,6 +30,5 @@ void TPrinter::JobDone()
   if (FPdfFile.empty()) return;
   if (++FJobs > 1) return;
   std::error_code ec;
-  for (int job = 2; std::filesystem::remove(NumberedFile(job), ec); ++job) {
-  }
+  for (int job = 2; std::filesystem::remove(NumberedFile(job), ec); ++job) {}
 }

@@ -12,8 +12,28 @@ class TTreeNode;
 
 // What changed on a control; the realisation reads the new values from the model.
 enum class TChange {
-  Bounds, Visible, Enabled, Caption, Color, Font, Cursor, Parent, Align,
-  Items, ItemIndex, Checked, Position, Range, Menu, WindowState, Images, Style, Text, ZOrder, Content, Icon,
+  Bounds,
+  Visible,
+  Enabled,
+  Caption,
+  Color,
+  Font,
+  Cursor,
+  Parent,
+  Align,
+  Items,
+  ItemIndex,
+  Checked,
+  Position,
+  Range,
+  Menu,
+  WindowState,
+  Images,
+  Style,
+  Text,
+  ZOrder,
+  Content,
+  Icon,
 };
 
 class TControlHandle {

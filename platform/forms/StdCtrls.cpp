@@ -11,12 +11,9 @@ constexpr TPropInfo kLabelProps[] = {
 };
 
 constexpr TPropInfo kComboProps[] = {
-    T_OBJPROP("Items", &TComboBox::Items),
-    T_PROP("Style", &TComboBox::SetStyle),
-    T_PROP("ItemIndex", &TComboBox::SetItemIndex),
-    T_PROP("Text", &TComboBox::SetText),
-    T_PROP("ItemHeight", &TComboBox::SetItemHeight),
-    T_PROP("DropDownCount", &TComboBox::SetDropDownCount),
+    T_OBJPROP("Items", &TComboBox::Items),           T_PROP("Style", &TComboBox::SetStyle),
+    T_PROP("ItemIndex", &TComboBox::SetItemIndex),   T_PROP("Text", &TComboBox::SetText),
+    T_PROP("ItemHeight", &TComboBox::SetItemHeight), T_PROP("DropDownCount", &TComboBox::SetDropDownCount),
     T_EVENT("OnChange", &TComboBox::OnChange),
 };
 
@@ -62,7 +59,8 @@ void TComboBox::SetItemIndex(int32_t v)
 
 std::string TComboBox::Text() const
 {
-  if (FStyle == csDropDownList) return FItemIndex >= 0 && FItemIndex < FItems.Count() ? FItems[FItemIndex] : std::string();
+  if (FStyle == csDropDownList)
+    return FItemIndex >= 0 && FItemIndex < FItems.Count() ? FItems[FItemIndex] : std::string();
   return FText;
 }
 

@@ -11,7 +11,11 @@ public:
   bool Transparent() const { return FTransparent; }
   void SetTransparent(bool v) { FTransparent = v; }
   bool WordWrap() const { return FWordWrap; }
-  void SetWordWrap(bool v) { FWordWrap = v; Changed(TChange::Style); }
+  void SetWordWrap(bool v)
+  {
+    FWordWrap = v;
+    Changed(TChange::Style);
+  }
 
 private:
   bool FTransparent = false;
@@ -38,7 +42,11 @@ public:
 
   TStrings* Items() { return &FItems; }
   TComboBoxStyle Style() const { return FStyle; }
-  void SetStyle(TComboBoxStyle v) { FStyle = v; Changed(TChange::Style); }
+  void SetStyle(TComboBoxStyle v)
+  {
+    FStyle = v;
+    Changed(TChange::Style);
+  }
   int ItemIndex() const { return FItemIndex; }
   // Setting the index in code raises no change event.
   void SetItemIndex(int32_t v);

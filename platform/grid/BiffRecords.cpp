@@ -9,7 +9,8 @@ namespace grid::biff {
 namespace {
 
 // Short string with an 8-bit length (FONT, BOUNDSHEET names).
-void ShortString(TBuffer& b, const std::u16string& s) {
+void ShortString(TBuffer& b, const std::u16string& s)
+{
   TXlString x{s};
   b.U8(static_cast<uint8_t>(s.size()));
   b.U8(x.Wide() ? 1 : 0);
@@ -17,48 +18,54 @@ void ShortString(TBuffer& b, const std::u16string& s) {
 }
 
 // String with a 16-bit length (FORMAT, HEADER, FOOTER).
-void LongString(TBuffer& b, const std::u16string& s) {
+void LongString(TBuffer& b, const std::u16string& s)
+{
   TXlString x{s};
   b.U16(static_cast<uint16_t>(s.size()));
   b.U8(x.Wide() ? 1 : 0);
   for (char16_t u : s) x.Wide() ? b.U16(u) : b.U8(static_cast<uint8_t>(u));
 }
 
-const uint32_t kDefaultPalette[56] = {
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000,
-    0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF,
-    0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF, 0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000,
-    0x008080, 0x0000FF, 0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
-    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966,
-    0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
+const uint32_t kDefaultPalette[56] = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
+                                      0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
+                                      0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
+                                      0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
+                                      0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
+                                      0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
+                                      0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
 
 }  // namespace
 
-void TBuffer::F64(double v) {
+void TBuffer::F64(double v)
+{
   uint64_t bits;
   std::memcpy(&bits, &v, 8);
   U32(static_cast<uint32_t>(bits));
   U32(static_cast<uint32_t>(bits >> 32));
 }
 
-void TBuffer::PatchU32(size_t at, uint32_t v) {
+void TBuffer::PatchU32(size_t at, uint32_t v)
+{
   for (int i = 0; i < 4; ++i) FData[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-bool TXlString::Wide() const {
+bool TXlString::Wide() const
+{
   for (char16_t u : Units)
     if (u > 0xFF) return true;
   return false;
 }
 
-void Record(TBuffer& out, uint16_t id, const TBuffer& data) {
+void Record(TBuffer& out, uint16_t id, const TBuffer& data)
+{
   if (data.Size() > kMaxRecordData) throw EGridError("internal: BIFF record " + std::to_string(id) + " is too long");
   out.U16(id);
   out.U16(static_cast<uint16_t>(data.Size()));
   out.Bytes(data.Data());
 }
 
-void Bof(TBuffer& out, TBofKind kind) {
+void Bof(TBuffer& out, TBofKind kind)
+{
   TBuffer d;
   d.U16(0x0600);
   d.U16(static_cast<uint16_t>(kind));
@@ -71,13 +78,15 @@ void Bof(TBuffer& out, TBofKind kind) {
 
 void Eof(TBuffer& out) { Record(out, 0x000A, TBuffer()); }
 
-void CodePage(TBuffer& out) {
+void CodePage(TBuffer& out)
+{
   TBuffer d;
   d.U16(1200);
   Record(out, 0x0042, d);
 }
 
-void Window1(TBuffer& out) {
+void Window1(TBuffer& out)
+{
   TBuffer d;
   d.U16(0), d.U16(0), d.U16(0x4000), d.U16(0x2000);
   d.U16(0x0038);
@@ -85,7 +94,8 @@ void Window1(TBuffer& out) {
   Record(out, 0x003D, d);
 }
 
-void Font(TBuffer& out, const TFontRecord& f) {
+void Font(TBuffer& out, const TFontRecord& f)
+{
   TBuffer d;
   d.U16(f.HeightTwips);
   d.U16(static_cast<uint16_t>((f.Bold ? 1 : 0) | (f.Italic ? 2 : 0)));
@@ -97,14 +107,16 @@ void Font(TBuffer& out, const TFontRecord& f) {
   Record(out, 0x0031, d);
 }
 
-void Format(TBuffer& out, uint16_t index, const std::u16string& picture) {
+void Format(TBuffer& out, uint16_t index, const std::u16string& picture)
+{
   TBuffer d;
   d.U16(index);
   LongString(d, picture);
   Record(out, 0x041E, d);
 }
 
-void Xf(TBuffer& out, const TXfRecord& xf) {
+void Xf(TBuffer& out, const TXfRecord& xf)
+{
   TBuffer d;
   d.U16(xf.Font);
   d.U16(xf.NumFmt);
@@ -114,7 +126,8 @@ void Xf(TBuffer& out, const TXfRecord& xf) {
   d.U8(0);
   d.U8(xf.UsedAttribs);
   const uint32_t ink = 0x40;  // default text colour for every line drawn
-  uint32_t lines = uint32_t(xf.Line[0]) | uint32_t(xf.Line[2]) << 4 | uint32_t(xf.Line[1]) << 8 | uint32_t(xf.Line[3]) << 12;
+  uint32_t lines =
+      uint32_t(xf.Line[0]) | uint32_t(xf.Line[2]) << 4 | uint32_t(xf.Line[1]) << 8 | uint32_t(xf.Line[3]) << 12;
   lines |= (xf.Line[0] ? ink : 0) << 16 | (xf.Line[2] ? ink : 0) << 23;
   d.U32(lines);
   uint32_t more = (xf.Line[1] ? ink : 0) | (xf.Line[3] ? ink : 0) << 7;
@@ -125,7 +138,8 @@ void Xf(TBuffer& out, const TXfRecord& xf) {
   Record(out, 0x00E0, d);
 }
 
-void StyleNormal(TBuffer& out) {
+void StyleNormal(TBuffer& out)
+{
   TBuffer d;
   d.U16(0x8000);
   d.U8(0);
@@ -133,7 +147,8 @@ void StyleNormal(TBuffer& out) {
   Record(out, 0x0293, d);
 }
 
-void Palette(TBuffer& out, int index, uint32_t rgb) {
+void Palette(TBuffer& out, int index, uint32_t rgb)
+{
   TBuffer d;
   d.U16(56);
   for (int i = 0; i < 56; ++i) {
@@ -143,7 +158,8 @@ void Palette(TBuffer& out, int index, uint32_t rgb) {
   Record(out, 0x0092, d);
 }
 
-size_t BoundSheet(TBuffer& out, const std::u16string& name) {
+size_t BoundSheet(TBuffer& out, const std::u16string& name)
+{
   TBuffer d;
   d.U32(0);
   d.U8(0);  // visible
@@ -154,21 +170,24 @@ size_t BoundSheet(TBuffer& out, const std::u16string& name) {
   return at;
 }
 
-void SupBookInternal(TBuffer& out, uint16_t sheetCount) {
+void SupBookInternal(TBuffer& out, uint16_t sheetCount)
+{
   TBuffer d;
   d.U16(sheetCount);
   d.U16(0x0401);
   Record(out, 0x01AE, d);
 }
 
-void ExternSheet(TBuffer& out, uint16_t sheetCount) {
+void ExternSheet(TBuffer& out, uint16_t sheetCount)
+{
   TBuffer d;
   d.U16(sheetCount);
   for (uint16_t i = 0; i < sheetCount; ++i) d.U16(0), d.U16(i), d.U16(i);
   Record(out, 0x0017, d);
 }
 
-void NamePrintTitles(TBuffer& out, uint16_t sheet, uint16_t firstRow, uint16_t lastRow) {
+void NamePrintTitles(TBuffer& out, uint16_t sheet, uint16_t firstRow, uint16_t lastRow)
+{
   TBuffer d;
   d.U16(0x0020);  // built-in name
   d.U8(0);        // no shortcut key
@@ -177,58 +196,66 @@ void NamePrintTitles(TBuffer& out, uint16_t sheet, uint16_t firstRow, uint16_t l
   d.U16(0);
   d.U16(static_cast<uint16_t>(sheet + 1));  // local to the sheet
   d.U8(0), d.U8(0), d.U8(0), d.U8(0);
-  d.U8(0);     // 8-bit name
-  d.U8(0x07);  // Print_Titles
-  d.U8(0x3B);  // tArea3d: whole rows firstRow..lastRow of the sheet
+  d.U8(0);       // 8-bit name
+  d.U8(0x07);    // Print_Titles
+  d.U8(0x3B);    // tArea3d: whole rows firstRow..lastRow of the sheet
   d.U16(sheet);  // EXTERNSHEET entry of the sheet
   d.U16(firstRow), d.U16(lastRow), d.U16(0), d.U16(0xFF);
   Record(out, 0x0018, d);
 }
 
-void DefaultRowHeight(TBuffer& out, uint16_t twips) {
+void DefaultRowHeight(TBuffer& out, uint16_t twips)
+{
   TBuffer d;
   d.U16(0);
   d.U16(twips);
   Record(out, 0x0225, d);
 }
 
-void WsBool(TBuffer& out, bool fitToPage) {
+void WsBool(TBuffer& out, bool fitToPage)
+{
   TBuffer d;
   d.U16(static_cast<uint16_t>(0x04C1 | (fitToPage ? 0x0100 : 0)));
   Record(out, 0x0081, d);
 }
 
-void Footer(TBuffer& out, const std::u16string& text) {
+void Footer(TBuffer& out, const std::u16string& text)
+{
   TBuffer d;
   if (!text.empty()) LongString(d, text);
   Record(out, 0x0015, d);
 }
 
-void Header(TBuffer& out, const std::u16string& text) {
+void Header(TBuffer& out, const std::u16string& text)
+{
   TBuffer d;
   if (!text.empty()) LongString(d, text);
   Record(out, 0x0014, d);
 }
 
-void HCenter(TBuffer& out, bool on) {
+void HCenter(TBuffer& out, bool on)
+{
   TBuffer d;
   d.U16(on ? 1 : 0);
   Record(out, 0x0083, d);
 }
 
-void VCenter(TBuffer& out, bool on) {
+void VCenter(TBuffer& out, bool on)
+{
   TBuffer d;
   d.U16(on ? 1 : 0);
   Record(out, 0x0084, d);
 }
 
-void Margin(TBuffer& out, uint16_t id, double inches) {
+void Margin(TBuffer& out, uint16_t id, double inches)
+{
   TBuffer d;
   d.F64(inches);
   Record(out, id, d);
 }
 
-void Setup(TBuffer& out, const TSetupRecord& s) {
+void Setup(TBuffer& out, const TSetupRecord& s)
+{
   TBuffer d;
   d.U16(s.Paper);
   d.U16(100);  // scale
@@ -243,44 +270,51 @@ void Setup(TBuffer& out, const TSetupRecord& s) {
   Record(out, 0x00A1, d);
 }
 
-void ColInfo(TBuffer& out, uint16_t first, uint16_t last, uint16_t width256) {
+void ColInfo(TBuffer& out, uint16_t first, uint16_t last, uint16_t width256)
+{
   TBuffer d;
   d.U16(first), d.U16(last), d.U16(width256), d.U16(15), d.U16(0), d.U16(0);
   Record(out, 0x007D, d);
 }
 
-void Dimensions(TBuffer& out, uint32_t firstRow, uint32_t lastRowPlus1, uint16_t firstCol, uint16_t lastColPlus1) {
+void Dimensions(TBuffer& out, uint32_t firstRow, uint32_t lastRowPlus1, uint16_t firstCol, uint16_t lastColPlus1)
+{
   TBuffer d;
   d.U32(firstRow), d.U32(lastRowPlus1), d.U16(firstCol), d.U16(lastColPlus1), d.U16(0);
   Record(out, 0x0200, d);
 }
 
-void Row(TBuffer& out, uint16_t row, uint16_t firstCol, uint16_t lastColPlus1, uint16_t twips, bool custom) {
+void Row(TBuffer& out, uint16_t row, uint16_t firstCol, uint16_t lastColPlus1, uint16_t twips, bool custom)
+{
   TBuffer d;
   d.U16(row), d.U16(firstCol), d.U16(lastColPlus1), d.U16(twips), d.U16(0), d.U16(0);
   d.U32(0x000F0100 | (custom ? 0x40 : 0));
   Record(out, 0x0208, d);
 }
 
-void LabelSst(TBuffer& out, uint16_t row, uint16_t col, uint16_t xf, uint32_t sst) {
+void LabelSst(TBuffer& out, uint16_t row, uint16_t col, uint16_t xf, uint32_t sst)
+{
   TBuffer d;
   d.U16(row), d.U16(col), d.U16(xf), d.U32(sst);
   Record(out, 0x00FD, d);
 }
 
-void Number(TBuffer& out, uint16_t row, uint16_t col, uint16_t xf, double value) {
+void Number(TBuffer& out, uint16_t row, uint16_t col, uint16_t xf, double value)
+{
   TBuffer d;
   d.U16(row), d.U16(col), d.U16(xf), d.F64(value);
   Record(out, 0x0203, d);
 }
 
-void Blank(TBuffer& out, uint16_t row, uint16_t col, uint16_t xf) {
+void Blank(TBuffer& out, uint16_t row, uint16_t col, uint16_t xf)
+{
   TBuffer d;
   d.U16(row), d.U16(col), d.U16(xf);
   Record(out, 0x0201, d);
 }
 
-void Window2(TBuffer& out, bool selected) {
+void Window2(TBuffer& out, bool selected)
+{
   TBuffer d;
   d.U16(selected ? 0x06B6 : 0x00B6);
   d.U16(0), d.U16(0);
@@ -290,17 +324,20 @@ void Window2(TBuffer& out, bool selected) {
   Record(out, 0x023E, d);
 }
 
-void MergedCells(TBuffer& out, const std::vector<TMergeRange>& ranges) {
+void MergedCells(TBuffer& out, const std::vector<TMergeRange>& ranges)
+{
   for (size_t start = 0; start < ranges.size(); start += 1026) {
     size_t n = std::min<size_t>(1026, ranges.size() - start);
     TBuffer d;
     d.U16(static_cast<uint16_t>(n));
-    for (size_t i = start; i < start + n; ++i) d.U16(ranges[i].Row1), d.U16(ranges[i].Row2), d.U16(ranges[i].Col1), d.U16(ranges[i].Col2);
+    for (size_t i = start; i < start + n; ++i)
+      d.U16(ranges[i].Row1), d.U16(ranges[i].Row2), d.U16(ranges[i].Col1), d.U16(ranges[i].Col2);
     Record(out, 0x00E5, d);
   }
 }
 
-void SharedStrings(TBuffer& out, size_t streamBase, const std::vector<std::u16string>& strings, uint32_t references) {
+void SharedStrings(TBuffer& out, size_t streamBase, const std::vector<std::u16string>& strings, uint32_t references)
+{
   // Bucket size of EXTSST: 8 strings, more for large tables so that at most
   // 128 buckets are needed.
   size_t perBucket = strings.size() >= 1024 ? 1 + strings.size() / 128 : 8;
@@ -329,7 +366,8 @@ void SharedStrings(TBuffer& out, size_t streamBase, const std::vector<std::u16st
     // Header (length and flags) and the first character share one record.
     if (rec.Size() + 3 + (wide ? 4 : 1) > kMaxRecordData) flush(0x003C);
     if (si % perBucket == 0)
-      marks.push_back({static_cast<uint32_t>(streamBase + recStart + 4 + rec.Size()), static_cast<uint16_t>(4 + rec.Size())});
+      marks.push_back(
+          {static_cast<uint32_t>(streamBase + recStart + 4 + rec.Size()), static_cast<uint16_t>(4 + rec.Size())});
     rec.U16(static_cast<uint16_t>(s.size()));
     rec.U8(wide ? 1 : 0);
     for (size_t i = 0; i < s.size(); ++i) {

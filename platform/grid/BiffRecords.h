@@ -39,17 +39,17 @@ void Record(TBuffer& out, uint16_t id, const TBuffer& data);
 
 enum class TBofKind : uint16_t { Globals = 0x0005, Worksheet = 0x0010 };
 
-void Bof(TBuffer& out, TBofKind kind);                         // 0809 BOF
-void Eof(TBuffer& out);                                        // 000A EOF
-void CodePage(TBuffer& out);                                   // 0042 CODEPAGE, UTF-16
-void Window1(TBuffer& out);                                    // 003D WINDOW1
+void Bof(TBuffer& out, TBofKind kind);  // 0809 BOF
+void Eof(TBuffer& out);                 // 000A EOF
+void CodePage(TBuffer& out);            // 0042 CODEPAGE, UTF-16
+void Window1(TBuffer& out);             // 003D WINDOW1
 struct TFontRecord {
   uint16_t HeightTwips = 200;
   bool Bold = false, Italic = false;
   uint8_t Charset = 134;  // GB2312
   std::u16string Name;
 };
-void Font(TBuffer& out, const TFontRecord& f);                 // 0031 FONT
+void Font(TBuffer& out, const TFontRecord& f);                             // 0031 FONT
 void Format(TBuffer& out, uint16_t index, const std::u16string& picture);  // 041E FORMAT
 struct TXfRecord {
   uint16_t Font = 0, NumFmt = 0;
@@ -61,36 +61,38 @@ struct TXfRecord {
   uint8_t Line[4] = {0, 0, 0, 0};  // left, top, right, bottom
   uint8_t FillColour = 0;          // palette index, 0 for no fill
 };
-void Xf(TBuffer& out, const TXfRecord& xf);                    // 00E0 XF
-void StyleNormal(TBuffer& out);                                // 0293 STYLE, built-in Normal
+void Xf(TBuffer& out, const TXfRecord& xf);  // 00E0 XF
+void StyleNormal(TBuffer& out);              // 0293 STYLE, built-in Normal
 // 0092 PALETTE: the default palette with one entry (8..63) replaced.
 void Palette(TBuffer& out, int index, uint32_t rgb);
 // 0085 BOUNDSHEET; returns the position of the BOF offset to patch.
 size_t BoundSheet(TBuffer& out, const std::u16string& name);
-void SupBookInternal(TBuffer& out, uint16_t sheetCount);       // 01AE SUPBOOK, this workbook
-void ExternSheet(TBuffer& out, uint16_t sheetCount);           // 0017 EXTERNSHEET, one entry per sheet
+void SupBookInternal(TBuffer& out, uint16_t sheetCount);  // 01AE SUPBOOK, this workbook
+void ExternSheet(TBuffer& out, uint16_t sheetCount);      // 0017 EXTERNSHEET, one entry per sheet
 void NamePrintTitles(TBuffer& out, uint16_t sheet, uint16_t firstRow, uint16_t lastRow);  // 0018 NAME Print_Titles
-void DefaultRowHeight(TBuffer& out, uint16_t twips);           // 0225 DEFAULTROWHEIGHT
-void WsBool(TBuffer& out, bool fitToPage);                     // 0081 WSBOOL
-void Footer(TBuffer& out, const std::u16string& text);         // 0015 FOOTER
-void Header(TBuffer& out, const std::u16string& text);         // 0014 HEADER
-void HCenter(TBuffer& out, bool on);                           // 0083 HCENTER
-void VCenter(TBuffer& out, bool on);                           // 0084 VCENTER
-void Margin(TBuffer& out, uint16_t id, double inches);         // 0026..0029 margins
+void DefaultRowHeight(TBuffer& out, uint16_t twips);                                      // 0225 DEFAULTROWHEIGHT
+void WsBool(TBuffer& out, bool fitToPage);                                                // 0081 WSBOOL
+void Footer(TBuffer& out, const std::u16string& text);                                    // 0015 FOOTER
+void Header(TBuffer& out, const std::u16string& text);                                    // 0014 HEADER
+void HCenter(TBuffer& out, bool on);                                                      // 0083 HCENTER
+void VCenter(TBuffer& out, bool on);                                                      // 0084 VCENTER
+void Margin(TBuffer& out, uint16_t id, double inches);                                    // 0026..0029 margins
 struct TSetupRecord {
   uint16_t Paper = 9;  // A4
   bool Landscape = true;
   uint16_t FitWidth = 1, FitHeight = 0;
   double HeaderInches = 0.3, FooterInches = 0.3;
 };
-void Setup(TBuffer& out, const TSetupRecord& s);               // 00A1 SETUP
+void Setup(TBuffer& out, const TSetupRecord& s);                               // 00A1 SETUP
 void ColInfo(TBuffer& out, uint16_t first, uint16_t last, uint16_t width256);  // 007D COLINFO
-void Dimensions(TBuffer& out, uint32_t firstRow, uint32_t lastRowPlus1, uint16_t firstCol, uint16_t lastColPlus1);  // 0200
-void Row(TBuffer& out, uint16_t row, uint16_t firstCol, uint16_t lastColPlus1, uint16_t twips, bool custom);  // 0208 ROW
+void Dimensions(TBuffer& out, uint32_t firstRow, uint32_t lastRowPlus1, uint16_t firstCol,
+                uint16_t lastColPlus1);  // 0200
+void Row(TBuffer& out, uint16_t row, uint16_t firstCol, uint16_t lastColPlus1, uint16_t twips,
+         bool custom);                                                               // 0208 ROW
 void LabelSst(TBuffer& out, uint16_t row, uint16_t col, uint16_t xf, uint32_t sst);  // 00FD LABELSST
-void Number(TBuffer& out, uint16_t row, uint16_t col, uint16_t xf, double value);     // 0203 NUMBER
-void Blank(TBuffer& out, uint16_t row, uint16_t col, uint16_t xf);                    // 0201 BLANK
-void Window2(TBuffer& out, bool selected);                     // 023E WINDOW2
+void Number(TBuffer& out, uint16_t row, uint16_t col, uint16_t xf, double value);    // 0203 NUMBER
+void Blank(TBuffer& out, uint16_t row, uint16_t col, uint16_t xf);                   // 0201 BLANK
+void Window2(TBuffer& out, bool selected);                                           // 023E WINDOW2
 struct TMergeRange {
   uint16_t Row1, Row2, Col1, Col2;
 };

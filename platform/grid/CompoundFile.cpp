@@ -12,16 +12,19 @@ namespace {
 const uint32_t kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE, kFat = 0xFFFFFFFD, kDifat = 0xFFFFFFFC, kNoStream = 0xFFFFFFFF;
 const size_t kSector = 512;
 
-void Put16(std::string& s, size_t at, uint16_t v) {
+void Put16(std::string& s, size_t at, uint16_t v)
+{
   s[at] = static_cast<char>(v & 0xFF);
   s[at + 1] = static_cast<char>(v >> 8);
 }
-void Put32(std::string& s, size_t at, uint32_t v) {
+void Put32(std::string& s, size_t at, uint32_t v)
+{
   for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
 // One 128-byte directory entry.
-std::string DirEntry(const std::u16string& name, uint8_t type, uint32_t child, uint32_t start, uint32_t size) {
+std::string DirEntry(const std::u16string& name, uint8_t type, uint32_t child, uint32_t start, uint32_t size)
+{
   std::string e(128, '\0');
   if (type != 0) {
     for (size_t i = 0; i < name.size() && i < 31; ++i) Put16(e, 2 * i, name[i]);
@@ -41,7 +44,8 @@ std::string DirEntry(const std::u16string& name, uint8_t type, uint32_t child, u
 
 }  // namespace
 
-std::string BuildCompoundFile(const std::u16string& streamName, std::string data) {
+std::string BuildCompoundFile(const std::u16string& streamName, std::string data)
+{
   if (data.size() < 4096) data.resize(4096, '\0');
   if (data.size() % kSector) data.resize(data.size() + kSector - data.size() % kSector, '\0');
   if (data.size() > 0x7FFFF000u) throw EGridError("The workbook is larger than the 2 GB an .xls file can hold");

@@ -6,7 +6,8 @@
 
 namespace grid {
 
-double WidthInChars(int px) {
+double WidthInChars(int px)
+{
   if (px <= 0) return 0;
   if (px < 12) return px / 12.0;
   return (px - 5) / 7.0;
@@ -15,7 +16,8 @@ double WidthInChars(int px) {
 namespace {
 // Our codes as the spreadsheet's: &S (page count) is &N there, and a literal
 // ampersand is doubled.
-std::string FooterCodes(const std::string& text) {
+std::string FooterCodes(const std::string& text)
+{
   std::string out;
   for (const TFooterPart& part : ParseFooter(text)) {
     switch (part.Kind) {
@@ -30,7 +32,8 @@ std::string FooterCodes(const std::string& text) {
 }
 }  // namespace
 
-std::string SpreadsheetFooter(const TPageSetup& page) {
+std::string SpreadsheetFooter(const TPageSetup& page)
+{
   std::string out;
   const char* codes[3] = {"&L", "&C", "&R"};
   for (int i = 0; i < 3; ++i)
@@ -38,7 +41,8 @@ std::string SpreadsheetFooter(const TPageSetup& page) {
   return out;
 }
 
-int HorizontalOf(const TCellFormat& f) {
+int HorizontalOf(const TCellFormat& f)
+{
   switch (f.Align & AlignHorzMask) {
     case AlignLeft: return 1;
     case AlignCentre: return 2;
@@ -47,7 +51,8 @@ int HorizontalOf(const TCellFormat& f) {
   }
 }
 
-int VerticalOf(const TCellFormat& f) {
+int VerticalOf(const TCellFormat& f)
+{
   switch (f.Align & AlignVertMask) {
     case AlignTop: return 0;
     case AlignMiddle: return 1;
@@ -55,7 +60,8 @@ int VerticalOf(const TCellFormat& f) {
   }
 }
 
-TFontSpec EffectiveFont(const TWorkbook& book, const TCellFormat& f) {
+TFontSpec EffectiveFont(const TWorkbook& book, const TCellFormat& f)
+{
   TFontSpec font = book.Font(f.Font);
   if (f.Style == StyleTotal) font.Bold = true;
   return font;

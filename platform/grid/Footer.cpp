@@ -2,7 +2,8 @@
 
 namespace grid {
 
-std::vector<TFooterPart> ParseFooter(const std::string& text) {
+std::vector<TFooterPart> ParseFooter(const std::string& text)
+{
   std::vector<TFooterPart> parts;
   auto literal = [&](char c) {
     if (parts.empty() || parts.back().Kind != TFooterPart::Text) parts.push_back({});
@@ -19,7 +20,8 @@ std::vector<TFooterPart> ParseFooter(const std::string& text) {
   return parts;
 }
 
-std::string ExpandFooter(const std::string& text, int page, int pageCount) {
+std::string ExpandFooter(const std::string& text, int page, int pageCount)
+{
   std::string out;
   for (const TFooterPart& part : ParseFooter(text)) {
     switch (part.Kind) {

@@ -17,14 +17,16 @@ std::atomic<TRowFitHook> gRowFitHook{nullptr};
 std::atomic<TPrintHook> gPrintHook{nullptr};
 }  // namespace
 
-TGridReport::TGridReport() : FBook(std::make_unique<TWorkbook>()) {
+TGridReport::TGridReport() : FBook(std::make_unique<TWorkbook>())
+{
   // An empty control still has a sheet to write into.
   FBook->AddSheet("Sheet1", 2);
 }
 
 TGridReport::~TGridReport() = default;
 
-int TGridReport::LoadTemplate(const std::string& path, const std::string& text) {
+int TGridReport::LoadTemplate(const std::string& path, const std::string& text)
+{
   std::unique_ptr<TWorkbook> book;
   try {
     book = text.empty() ? ReadTemplateFile(path) : ReadTemplate(text, path);
@@ -38,34 +40,40 @@ int TGridReport::LoadTemplate(const std::string& path, const std::string& text) 
   return 1;
 }
 
-void TGridReport::NeedTemplate(const char* op) const {
+void TGridReport::NeedTemplate(const char* op) const
+{
   if (!FTemplateError.empty()) throw EGridError(std::string(op) + ": no template is loaded (" + FTemplateError + ")");
 }
 
-TSheet& TGridReport::SheetArg(int sheet, const char* op) {
+TSheet& TGridReport::SheetArg(int sheet, const char* op)
+{
   if (sheet < 0 || sheet >= FBook->SheetCount())
     throw EGridError(std::string(op) + ": sheet " + std::to_string(sheet) + " does not exist");
   return FBook->Sheet(sheet);
 }
 
-TCell& TGridReport::CellArg(int col, int row, int sheet, const char* op) {
+TCell& TGridReport::CellArg(int col, int row, int sheet, const char* op)
+{
   return SheetArg(sheet, op).CellAt(col, row, op);
 }
 
 template <class F>
-void TGridReport::ChangeFormat(TCell& cell, F change) {
+void TGridReport::ChangeFormat(TCell& cell, F change)
+{
   TCellFormat f = FBook->Format(cell.Format);
   change(f);
   cell.Format = FBook->InternFormat(f);
 }
 
-int TGridReport::GetRowCount(int sheet) const {
+int TGridReport::GetRowCount(int sheet) const
+{
   return const_cast<TGridReport*>(this)->SheetArg(sheet, "GetRowCount").RowCount();
 }
 
 void TGridReport::SetRowCount(int count, int sheet) { SheetArg(sheet, "SetRowCount").SetRowCount(count); }
 
-void TGridReport::SetCellText(int col, int row, int sheet, const std::string& text) {
+void TGridReport::SetCellText(int col, int row, int sheet, const std::string& text)
+{
   if (text.size() > 32767) throw EGridError("SetCellText: text is longer than 32767 bytes");
   TCell& cell = CellArg(col, row, sheet, "SetCellText");
   cell.Kind = text.empty() ? TCellKind::Empty : TCellKind::Text;
@@ -73,7 +81,8 @@ void TGridReport::SetCellText(int col, int row, int sheet, const std::string& te
   cell.Number = 0;
 }
 
-void TGridReport::SetCellNumber(int col, int row, int sheet, double value) {
+void TGridReport::SetCellNumber(int col, int row, int sheet, double value)
+{
   TCell& cell = CellArg(col, row, sheet, "SetCellNumber");
   if (!std::isfinite(value)) throw EGridError("SetCellNumber: the value is not a finite number");
   cell.Kind = TCellKind::Number;
@@ -81,30 +90,36 @@ void TGridReport::SetCellNumber(int col, int row, int sheet, double value) {
   cell.Text.clear();
 }
 
-void TGridReport::SetCellAlignment(int col, int row, int sheet, int code) {
+void TGridReport::SetCellAlignment(int col, int row, int sheet, int code)
+{
   TCell& cell = CellArg(col, row, sheet, "SetCellAlignment");
   if (!IsValidAlignment(code)) throw EGridError("SetCellAlignment: unknown alignment code " + std::to_string(code));
   ChangeFormat(cell, [&](TCellFormat& f) { f.Align = static_cast<uint8_t>(code); });
 }
 
-void TGridReport::SetCellStyle(int col, int row, int sheet, int style) {
+void TGridReport::SetCellStyle(int col, int row, int sheet, int style)
+{
   TCell& cell = CellArg(col, row, sheet, "SetCellStyle");
-  if (style != StylePlain && style != StyleTotal) throw EGridError("SetCellStyle: unknown style " + std::to_string(style));
+  if (style != StylePlain && style != StyleTotal)
+    throw EGridError("SetCellStyle: unknown style " + std::to_string(style));
   ChangeFormat(cell, [&](TCellFormat& f) { f.Style = static_cast<uint8_t>(style); });
 }
 
-void TGridReport::SetCellBorder(int col, int row, int sheet, int side, int line) {
+void TGridReport::SetCellBorder(int col, int row, int sheet, int side, int line)
+{
   TCell& cell = CellArg(col, row, sheet, "SetCellBorder");
   if (side < 0 || side > 3) throw EGridError("SetCellBorder: unknown side " + std::to_string(side));
   if (line != LineNone && line != LineThin) throw EGridError("SetCellBorder: unknown line " + std::to_string(line));
   ChangeFormat(cell, [&](TCellFormat& f) { f.Border[side] = static_cast<uint8_t>(line); });
 }
 
-void TGridReport::MergeCells(int col1, int row1, int col2, int row2) {
+void TGridReport::MergeCells(int col1, int row1, int col2, int row2)
+{
   SheetArg(0, "MergeCells").Merge(col1, row1, col2, row2);
 }
 
-int TGridReport::GetRowFitHeight(int row) const {
+int TGridReport::GetRowFitHeight(int row) const
+{
   const TSheet& sheet = FBook->Sheet(0);
   if (row < 1 || row >= sheet.RowCount())
     throw EGridError("GetRowFitHeight: row " + std::to_string(row) + " is outside the sheet (rows 1.." +
@@ -114,13 +129,15 @@ int TGridReport::GetRowFitHeight(int row) const {
   return hook(sheet, row);
 }
 
-void TGridReport::SetRowHeight(int mode, int height, int row, int sheet) {
+void TGridReport::SetRowHeight(int mode, int height, int row, int sheet)
+{
   TSheet& s = SheetArg(sheet, "SetRowHeight");
   if (mode != 1) throw EGridError("SetRowHeight: unknown mode " + std::to_string(mode) + " (1: pixels)");
   s.SetRowHeight(row, height);
 }
 
-void TGridReport::SetSheetOption(int option, int value, int sheet) {
+void TGridReport::SetSheetOption(int option, int value, int sheet)
+{
   TSheet& s = SheetArg(sheet, "SetSheetOption");
   if (option != 7) throw EGridError("SetSheetOption: unknown option " + std::to_string(option));
   if (value != 0 && value != 1) throw EGridError("SetSheetOption: option 7 takes 0 or 1, not " + std::to_string(value));
@@ -129,7 +146,8 @@ void TGridReport::SetSheetOption(int option, int value, int sheet) {
 
 void TGridReport::SetRowRangeOption(int first, int last) { FBook->Sheet(0).SetKeepTogether(first, last); }
 
-void TGridReport::SetPageNumbering(const std::string& left, const std::string& centre, const std::string& right) {
+void TGridReport::SetPageNumbering(const std::string& left, const std::string& centre, const std::string& right)
+{
   for (const std::string* t : {&left, &centre, &right})
     if (t->size() > 255) throw EGridError("SetPageNumbering: a footer text is longer than 255 bytes");
   TPageSetup& page = FBook->Sheet(0).Page();
@@ -138,7 +156,8 @@ void TGridReport::SetPageNumbering(const std::string& left, const std::string& c
   page.Footer[2] = right;
 }
 
-void TGridReport::ShowPreview(int a, int b) {
+void TGridReport::ShowPreview(int a, int b)
+{
   if (a != 0 || b != 0) throw EGridError("ShowPreview: both arguments must be 0");
   NeedTemplate("ShowPreview");
   TPreviewHook hook = gPreviewHook.load();
@@ -146,7 +165,8 @@ void TGridReport::ShowPreview(int a, int b) {
   hook(*this);
 }
 
-void TGridReport::PrintReport(int a, int b, const std::string& pdfFile) {
+void TGridReport::PrintReport(int a, int b, const std::string& pdfFile)
+{
   if (a != 0 || b != 0) throw EGridError("PrintReport: both arguments must be 0");
   NeedTemplate("PrintReport");
   if (!pdfFile.empty() && !EndsText(".pdf", pdfFile))
@@ -156,7 +176,8 @@ void TGridReport::PrintReport(int a, int b, const std::string& pdfFile) {
   hook(FBook->Sheet(0), pdfFile);
 }
 
-int TGridReport::ExportToExcel(const std::string& path) {
+int TGridReport::ExportToExcel(const std::string& path)
+{
   if (path.empty()) throw EGridError("ExportToExcel: no file name");
   NeedTemplate("ExportToExcel");
   if (EndsText(".xlsx", path)) WriteXlsx(*FBook, path);

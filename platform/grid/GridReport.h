@@ -100,7 +100,8 @@ private:
   TSheet& SheetArg(int sheet, const char* op);
   TCell& CellArg(int col, int row, int sheet, const char* op);
   // Re-interns the cell's format with one field changed.
-  template <class F> void ChangeFormat(TCell& cell, F change);
+  template <class F>
+  void ChangeFormat(TCell& cell, F change);
   // Raises the last load's error, if the last load failed.
   void NeedTemplate(const char* op) const;
 

@@ -69,12 +69,10 @@ void SyncFolder(const std::string& dir)
 
 const TFileCalls& FileCalls() { return *gCalls.load(); }
 
-const TFileCalls* SetFileCalls(const TFileCalls* calls)
-{
-  return gCalls.exchange(calls ? calls : &kSystemCalls);
-}
+const TFileCalls* SetFileCalls(const TFileCalls* calls) { return gCalls.exchange(calls ? calls : &kSystemCalls); }
 
-TSafeFile::TSafeFile(std::string path) : FPath(std::move(path)) {
+TSafeFile::TSafeFile(std::string path) : FPath(std::move(path))
+{
   size_t slash = FPath.rfind('/');
   FDir = slash == std::string::npos ? "." : FPath.substr(0, slash == 0 ? 1 : slash);
   std::string base = slash == std::string::npos ? FPath : FPath.substr(slash + 1);
@@ -96,15 +94,18 @@ TSafeFile::TSafeFile(std::string path) : FPath(std::move(path)) {
   FTemp = pattern;
 }
 
-TSafeFile::~TSafeFile() {
+TSafeFile::~TSafeFile()
+{
   if (!FDone && !FTemp.empty()) unlink(FTemp.c_str());
 }
 
-void TSafeFile::Fail(const std::string& what, int err) const {
+void TSafeFile::Fail(const std::string& what, int err) const
+{
   throw EGridError(FPath + ": " + what + " (" + std::strerror(err) + ")");
 }
 
-void TSafeFile::Write(std::string_view data) {
+void TSafeFile::Write(std::string_view data)
+{
   const TFileCalls& calls = FileCalls();
   int fd = calls.Open(FTemp.c_str(), O_WRONLY | O_TRUNC);
   if (fd < 0) Fail("cannot open the temporary file", errno);
@@ -122,7 +123,8 @@ void TSafeFile::Write(std::string_view data) {
   if (calls.Close(fd) != 0) Fail("cannot write the file", errno);
 }
 
-void TSafeFile::Commit() {
+void TSafeFile::Commit()
+{
   const TFileCalls& calls = FileCalls();
   // Whoever wrote the temporary (we, libxlsxwriter, Qt), it reaches the disk
   // before it takes the target's name.

@@ -28,7 +28,8 @@ class Reader {
 public:
   Reader(std::string_view text, std::string fileName) : FText(text), FFile(std::move(fileName)) {}
 
-  std::unique_ptr<TWorkbook> Run() {
+  std::unique_ptr<TWorkbook> Run()
+  {
     FBook = std::make_unique<TWorkbook>();
     size_t pos = 0;
     bool sawMagic = false;
@@ -71,11 +72,13 @@ public:
   }
 
 private:
-  [[noreturn]] void Fail(const std::string& what) const {
+  [[noreturn]] void Fail(const std::string& what) const
+  {
     throw EGridError(FFile + ":" + std::to_string(FLine) + ": " + what);
   }
 
-  void Tokenize(std::string_view line) {
+  void Tokenize(std::string_view line)
+  {
     FTokens.clear();
     size_t i = 0;
     while (i < line.size()) {
@@ -124,50 +127,60 @@ private:
 
   const std::string& Word(size_t i) const { return FTokens[i].Text; }
 
-  void Need(size_t n, const char* usage) const {
+  void Need(size_t n, const char* usage) const
+  {
     if (FTokens.size() != n) Fail(std::string("expected: ") + usage);
   }
 
-  int Int(size_t i, int lo, int hi, const char* what) const {
+  int Int(size_t i, int lo, int hi, const char* what) const
+  {
     const std::string& s = Word(i);
     int v = 0;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (FTokens[i].Quoted || ec != std::errc() || p != s.data() + s.size())
       Fail(std::string(what) + " '" + s + "' is not a whole number");
-    if (v < lo || v > hi) Fail(std::string(what) + " " + s + " is out of range (" + std::to_string(lo) + ".." + std::to_string(hi) + ")");
+    if (v < lo || v > hi)
+      Fail(std::string(what) + " " + s + " is out of range (" + std::to_string(lo) + ".." + std::to_string(hi) + ")");
     return v;
   }
 
-  double Real(const std::string& s, double lo, double hi, const char* what) const {
+  double Real(const std::string& s, double lo, double hi, const char* what) const
+  {
     double v = 0;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v)) Fail(std::string(what) + " '" + s + "' is not a number");
+    if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v))
+      Fail(std::string(what) + " '" + s + "' is not a number");
     if (v < lo || v > hi) Fail(std::string(what) + " " + s + " is out of range");
     return v;
   }
 
-  TSheet& Sheet() const {
+  TSheet& Sheet() const
+  {
     if (!FSheet) Fail("'" + Word(0) + "' before any 'sheet' line");
     return *FSheet;
   }
 
   int Col(size_t i) const { return Int(i, 1, Sheet().ColCount() - 1, "column"); }
-  int Row(size_t i) const {
+  int Row(size_t i) const
+  {
     if (FLastRow == 0) Fail("'" + Word(0) + "' before the sheet's 'rows' line");
     return Int(i, 1, FLastRow, "row");
   }
 
-  uint32_t FormatRef(size_t i) const {
+  uint32_t FormatRef(size_t i) const
+  {
     auto it = FFormats.find(Word(i));
     if (it == FFormats.end()) Fail("unknown format '" + Word(i) + "'");
     return it->second;
   }
 
-  void FinishSheet() {
+  void FinishSheet()
+  {
     if (FSheet && FLastRow == 0) Fail("sheet '" + FSheet->Name() + "' has no 'rows' line");
   }
 
-  void Statement() {
+  void Statement()
+  {
     const std::string& kw = Word(0);
     if (kw == "sheet") {
       Need(4, "sheet \"NAME\" columns N");
@@ -176,7 +189,8 @@ private:
       std::string name = Word(1);
       if (name.empty() || name.size() > 93) Fail("a sheet name must have 1 to 31 characters");
       for (char c : name)
-        if (std::string_view("[]:*?/\\").find(c) != std::string_view::npos) Fail("sheet name '" + name + "' has a character spreadsheets refuse");
+        if (std::string_view("[]:*?/\\").find(c) != std::string_view::npos)
+          Fail("sheet name '" + name + "' has a character spreadsheets refuse");
       for (int i = 0; i < FBook->SheetCount(); ++i)
         if (FBook->Sheet(i).Name() == name) Fail("sheet '" + name + "' is defined twice");
       int cols = Int(3, 1, kMaxTemplateCols, "column count");
@@ -194,7 +208,8 @@ private:
     } else if (kw == "widths") {
       if (FTokens.size() < 2) Fail("expected: widths PX PX ...");
       if (FTokens.size() - 1 > static_cast<size_t>(Sheet().ColCount() - 1)) Fail("more widths than columns");
-      for (size_t i = 1; i < FTokens.size(); ++i) Sheet().SetColWidth(static_cast<int>(i), Int(i, 0, 2000, "column width"));
+      for (size_t i = 1; i < FTokens.size(); ++i)
+        Sheet().SetColWidth(static_cast<int>(i), Int(i, 0, 2000, "column width"));
     } else if (kw == "width") {
       Need(3, "width COL PX");
       Sheet().SetColWidth(Col(1), Int(2, 0, 2000, "column width"));
@@ -272,7 +287,8 @@ private:
     }
   }
 
-  void FontLine() {
+  void FontLine()
+  {
     if (FTokens.size() < 4 || FTokens.size() > 6) Fail("expected: font NAME \"FAMILY\" SIZE [bold] [italic]");
     const std::string& name = Word(1);
     if (FFonts.count(name)) Fail("font '" + name + "' is defined twice");
@@ -288,7 +304,8 @@ private:
     FFonts[name] = FBook->InternFont(f);
   }
 
-  void FormatLine() {
+  void FormatLine()
+  {
     if (FTokens.size() < 2) Fail("expected: format NAME key=value ...");
     const std::string& name = Word(1);
     if (FFormats.count(name)) Fail("format '" + name + "' is defined twice");
@@ -353,7 +370,8 @@ private:
     FFormats[name] = FBook->InternFormat(f);
   }
 
-  void CellLine() {
+  void CellLine()
+  {
     if (FTokens.size() < 4 || FTokens.size() > 5) Fail("expected: cell COL ROW FORMAT [\"TEXT\" | NUMBER]");
     int c = Col(1), r = Row(2);
     TCell& cell = Sheet().CellAt(c, r, "cell");
@@ -385,11 +403,13 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TWorkbook> ReadTemplate(std::string_view text, const std::string& fileName) {
+std::unique_ptr<TWorkbook> ReadTemplate(std::string_view text, const std::string& fileName)
+{
   return Reader(text, fileName).Run();
 }
 
-std::unique_ptr<TWorkbook> ReadTemplateFile(const std::string& path) {
+std::unique_ptr<TWorkbook> ReadTemplateFile(const std::string& path)
+{
   std::ifstream in(path, std::ios::binary);
   if (!in) throw EGridError(path + ": cannot open the template file");
   std::ostringstream ss;

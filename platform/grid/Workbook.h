@@ -23,9 +23,14 @@ public:
 
 // Alignment bits as the report code uses them.
 enum : uint8_t {
-  AlignLeft = 1, AlignRight = 2, AlignCentre = 4,
-  AlignTop = 8, AlignBottom = 16, AlignMiddle = 32,
-  AlignHorzMask = 7, AlignVertMask = 56,
+  AlignLeft = 1,
+  AlignRight = 2,
+  AlignCentre = 4,
+  AlignTop = 8,
+  AlignBottom = 16,
+  AlignMiddle = 32,
+  AlignHorzMask = 7,
+  AlignVertMask = 56,
 };
 
 enum : uint8_t { StylePlain = 0, StyleTotal = 2 };
@@ -46,9 +51,9 @@ struct TFontSpec {
 // Everything about a cell except its value. Interned by the workbook, so a cell
 // carries only a 32-bit index.
 struct TCellFormat {
-  uint16_t Font = 0;        // index into TWorkbook::Fonts
-  uint16_t NumFmt = 1;      // index into TWorkbook::NumFormats
-  uint8_t Align = 0;        // alignment bits
+  uint16_t Font = 0;    // index into TWorkbook::Fonts
+  uint16_t NumFmt = 1;  // index into TWorkbook::NumFormats
+  uint8_t Align = 0;    // alignment bits
   uint8_t Style = StylePlain;
   uint8_t Border[4] = {0, 0, 0, 0};  // by side
   bool Wrap = true;
@@ -86,7 +91,7 @@ struct TPageSetup {
   std::string Paper = "A4";  // A4, A3 or Letter
   TOrientation Orientation = TOrientation::Landscape;
   double MarginLeftMm = 15, MarginTopMm = 15, MarginRightMm = 15, MarginBottomMm = 15;
-  double FooterMm = 8;  // distance of the footer line from the bottom edge
+  double FooterMm = 8;    // distance of the footer line from the bottom edge
   std::string Footer[3];  // left, centre, right; &P page, &S page count, && ampersand
 };
 

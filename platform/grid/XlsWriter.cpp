@@ -22,7 +22,8 @@ const int kXlsMaxCols = 256;
 const int kShadeIndex = 0x16;  // palette entry redefined as the total-row shade
 const int kFirstCellXf = 16;
 
-uint16_t BuiltinFormat(const std::string& picture) {
+uint16_t BuiltinFormat(const std::string& picture)
+{
   if (picture == "General") return 0;
   if (picture == "0") return 1;
   if (picture == "0.00") return 2;
@@ -32,8 +33,10 @@ uint16_t BuiltinFormat(const std::string& picture) {
 }
 
 struct FontKey {
-  size_t operator()(const TFontSpec& f) const noexcept {
-    return std::hash<std::string>()(f.Family) ^ std::hash<double>()(f.SizePt) ^ (f.Bold ? 0x9E37 : 0) ^ (f.Italic ? 0x7F4A : 0);
+  size_t operator()(const TFontSpec& f) const noexcept
+  {
+    return std::hash<std::string>()(f.Family) ^ std::hash<double>()(f.SizePt) ^ (f.Bold ? 0x9E37 : 0) ^
+           (f.Italic ? 0x7F4A : 0);
   }
 };
 
@@ -42,7 +45,8 @@ class TXlsBuilder {
 public:
   explicit TXlsBuilder(const TWorkbook& book) : FBook(book) {}
 
-  std::string Build() {
+  std::string Build()
+  {
     for (int s = 0; s < FBook.SheetCount(); ++s) {
       const TSheet& sheet = FBook.Sheet(s);
       if (sheet.RowCount() - 1 > kXlsMaxRows || sheet.ColCount() - 1 > kXlsMaxCols)
@@ -63,7 +67,8 @@ public:
   }
 
 private:
-  uint16_t FontIndex(const TFontSpec& f) {
+  uint16_t FontIndex(const TFontSpec& f)
+  {
     auto it = FFontIndex.find(f);
     if (it != FFontIndex.end()) return it->second;
     if (FFonts.size() >= 500) throw EGridError("Too many fonts for an .xls file");
@@ -74,7 +79,8 @@ private:
     return index;
   }
 
-  uint16_t NumFmtIndex(uint16_t modelIndex) {
+  uint16_t NumFmtIndex(uint16_t modelIndex)
+  {
     const std::string& picture = FBook.NumFormats()[modelIndex];
     uint16_t builtin = BuiltinFormat(picture);
     if (builtin != 0xFFFF) return builtin;
@@ -86,7 +92,8 @@ private:
     return index;
   }
 
-  uint16_t XfIndex(const TCellFormat& f) {
+  uint16_t XfIndex(const TCellFormat& f)
+  {
     auto it = FXfIndex.find(f);
     if (it != FXfIndex.end()) return it->second;
     if (FXfs.size() + kFirstCellXf >= 4000) throw EGridError("Too many distinct cell formats for an .xls file");
@@ -108,7 +115,8 @@ private:
     return index;
   }
 
-  uint32_t StringIndex(const std::string& text) {
+  uint32_t StringIndex(const std::string& text)
+  {
     ++FReferences;
     auto it = FStringIndex.find(text);
     if (it != FStringIndex.end()) return it->second;
@@ -130,7 +138,8 @@ private:
     uint16_t Xf = 15;
   };
 
-  CellOut Classify(const TSheet& sheet, int c, int r) {
+  CellOut Classify(const TSheet& sheet, int c, int r)
+  {
     const TCell& cell = sheet.Row(r).Cells[c];
     CellOut out;
     if (cell.Kind == TCellKind::Empty && cell.Merge < 0 && cell.Format == 0) return out;
@@ -147,7 +156,8 @@ private:
     return out;
   }
 
-  void Gather(const TSheet& sheet) {
+  void Gather(const TSheet& sheet)
+  {
     for (int r = 1; r < sheet.RowCount(); ++r) {
       for (int c = 1; c < sheet.ColCount(); ++c) {
         CellOut out = Classify(sheet, c, r);
@@ -157,7 +167,8 @@ private:
     }
   }
 
-  void Globals(TBuffer& s, std::vector<size_t>& bofPatches) {
+  void Globals(TBuffer& s, std::vector<size_t>& bofPatches)
+  {
     Bof(s, TBofKind::Globals);
     CodePage(s);
     Window1(s);
@@ -210,7 +221,8 @@ private:
     Eof(s);
   }
 
-  void Worksheet(TBuffer& s, const TSheet& sheet, bool first) {
+  void Worksheet(TBuffer& s, const TSheet& sheet, bool first)
+  {
     Bof(s, TBofKind::Worksheet);
     DefaultRowHeight(s, static_cast<uint16_t>(sheet.DefaultRowHeight() * 15));
     WsBool(s, true);
@@ -249,8 +261,8 @@ private:
         }
         int height = sheet.RowHeight(r);
         Row(s, static_cast<uint16_t>(r - 1), static_cast<uint16_t>(firstCol < 0 ? 0 : firstCol),
-            static_cast<uint16_t>(firstCol < 0 ? 0 : lastCol + 1), static_cast<uint16_t>(std::clamp(height * 15, 2, 8192)),
-            height != sheet.DefaultRowHeight());
+            static_cast<uint16_t>(firstCol < 0 ? 0 : lastCol + 1),
+            static_cast<uint16_t>(std::clamp(height * 15, 2, 8192)), height != sheet.DefaultRowHeight());
       }
       for (int r = blockStart; r <= blockEnd; ++r) {
         for (int c = 1; c <= cols; ++c) {
@@ -292,7 +304,8 @@ private:
 
 std::string BuildXls(const TWorkbook& book) { return TXlsBuilder(book).Build(); }
 
-void WriteXls(const TWorkbook& book, const std::string& path) {
+void WriteXls(const TWorkbook& book, const std::string& path)
+{
   std::string bytes = BuildXls(book);  // limits are checked before any file exists
   TSafeFile file(path);
   file.Write(bytes);

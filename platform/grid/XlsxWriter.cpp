@@ -23,7 +23,8 @@ const int kXlsxMaxCols = 16384;
 class TCLocale {
 public:
   TCLocale() : FC(newlocale(LC_ALL_MASK, "C", nullptr)), FOld(FC ? uselocale(FC) : nullptr) {}
-  ~TCLocale() {
+  ~TCLocale()
+  {
     if (FC) {
       uselocale(FOld);
       freelocale(FC);
@@ -35,13 +36,15 @@ private:
   locale_t FOld;
 };
 
-void Check(lxw_error err, const char* what) {
+void Check(lxw_error err, const char* what)
+{
   if (err != LXW_NO_ERROR) throw EGridError(std::string(what) + ": " + lxw_strerror(err));
 }
 
 // True when the file ends with a zip end-of-central-directory record (our
 // archives carry no comment, so it is the last 22 bytes).
-bool EndsWithZipDirectory(const std::string& path) {
+bool EndsWithZipDirectory(const std::string& path)
+{
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   unsigned char tail[22];
@@ -55,12 +58,14 @@ class TXlsxBuilder {
 public:
   TXlsxBuilder(const TWorkbook& book, lxw_workbook* wb) : FBook(book), FWb(wb) {}
 
-  void Build() {
+  void Build()
+  {
     for (int s = 0; s < FBook.SheetCount(); ++s) Sheet(FBook.Sheet(s));
   }
 
 private:
-  lxw_format* FormatOf(const TCellFormat& f) {
+  lxw_format* FormatOf(const TCellFormat& f)
+  {
     auto it = FFormats.find(f);
     if (it != FFormats.end()) return it->second;
     lxw_format* x = workbook_add_format(FWb);
@@ -90,7 +95,8 @@ private:
     return x;
   }
 
-  void Sheet(const TSheet& sheet) {
+  void Sheet(const TSheet& sheet)
+  {
     if (sheet.RowCount() - 1 > kXlsxMaxRows || sheet.ColCount() - 1 > kXlsxMaxCols)
       throw EGridError("Sheet '" + sheet.Name() + "' is past the .xlsx limits (1,048,576 rows, 16,384 columns)");
     lxw_worksheet* ws = workbook_add_worksheet(FWb, sheet.Name().c_str());
@@ -112,7 +118,8 @@ private:
     if (sheet.RepeatHeader() && sheet.HeaderFirst() > 0)
       Check(worksheet_repeat_rows(ws, sheet.HeaderFirst() - 1, sheet.HeaderLast() - 1), "Print titles");
     for (int c = 1; c < sheet.ColCount(); ++c)
-      Check(worksheet_set_column(ws, c - 1, c - 1, std::min(255.0, WidthInChars(sheet.ColWidth(c))), nullptr), "Column");
+      Check(worksheet_set_column(ws, c - 1, c - 1, std::min(255.0, WidthInChars(sheet.ColWidth(c))), nullptr),
+            "Column");
 
     // Merges first: the writer fills them with blanks that the cells below replace.
     for (const TMerge& m : sheet.Merges())
@@ -126,8 +133,10 @@ private:
         const TCell& cell = sheet.Row(r).Cells[c];
         if (cell.Kind == TCellKind::Empty && cell.Merge < 0 && cell.Format == 0) continue;
         lxw_format* fmt = FormatOf(cell.Merge >= 0 ? sheet.EffectiveFormat(c, r) : FBook.Format(cell.Format));
-        if (cell.Kind == TCellKind::Text) Check(worksheet_write_string(ws, r - 1, c - 1, cell.Text.c_str(), fmt), "Cell");
-        else if (cell.Kind == TCellKind::Number) Check(worksheet_write_number(ws, r - 1, c - 1, cell.Number, fmt), "Cell");
+        if (cell.Kind == TCellKind::Text)
+          Check(worksheet_write_string(ws, r - 1, c - 1, cell.Text.c_str(), fmt), "Cell");
+        else if (cell.Kind == TCellKind::Number)
+          Check(worksheet_write_number(ws, r - 1, c - 1, cell.Number, fmt), "Cell");
         else Check(worksheet_write_blank(ws, r - 1, c - 1, fmt), "Cell");
       }
     }
@@ -140,7 +149,8 @@ private:
 
 }  // namespace
 
-void WriteXlsx(const TWorkbook& book, const std::string& path) {
+void WriteXlsx(const TWorkbook& book, const std::string& path)
+{
   TSafeFile file(path);
   std::string folder = path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/') + 1);
   TCLocale cLocale;
@@ -160,7 +170,8 @@ void WriteXlsx(const TWorkbook& book, const std::string& path) {
   if (err != LXW_NO_ERROR) throw EGridError(path + ": cannot write the .xlsx file (" + lxw_strerror(err) + ")");
   // Belt and braces on top of the writer's own error: a file cut short by a
   // full disk lacks the archive's end record.
-  if (!EndsWithZipDirectory(file.TempPath())) throw EGridError(path + ": cannot write the .xlsx file (the disk may be full)");
+  if (!EndsWithZipDirectory(file.TempPath()))
+    throw EGridError(path + ": cannot write the .xlsx file (the disk may be full)");
   file.Commit();
 }
 

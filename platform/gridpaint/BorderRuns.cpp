@@ -5,11 +5,13 @@
 
 namespace grid {
 
-void TBorderRuns::Add(bool horizontal, double at, double from, double to) {
+void TBorderRuns::Add(bool horizontal, double at, double from, double to)
+{
   FSides.push_back({horizontal, at, std::min(from, to), std::max(from, to)});
 }
 
-std::vector<TBorderLine> TBorderRuns::Runs() const {
+std::vector<TBorderLine> TBorderRuns::Runs() const
+{
   std::vector<TBorderLine> sides = FSides;
   std::sort(sides.begin(), sides.end(), [](const TBorderLine& a, const TBorderLine& b) {
     return std::make_tuple(!a.Horizontal, a.At, a.From) < std::make_tuple(!b.Horizontal, b.At, b.From);

@@ -11,7 +11,7 @@ namespace grid {
 
 struct TBorderLine {
   bool Horizontal = true;
-  double At = 0;          // y of a horizontal line, x of a vertical one
+  double At = 0;            // y of a horizontal line, x of a vertical one
   double From = 0, To = 0;  // along the line, From <= To
   bool operator==(const TBorderLine&) const = default;
 };

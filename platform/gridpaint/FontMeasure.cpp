@@ -19,7 +19,8 @@ namespace {
 const char* kCjkFallback = "WenQuanYi Zen Hei";
 
 // A 96-dpi image for measuring text, so sizes do not depend on the screen.
-const QImage& MeasureDevice() {
+const QImage& MeasureDevice()
+{
   static QImage image = [] {
     QImage i(1, 1, QImage::Format_ARGB32);
     i.setDotsPerMeterX(3780);
@@ -32,7 +33,7 @@ const QImage& MeasureDevice() {
 // The measured fonts of one workbook (measuring runs for every appended
 // row) and the texts laid out for painting in them, by device.
 struct TMetricsCache {
-  uint64_t Book = 0;  // serial of the workbook the metrics belong to
+  uint64_t Book = 0;                                 // serial of the workbook the metrics belong to
   std::vector<std::unique_ptr<TFontMeasure>> Fonts;  // by font index * 2 + bold
   // By font index * 2 + bold, the font's size on the device and the device's resolution.
   std::map<std::tuple<int, double, int, int>, std::unique_ptr<TTextLayouts>> Layouts;
@@ -42,12 +43,14 @@ struct TMetricsCache {
 
 }  // namespace
 
-void NeedGui(const char* what) {
+void NeedGui(const char* what)
+{
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     throw EGridError(std::string(what) + " needs a running QGuiApplication (fonts are measured with Qt)");
 }
 
-int TextFlags(const TCellFormat& f, bool number) {
+int TextFlags(const TCellFormat& f, bool number)
+{
   int flags = 0;
   switch (HorizontalOf(f)) {
     case 1: flags |= Qt::AlignLeft; break;
@@ -64,7 +67,8 @@ int TextFlags(const TCellFormat& f, bool number) {
   return flags;
 }
 
-bool ShowsAmount(const TCell& cell, const std::string& text) {
+bool ShowsAmount(const TCell& cell, const std::string& text)
+{
   if (cell.Kind == TCellKind::Number) return true;
   if (cell.Kind != TCellKind::Text) return false;
   size_t i = text.size() > 1 && text[0] == '-' ? 1 : 0;
@@ -88,14 +92,16 @@ bool ShowsAmount(const TCell& cell, const std::string& text) {
 
 TFontMeasure::TFontMeasure(const QFont& font) : FMetrics(font, &MeasureDevice()) {}
 
-double TFontMeasure::Width(const std::string& key, const QString& text) {
+double TFontMeasure::Width(const std::string& key, const QString& text)
+{
   auto it = FWidths.find(key);
   if (it != FWidths.end()) return it->second;
   if (FWidths.size() >= kMaxWidths) FWidths.clear();  // bounded: a long table of distinct texts starts again
   return FWidths.emplace(key, FMetrics.horizontalAdvance(text)).first->second;
 }
 
-QFont SheetFont(const TFontSpec& fontSpec, bool bold, double deviceDpi) {
+QFont SheetFont(const TFontSpec& fontSpec, bool bold, double deviceDpi)
+{
   QFont font;
   font.setFamilies({QString::fromStdString(fontSpec.Family), QString::fromLatin1(kCjkFallback)});
   // Point size chosen so that the font is fontSpec.SizePt on a 96-dpi sheet
@@ -107,7 +113,8 @@ QFont SheetFont(const TFontSpec& fontSpec, bool bold, double deviceDpi) {
   return font;
 }
 
-TFontMeasure& TMetricsCache::Get(const TWorkbook& book, uint16_t font, bool bold) {
+TFontMeasure& TMetricsCache::Get(const TWorkbook& book, uint16_t font, bool bold)
+{
   if (Book != book.Serial() || Fonts.size() != 2 * book.Fonts().size()) {
     // Fonts are only ever added to a workbook, so a new size or a new book
     // means start again.
@@ -121,9 +128,11 @@ TFontMeasure& TMetricsCache::Get(const TWorkbook& book, uint16_t font, bool bold
   return *slot;
 }
 
-TTextLayouts& TMetricsCache::LayoutsFor(const TWorkbook& book, int fontKey, const QPainter& painter) {
+TTextLayouts& TMetricsCache::LayoutsFor(const TWorkbook& book, int fontKey, const QPainter& painter)
+{
   Get(book, 0, false);  // starts again for another workbook
-  auto& slot = Layouts[{fontKey, painter.font().pointSizeF(), painter.device()->logicalDpiX(), painter.device()->logicalDpiY()}];
+  auto& slot =
+      Layouts[{fontKey, painter.font().pointSizeF(), painter.device()->logicalDpiX(), painter.device()->logicalDpiY()}];
   if (!slot) slot = std::make_unique<TTextLayouts>();
   return *slot;
 }
@@ -135,17 +144,20 @@ namespace {
 TMetricsCache* gMetricsCache = nullptr;
 }  // namespace
 
-TFontMeasure& SheetMetrics(const TWorkbook& book, uint16_t font, bool bold) {
+TFontMeasure& SheetMetrics(const TWorkbook& book, uint16_t font, bool bold)
+{
   if (!gMetricsCache) gMetricsCache = new TMetricsCache;
   return gMetricsCache->Get(book, font, bold);
 }
 
-TTextLayouts& SheetLayouts(const TWorkbook& book, int fontKey, const QPainter& painter) {
+TTextLayouts& SheetLayouts(const TWorkbook& book, int fontKey, const QPainter& painter)
+{
   if (!gMetricsCache) gMetricsCache = new TMetricsCache;
   return gMetricsCache->LayoutsFor(book, fontKey, painter);
 }
 
-void ReleasePainterCaches() {
+void ReleasePainterCaches()
+{
   delete gMetricsCache;
   gMetricsCache = nullptr;
 }

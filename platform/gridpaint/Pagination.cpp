@@ -4,19 +4,22 @@
 
 namespace grid {
 
-std::vector<double> ColumnEdges(const TSheet& sheet) {
+std::vector<double> ColumnEdges(const TSheet& sheet)
+{
   std::vector<double> x(sheet.ColCount() + 1, 0);
   for (int c = 1; c < sheet.ColCount(); ++c) x[c + 1] = x[c] + sheet.ColWidth(c);
   return x;
 }
 
-QSizeF SheetSize(const TSheet& sheet) {
+QSizeF SheetSize(const TSheet& sheet)
+{
   double h = 0;
   for (int r = 1; r < sheet.RowCount(); ++r) h += sheet.RowHeight(r);
   return QSizeF(ColumnEdges(sheet).back(), h);
 }
 
-TPagination Paginate(const TSheet& sheet, double pageWidthPx, double pageHeightPx) {
+TPagination Paginate(const TSheet& sheet, double pageWidthPx, double pageHeightPx)
+{
   TPagination out;
   const int last = sheet.RowCount() - 1;
   double width = SheetSize(sheet).width();

@@ -9,7 +9,8 @@
 
 namespace grid {
 
-void WritePngFile(const QImage& image, const std::string& path) {
+void WritePngFile(const QImage& image, const std::string& path)
+{
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);

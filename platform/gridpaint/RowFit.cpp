@@ -11,7 +11,8 @@ namespace {
 
 // The rows one cell's text may use for fitting: a merge spanning rows does
 // not size a single row.
-bool SizesRow(const TSheet& sheet, int c, int r, double& width) {
+bool SizesRow(const TSheet& sheet, int c, int r, double& width)
+{
   const TCell& cell = sheet.Row(r).Cells[c];
   if (cell.Kind == TCellKind::Empty) return false;
   width = sheet.ColWidth(c);
@@ -26,7 +27,8 @@ bool SizesRow(const TSheet& sheet, int c, int r, double& width) {
 
 }  // namespace
 
-int FitRowHeight(const TSheet& sheet, int row) {
+int FitRowHeight(const TSheet& sheet, int row)
+{
   NeedGui("GetRowFitHeight");
   const TWorkbook& book = sheet.Book();
   double need = 0;

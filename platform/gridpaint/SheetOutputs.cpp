@@ -12,14 +12,16 @@
 
 namespace grid {
 
-QPageLayout SheetPageLayout(const TSheet& sheet) {
+QPageLayout SheetPageLayout(const TSheet& sheet)
+{
   const TPageSetup& p = sheet.Page();
   QPageSize size(p.Paper == "A3" ? QPageSize::A3 : p.Paper == "Letter" ? QPageSize::Letter : QPageSize::A4);
   return QPageLayout(size, p.Orientation == TOrientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-int RenderPdf(const TSheet& sheet, const std::string& path) {
+int RenderPdf(const TSheet& sheet, const std::string& path)
+{
   NeedGui("PDF output");
   TSafeFile file(path);
   int pages = 0;
@@ -34,32 +36,39 @@ int RenderPdf(const TSheet& sheet, const std::string& path) {
     pages = PaintPages(writer, sheet);
   }
   out.close();
-  if (out.error() != QFileDevice::NoError) throw EGridError(path + ": cannot write the file (" + out.errorString().toStdString() + ")");
+  if (out.error() != QFileDevice::NoError)
+    throw EGridError(path + ": cannot write the file (" + out.errorString().toStdString() + ")");
   file.Commit();
   return pages;
 }
 
 void RenderPng(const TSheet& sheet, const std::string& path) { WritePngFile(RenderImage(sheet), path); }
 
-void SetUpPrinter(QPrinter& printer, const TSheet& sheet) {
+void SetUpPrinter(QPrinter& printer, const TSheet& sheet)
+{
   printer.setFullPage(true);
   printer.setPageLayout(SheetPageLayout(sheet));
   printer.setDocName(QString::fromStdString(sheet.Name()));
 }
 
-void PrintToDefaultPrinter(const TSheet& sheet) {
+void PrintToDefaultPrinter(const TSheet& sheet)
+{
   NeedGui("PrintReport");
   QPrinterInfo info = QPrinterInfo::defaultPrinter();
   if (info.isNull() || info.printerName().isEmpty())
-    throw EGridError("PrintReport: no printer is configured on this system (set up a default printer, or name a PDF file as the printer)");
+    throw EGridError(
+        "PrintReport: no printer is configured on this system (set up a default printer, or name a PDF file as the "
+        "printer)");
   QPrinter printer(info, QPrinter::HighResolution);
-  if (!printer.isValid()) throw EGridError("PrintReport: the printer '" + info.printerName().toStdString() + "' cannot be used");
+  if (!printer.isValid())
+    throw EGridError("PrintReport: the printer '" + info.printerName().toStdString() + "' cannot be used");
   printer.setOutputFormat(QPrinter::NativeFormat);
   SetUpPrinter(printer, sheet);
   PaintPages(printer, sheet);
 }
 
-void PrintSheet(const TSheet& sheet, const std::string& pdfFile) {
+void PrintSheet(const TSheet& sheet, const std::string& pdfFile)
+{
   if (!pdfFile.empty()) RenderPdf(sheet, pdfFile);
   else PrintToDefaultPrinter(sheet);
 }

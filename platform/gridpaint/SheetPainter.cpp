@@ -26,7 +26,8 @@ double MmToPx(double mm) { return mm / 25.4 * 96.0; }
 
 }  // namespace
 
-void PaintRows(QPainter& painter, const TSheet& sheet, int first, int last, double y0, double deviceDpi) {
+void PaintRows(QPainter& painter, const TSheet& sheet, int first, int last, double y0, double deviceDpi)
+{
   const TWorkbook& book = sheet.Book();
   const std::vector<double> x = ColumnEdges(sheet);
   std::vector<double> y(last - first + 2, y0);
@@ -67,7 +68,8 @@ void PaintRows(QPainter& painter, const TSheet& sheet, int first, int last, doub
         if (f.Style == StyleTotal) painter.fillRect(area, kShade);
         if (shown->Kind != TCellKind::Empty) {
           int key = 2 * f.Font + (f.Style == StyleTotal ? 1 : 0);
-          if (!fonts[key]) fonts[key] = std::make_unique<QFont>(SheetFont(book.Font(f.Font), f.Style == StyleTotal, deviceDpi));
+          if (!fonts[key])
+            fonts[key] = std::make_unique<QFont>(SheetFont(book.Font(f.Font), f.Style == StyleTotal, deviceDpi));
           if (key != current) painter.setFont(*fonts[key]);
           current = key;
           QRectF box = area.adjusted(kPadX, kPadY, -kPadX, -kPadY);
@@ -89,10 +91,12 @@ void PaintRows(QPainter& painter, const TSheet& sheet, int first, int last, doub
           }
           bool fits = oneLine ? fm.height() <= box.height() + kPadY
                               : (flags & Qt::TextWordWrap) &&
-                                    fm.boundingRect(QRectF(0, 0, box.width(), 1e6), flags, text).height() <= box.height() + kPadY;
+                                    fm.boundingRect(QRectF(0, 0, box.width(), 1e6), flags, text).height() <=
+                                        box.height() + kPadY;
           if (fits) {
             // Numbers are mostly distinct: only texts are kept laid out.
-            if (shown->Kind == TCellKind::Number || !SheetLayouts(book, key, painter).DrawLine(painter, box, flags, text))
+            if (shown->Kind == TCellKind::Number ||
+                !SheetLayouts(book, key, painter).DrawLine(painter, box, flags, text))
               painter.drawText(box, flags, text);
           } else {
             painter.save();
@@ -111,12 +115,14 @@ void PaintRows(QPainter& painter, const TSheet& sheet, int first, int last, doub
   // Borders last, over the shading of every cell they touch.
   std::vector<QLineF> lines;
   for (const TBorderLine& run : borders.Runs())
-    lines.push_back(run.Horizontal ? QLineF(run.From, run.At, run.To, run.At) : QLineF(run.At, run.From, run.At, run.To));
+    lines.push_back(run.Horizontal ? QLineF(run.From, run.At, run.To, run.At)
+                                   : QLineF(run.At, run.From, run.At, run.To));
   painter.setPen(pen);
   painter.drawLines(lines.data(), static_cast<int>(lines.size()));
 }
 
-int PaintPages(QPagedPaintDevice& device, const TSheet& sheet) {
+int PaintPages(QPagedPaintDevice& device, const TSheet& sheet)
+{
   NeedGui("Printing");
   const TPageSetup& p = sheet.Page();
   const double dpi = device.logicalDpiY();
@@ -159,18 +165,21 @@ int PaintPages(QPagedPaintDevice& device, const TSheet& sheet) {
     footerFont.SizePt = 9;
     painter.setFont(SheetFont(footerFont, false, dpi));
     painter.setPen(Qt::black);
-    QRectF band(MmToPx(p.MarginLeftMm), pageH - MmToPx(p.FooterMm) - 16, pageW - MmToPx(p.MarginLeftMm + p.MarginRightMm), 16);
+    QRectF band(MmToPx(p.MarginLeftMm), pageH - MmToPx(p.FooterMm) - 16,
+                pageW - MmToPx(p.MarginLeftMm + p.MarginRightMm), 16);
     const int flags[3] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
     for (int k = 0; k < 3; ++k)
       if (!p.Footer[k].empty())
-        painter.drawText(band, flags[k] | Qt::AlignBottom, QString::fromStdString(ExpandFooter(p.Footer[k], i + 1, count)));
+        painter.drawText(band, flags[k] | Qt::AlignBottom,
+                         QString::fromStdString(ExpandFooter(p.Footer[k], i + 1, count)));
     painter.restore();
   }
   if (!painter.end()) throw EGridError("Printing failed on the output device");
   return count;
 }
 
-QImage RenderImage(const TSheet& sheet) {
+QImage RenderImage(const TSheet& sheet)
+{
   NeedGui("Rendering");
   QSizeF size = SheetSize(sheet);
   int w = std::max(1, static_cast<int>(std::ceil(size.width())) + 1);

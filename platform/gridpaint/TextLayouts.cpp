@@ -5,7 +5,8 @@
 
 namespace grid {
 
-bool TTextLayouts::DrawLine(QPainter& painter, const QRectF& box, int flags, const QString& text) {
+bool TTextLayouts::DrawLine(QPainter& painter, const QRectF& box, int flags, const QString& text)
+{
   if (text.isEmpty() || text.front().isSpace() || text.back().isSpace()) return false;
   auto it = FLines.find(text);
   if (it == FLines.end()) {

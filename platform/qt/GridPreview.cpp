@@ -13,7 +13,8 @@
 
 namespace grid {
 
-void ShowGridPreview(TGridReport& report) {
+void ShowGridPreview(TGridReport& report)
+{
   if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
     throw EGridError("ShowPreview needs a running QApplication");
   const TSheet& sheet = report.Workbook().Sheet(0);
@@ -34,7 +35,8 @@ void ShowGridPreview(TGridReport& report) {
   if (!error.empty()) throw EGridError(error);
 }
 
-void SaveGridPreviewPage(TGridReport& report, const std::string& path) {
+void SaveGridPreviewPage(TGridReport& report, const std::string& path)
+{
   if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
     throw EGridError("ShowPreview needs a running QApplication");
   const TSheet& sheet = report.Workbook().Sheet(0);

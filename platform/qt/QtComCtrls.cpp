@@ -337,7 +337,10 @@ public:
 
 protected:
   QTreeWidget* Tree() const { return qobject_cast<QTreeWidget*>(FWidget.data()); }
-  static TTreeNode* NodeOf(QTreeWidgetItem* i) { return i ? static_cast<TTreeNode*>(i->data(0, kNodeRole).value<void*>()) : nullptr; }
+  static TTreeNode* NodeOf(QTreeWidgetItem* i)
+  {
+    return i ? static_cast<TTreeNode*>(i->data(0, kNodeRole).value<void*>()) : nullptr;
+  }
 
   void UserExpanded(QTreeWidgetItem* item, bool expanded)
   {

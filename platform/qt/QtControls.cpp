@@ -60,7 +60,7 @@ protected:
     if (!FPanel->Caption().empty()) {
       int align = Qt::AlignVCenter | (FPanel->Alignment() == taLeftJustify    ? Qt::AlignLeft
                                       : FPanel->Alignment() == taRightJustify ? Qt::AlignRight
-                                                                                : Qt::AlignHCenter);
+                                                                              : Qt::AlignHCenter);
       p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
       p.drawText(r, align, PlainCaption(FPanel->Caption()));
     }

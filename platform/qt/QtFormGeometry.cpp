@@ -115,7 +115,8 @@ void QtArrangeMDIChildren(const TCustomForm* frame, bool tile)
   for (auto& [sub, size] : sizes) {
     if (!sub) continue;
     // At its cascaded place, shrunk where it would leave the area.
-    QSize fit(std::min(size.width(), space.right() + 1 - sub->x()), std::min(size.height(), space.bottom() + 1 - sub->y()));
+    QSize fit(std::min(size.width(), space.right() + 1 - sub->x()),
+              std::min(size.height(), space.bottom() + 1 - sub->y()));
     sub->resize(fit.expandedTo(sub->minimumSizeHint()));
   }
 }

@@ -83,7 +83,7 @@ private:
   bool FSyncing = false;
   bool FShown = false;
   bool FMarginsKnown = false;  // the window manager's frame is measured
-  QPointer<QMdiArea> FArea;  // the frame's own area, or the one a child lives in
+  QPointer<QMdiArea> FArea;    // the frame's own area, or the one a child lives in
   QPointer<TContent> FContent;
   std::vector<QPointer<QObject>> FBarItems;
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);

@@ -28,7 +28,8 @@ QKeySequence CloseChildKey() { return QKeySequence(Qt::CTRL | Qt::Key_F4); }
 QMdiArea* FrameArea()
 {
   TCustomForm* frame = Application ? Application->MainForm() : nullptr;
-  if (!frame || frame->FormStyle() != fsMDIForm) throw EInvalidOperation("Cannot create form. No MDI forms are currently active");
+  if (!frame || frame->FormStyle() != fsMDIForm)
+    throw EInvalidOperation("Cannot create form. No MDI forms are currently active");
   // The frame belongs to its own module: only that module may realise it.
   QWidget* w = QtNativeWidget(frame);
   QMdiArea* area = w ? w->findChild<QMdiArea*>(QLatin1String(kMdiAreaName)) : nullptr;
@@ -69,8 +70,7 @@ void TFormWindow<Base>::changeEvent(QEvent* e)
   if (FOwner && e->type() == QEvent::WindowStateChange) FOwner->StateChanged();
 }
 
-TFormHandle::TFormHandle(TCustomForm* form)
-    : THandle(form), FForm(form), FIsChild(form->FormStyle() == fsMDIChild)
+TFormHandle::TFormHandle(TCustomForm* form) : THandle(form), FForm(form), FIsChild(form->FormStyle() == fsMDIChild)
 {
   QWidget* window = nullptr;
   if (FIsChild) {
@@ -241,9 +241,7 @@ void TFormHandle::ApplyVisible()
   switch (FForm->WindowState()) {
     case wsMaximized: w->showMaximized(); break;
     case wsMinimized: w->showMinimized(); break;
-    default:
-      w->showNormal();
-      break;
+    default: w->showNormal(); break;
   }
   FSyncing = false;
   bool first = !FShown;

@@ -36,18 +36,18 @@ QColor Colour(TColor c)
   if ((v & 0xFF000000u) == 0xFF000000u) {
     QPalette p = QApplication::palette();
     switch (v & 0xFF) {
-      case 0x00: return p.color(QPalette::Button);           // scroll bar
-      case 0x01: return p.color(QPalette::Window);           // desktop
-      case 0x02: return p.color(QPalette::Highlight);        // active caption
-      case 0x05: return p.color(QPalette::Base);             // window
-      case 0x08: return p.color(QPalette::Text);             // window text
+      case 0x00: return p.color(QPalette::Button);     // scroll bar
+      case 0x01: return p.color(QPalette::Window);     // desktop
+      case 0x02: return p.color(QPalette::Highlight);  // active caption
+      case 0x05: return p.color(QPalette::Base);       // window
+      case 0x08: return p.color(QPalette::Text);       // window text
       case 0x0D: return p.color(QPalette::Highlight);
       case 0x0E: return p.color(QPalette::HighlightedText);
-      case 0x0F: return p.color(QPalette::Window);           // button face
-      case 0x10: return p.color(QPalette::Dark);             // button shadow
+      case 0x0F: return p.color(QPalette::Window);  // button face
+      case 0x10: return p.color(QPalette::Dark);    // button shadow
       case 0x11: return p.color(QPalette::Disabled, QPalette::Text);
       case 0x12: return p.color(QPalette::ButtonText);
-      case 0x18: return p.color(QPalette::ToolTipBase);      // info background
+      case 0x18: return p.color(QPalette::ToolTipBase);  // info background
       default: return p.color(QPalette::Window);
     }
   }
@@ -64,12 +64,12 @@ struct KeyPair {
 
 // Virtual keys other than letters, digits and function keys.
 constexpr KeyPair kKeys[] = {
-    {0x08, Qt::Key_Backspace}, {0x09, Qt::Key_Tab},      {0x0D, Qt::Key_Return},  {0x0D, Qt::Key_Enter},
-    {0x10, Qt::Key_Shift},     {0x11, Qt::Key_Control},  {0x12, Qt::Key_Alt},     {0x13, Qt::Key_Pause},
-    {0x14, Qt::Key_CapsLock},  {0x1B, Qt::Key_Escape},   {0x20, Qt::Key_Space},   {0x21, Qt::Key_PageUp},
-    {0x22, Qt::Key_PageDown},  {0x23, Qt::Key_End},      {0x24, Qt::Key_Home},    {0x25, Qt::Key_Left},
-    {0x26, Qt::Key_Up},        {0x27, Qt::Key_Right},    {0x28, Qt::Key_Down},    {0x2D, Qt::Key_Insert},
-    {0x2E, Qt::Key_Delete},    {0x6A, Qt::Key_Asterisk}, {0x6B, Qt::Key_Plus},    {0x6D, Qt::Key_Minus},
+    {0x08, Qt::Key_Backspace}, {0x09, Qt::Key_Tab},       {0x0D, Qt::Key_Return}, {0x0D, Qt::Key_Enter},
+    {0x10, Qt::Key_Shift},     {0x11, Qt::Key_Control},   {0x12, Qt::Key_Alt},    {0x13, Qt::Key_Pause},
+    {0x14, Qt::Key_CapsLock},  {0x1B, Qt::Key_Escape},    {0x20, Qt::Key_Space},  {0x21, Qt::Key_PageUp},
+    {0x22, Qt::Key_PageDown},  {0x23, Qt::Key_End},       {0x24, Qt::Key_Home},   {0x25, Qt::Key_Left},
+    {0x26, Qt::Key_Up},        {0x27, Qt::Key_Right},     {0x28, Qt::Key_Down},   {0x2D, Qt::Key_Insert},
+    {0x2E, Qt::Key_Delete},    {0x6A, Qt::Key_Asterisk},  {0x6B, Qt::Key_Plus},   {0x6D, Qt::Key_Minus},
     {0x6F, Qt::Key_Slash},     {0xBA, Qt::Key_Semicolon}, {0xBC, Qt::Key_Comma},  {0xBE, Qt::Key_Period},
 };
 
@@ -131,7 +131,8 @@ bool SetCursorShape(QWidget* w, TCursor c)
 namespace {
 
 // Face names of the stored forms that need a CJK font.
-constexpr const char* kCjkFaces[] = {"宋体", "新宋体", "黑体", "楷体_GB2312", "仿宋_GB2312", "SimSun", "NSimSun", "SimHei"};
+constexpr const char* kCjkFaces[] = {"宋体",        "新宋体", "黑体",    "楷体_GB2312",
+                                     "仿宋_GB2312", "SimSun", "NSimSun", "SimHei"};
 // Installed families, best first: WenQuanYi also keeps PDF text extractable.
 constexpr const char* kCjkFamilies[] = {"WenQuanYi Zen Hei", "WenQuanYi Micro Hei", "Noto Sans CJK SC",
                                         "Noto Serif CJK SC", "AR PL UMing CN"};

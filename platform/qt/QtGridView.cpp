@@ -51,10 +51,13 @@ public:
     viewport()->update();
     if (FRelayoutPosted) return;
     FRelayoutPosted = true;
-    QMetaObject::invokeMethod(this, [this] {
-      FRelayoutPosted = false;
-      Relayout();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          FRelayoutPosted = false;
+          Relayout();
+        },
+        Qt::QueuedConnection);
   }
 
   int HeaderWidth() const { return FHeadW; }
@@ -144,14 +147,18 @@ private:
     int first = 1, last = 0;
     if (lastRow >= 1) {
       first = int(std::upper_bound(FRowTop.begin() + 1, FRowTop.end(), double(vy)) - FRowTop.begin()) - 1;
-      last = int(std::lower_bound(FRowTop.begin() + 1, FRowTop.end(), double(vy + data.height())) - FRowTop.begin()) - 1;
+      last =
+          int(std::lower_bound(FRowTop.begin() + 1, FRowTop.end(), double(vy + data.height())) - FRowTop.begin()) - 1;
       first = std::clamp(first, 1, lastRow);
       last = std::clamp(last, first, lastRow);
     }
     int c1 = 1, c2 = 0;
     if (lastCol >= 1) {
-      c1 = std::clamp(int(std::upper_bound(FColLeft.begin() + 1, FColLeft.end(), double(hx)) - FColLeft.begin()) - 1, 1, lastCol);
-      c2 = std::clamp(int(std::lower_bound(FColLeft.begin() + 1, FColLeft.end(), double(hx + data.width())) - FColLeft.begin()) - 1, c1, lastCol);
+      c1 = std::clamp(int(std::upper_bound(FColLeft.begin() + 1, FColLeft.end(), double(hx)) - FColLeft.begin()) - 1, 1,
+                      lastCol);
+      c2 = std::clamp(
+          int(std::lower_bound(FColLeft.begin() + 1, FColLeft.end(), double(hx + data.width())) - FColLeft.begin()) - 1,
+          c1, lastCol);
     }
 
     if (last >= first) {

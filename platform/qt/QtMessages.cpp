@@ -64,7 +64,9 @@ public:
       QPoint global = m->globalPosition().toPoint();
       // An ignored event travels on to the parent: one message per event.
       if (Seen(w, t, ie->timestamp(), int(m->button()), global)) return false;
-      msg.Message = t == QEvent::MouseMove ? WM_MOUSEMOVE : t == QEvent::MouseButtonPress ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+      msg.Message = t == QEvent::MouseMove          ? WM_MOUSEMOVE
+                    : t == QEvent::MouseButtonPress ? WM_LBUTTONDOWN
+                                                    : WM_LBUTTONUP;
       msg.Control = FindControl(w, client);
       QPoint p = client ? client->mapFromGlobal(global) : m->position().toPoint();
       msg.LParam = MakeLParam(p.x(), p.y());

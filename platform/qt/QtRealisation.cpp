@@ -38,7 +38,8 @@ QWidget* THandle::ParentClient() const { return QtClientWidget(FControl->Parent(
 
 void THandle::ApplyAll()
 {
-  for (TChange c : {TChange::Bounds, TChange::Enabled, TChange::Caption, TChange::Color, TChange::Font, TChange::Cursor})
+  for (TChange c :
+       {TChange::Bounds, TChange::Enabled, TChange::Caption, TChange::Color, TChange::Font, TChange::Cursor})
     Apply(c);
 }
 
@@ -88,7 +89,8 @@ void THandle::Apply(TChange what)
   if (!w) return;
   switch (what) {
     case TChange::Bounds:
-      w->setGeometry(FControl->Left(), FControl->Top(), std::max(0, FControl->Width()), std::max(0, FControl->Height()));
+      w->setGeometry(FControl->Left(), FControl->Top(), std::max(0, FControl->Width()),
+                     std::max(0, FControl->Height()));
       ChildGeometryChanged(w->parentWidget());
       break;
     case TChange::Visible:

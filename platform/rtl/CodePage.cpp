@@ -44,4 +44,7 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
 
 std::optional<std::string> Cp936ToUtf8(std::string_view cp936) { return Convert("UTF-8", "CP936", cp936, false); }
 std::optional<std::string> Utf8ToCp936(std::string_view utf8) { return Convert("CP936", "UTF-8", utf8, false); }
-std::string Cp936ToUtf8Lossy(std::string_view cp936) { return Convert("UTF-8", "CP936", cp936, true).value_or(std::string()); }
+std::string Cp936ToUtf8Lossy(std::string_view cp936)
+{
+  return Convert("UTF-8", "CP936", cp936, true).value_or(std::string());
+}

@@ -10,18 +10,20 @@ namespace {
 
 struct Picture {
   std::string Prefix, Suffix;
-  int MinInt = 0;       // '0's before the point
-  int MinDec = 0;       // '0's after the point
-  int MaxDec = 0;       // all placeholders after the point
+  int MinInt = 0;  // '0's before the point
+  int MinDec = 0;  // '0's after the point
+  int MaxDec = 0;  // all placeholders after the point
   bool Group = false;
 };
 
 bool IsPlaceholder(char c) { return c == '0' || c == '#'; }
 
-Picture ParsePicture(std::string_view p) {
+Picture ParsePicture(std::string_view p)
+{
   Picture pic;
   size_t first = p.find_first_of("0#");
-  if (first == std::string_view::npos) throw EConvertError("Number format '" + std::string(p) + "' has no digit placeholder");
+  if (first == std::string_view::npos)
+    throw EConvertError("Number format '" + std::string(p) + "' has no digit placeholder");
   size_t last = p.find_last_of("0#");
   // A point directly before the first placeholder belongs to the number (".00").
   if (first > 0 && p[first - 1] == '.') --first;
@@ -53,7 +55,8 @@ Picture ParsePicture(std::string_view p) {
 }
 
 // The 15 significant digits of |value| and the number of digits before the point.
-void Digits15(double value, std::string& digits, int& pointPos) {
+void Digits15(double value, std::string& digits, int& pointPos)
+{
   char buf[40];
   std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
   digits.clear();
@@ -68,7 +71,8 @@ void Digits15(double value, std::string& digits, int& pointPos) {
   }
 }
 
-std::string General(double value) {
+std::string General(double value)
+{
   char buf[40];
   std::snprintf(buf, sizeof buf, "%.15g", value);
   std::string s = buf;
@@ -78,7 +82,8 @@ std::string General(double value) {
 
 }  // namespace
 
-std::string FormatFloat(std::string_view picture, double value) {
+std::string FormatFloat(std::string_view picture, double value)
+{
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   if (picture.empty() || SameText(picture, "General")) return General(value);

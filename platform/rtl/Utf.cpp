@@ -2,7 +2,8 @@
 
 namespace {
 // Decodes one code point at s[i]; returns its length, or 0 when malformed.
-int Decode(std::string_view s, size_t i, uint32_t& cp) {
+int Decode(std::string_view s, size_t i, uint32_t& cp)
+{
   auto c = static_cast<unsigned char>(s[i]);
   int len;
   if (c < 0x80) {
@@ -33,7 +34,8 @@ int Decode(std::string_view s, size_t i, uint32_t& cp) {
 }
 }  // namespace
 
-bool ValidUtf8(std::string_view s) {
+bool ValidUtf8(std::string_view s)
+{
   uint32_t cp;
   for (size_t i = 0; i < s.size();) {
     int n = Decode(s, i, cp);
@@ -43,7 +45,8 @@ bool ValidUtf8(std::string_view s) {
   return true;
 }
 
-std::u16string Utf8ToWide(std::string_view s) {
+std::u16string Utf8ToWide(std::string_view s)
+{
   std::u16string out;
   out.reserve(s.size());
   uint32_t cp;
@@ -65,7 +68,8 @@ std::u16string Utf8ToWide(std::string_view s) {
   return out;
 }
 
-std::string WideToUtf8(std::u16string_view s) {
+std::string WideToUtf8(std::u16string_view s)
+{
   std::string out;
   out.reserve(s.size() * 3);
   for (size_t i = 0; i < s.size(); ++i) {

@@ -28,7 +28,8 @@ const char* TypeName(Variant::Type t)
 int32_t RoundToInt(double d, Variant::Type from)
 {
   double r = std::nearbyint(d);  // default rounding mode: halves to even
-  if (!(r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max())) CastError(from, "(Integer)");
+  if (!(r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max()))
+    CastError(from, "(Integer)");
   return static_cast<int32_t>(r);
 }
 
@@ -73,7 +74,8 @@ int32_t Variant::AsInteger() const
     }
     case Type::Integer: {
       int64_t v = std::get<int64_t>(FValue);
-      if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) CastError(Type::Integer, "(Integer)");
+      if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+        CastError(Type::Integer, "(Integer)");
       return static_cast<int32_t>(v);
     }
     case Type::Double: return RoundToInt(std::get<double>(FValue), Type::Double);

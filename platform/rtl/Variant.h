@@ -24,7 +24,12 @@ public:
   Variant(int64_t v) : FValue(v) {}
   Variant(double v) : FValue(v) {}
   Variant(bool v) : FValue(v) {}
-  static Variant Null() { Variant v; v.FValue = NullTag{}; return v; }
+  static Variant Null()
+  {
+    Variant v;
+    v.FValue = NullTag{};
+    return v;
+  }
 
   Type VarType() const;
   bool IsNull() const { return VarType() == Type::Null; }
@@ -41,8 +46,12 @@ public:
   bool operator==(const Variant& o) const { return FValue == o.FValue; }
 
 private:
-  struct EmptyTag { bool operator==(const EmptyTag&) const = default; };
-  struct NullTag { bool operator==(const NullTag&) const = default; };
+  struct EmptyTag {
+    bool operator==(const EmptyTag&) const = default;
+  };
+  struct NullTag {
+    bool operator==(const NullTag&) const = default;
+  };
   std::variant<EmptyTag, NullTag, std::string, int64_t, double, bool> FValue;
 };
 

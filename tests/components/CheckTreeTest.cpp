@@ -120,7 +120,10 @@ TEST_F(CheckTreeModelTest, TogglingPassesDownAndSumsUp)
       {"a node without a check box does not count", {E, E, E, 0, E, E, E}, {"A1", "A3"}, {}, {G, C, C, 0, C, E, E}},
       {"a parent follows its checkable children only", {E, E, 0, 0, 0, E, E}, {"A"}, {}, {G, C, 0, 0, 0, E, E}},
       {"a refused child keeps its state, its siblings follow", allEmpty, {"A"}, {"A2"}, {G, C, C, E, C, E, E}},
-      {"a refused child passes nothing down; the clicked node keeps its state", allEmpty, {"R"}, {"B"},
+      {"a refused child passes nothing down; the clicked node keeps its state",
+       allEmpty,
+       {"R"},
+       {"B"},
        {C, C, C, C, C, E, E}},
       {"a refused parent stops the way up", allEmpty, {"A1", "A2", "A3"}, {"R"}, {E, C, C, C, C, E, E}},
       {"the clicked node refused changes nothing", allEmpty, {"A"}, {"A"}, allEmpty},
@@ -217,9 +220,9 @@ TEST_F(CheckTreeModelTest, KindsFollowTheIndexesTheLastEqualOneWinning)
   struct {
     int empty, checked, grayed, index;
     TCheckKind kind;
-  } cases[] = {{1, 2, 3, 1, ckEmpty}, {1, 2, 3, 2, ckChecked}, {1, 2, 3, 3, ckGrayed}, {1, 2, 3, 0, ckNone},
-               {1, 2, 3, 4, ckNone},  {5, 5, 7, 5, ckChecked}, {5, 6, 5, 5, ckGrayed}, {4, 4, 4, 4, ckGrayed},
-               {2, 4, 6, -1, ckNone}};
+  } cases[] = {{1, 2, 3, 1, ckEmpty},  {1, 2, 3, 2, ckChecked}, {1, 2, 3, 3, ckGrayed},
+               {1, 2, 3, 0, ckNone},   {1, 2, 3, 4, ckNone},    {5, 5, 7, 5, ckChecked},
+               {5, 6, 5, 5, ckGrayed}, {4, 4, 4, 4, ckGrayed},  {2, 4, 6, -1, ckNone}};
   for (const auto& c : cases) {
     check->SetStateIdxEmpty(c.empty);
     check->SetStateIdxChecked(c.checked);
@@ -284,9 +287,9 @@ TEST_F(CheckTreeModelTest, DefaultsPublishedPropertiesAndRegistration)
   TObject::Free(fresh);
   std::vector<std::string> names;
   for (const TPropInfo& p : TCheckTree::ClassInfo_.Props) names.push_back(p.Name);
-  EXPECT_EQ(names, (std::vector<std::string>{"Active", "TreeViewWindow", "StateIdxEmpty", "StateIdxChecked",
-                                             "StateIdxGrayed", "OnChangeStateIndex", "NodeTextAsHint",
-                                             "OnBeforClickTreeNode"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Active", "TreeViewWindow", "StateIdxEmpty", "StateIdxChecked", "StateIdxGrayed",
+                                      "OnChangeStateIndex", "NodeTextAsHint", "OnBeforClickTreeNode"}));
   EXPECT_TRUE(TCheckTree::ClassInfo_.InheritsFrom(ClassOf<TComponent>()));
   checkTreeInitialization();
   EXPECT_EQ(GetClass("TCheckTree"), ClassOf<TCheckTree>());
@@ -565,8 +568,8 @@ TEST_F(CheckTreeScreenTest, TheSpaceBarTogglesTheSelectedNodeWithoutModifiers)
   struct {
     Qt::KeyboardModifiers held;
     int expected;
-  } cases[] = {{Qt::ControlModifier, E}, {Qt::AltModifier, E}, {Qt::ShiftModifier, E}, {Qt::NoModifier, C},
-               {Qt::NoModifier, E}, {Qt::ShiftModifier | Qt::ControlModifier, E}};
+  } cases[] = {{Qt::ControlModifier, E}, {Qt::AltModifier, E}, {Qt::ShiftModifier, E},
+               {Qt::NoModifier, C},      {Qt::NoModifier, E},  {Qt::ShiftModifier | Qt::ControlModifier, E}};
   for (const auto& c : cases) {
     QTest::keyClick(widget, Qt::Key_Space, c.held);
     EXPECT_EQ(nodes["上海"]->StateIndex(), c.expected) << int(c.held);

@@ -181,7 +181,11 @@ TEST_F(DynamicTreeTest, ActivationChecksThePropertiesInOrder)
   };
   TADOConnection closed(nullptr);
   std::vector<Case> cases = {
-      {[&] { FTree->SetTreeView(nullptr); FTree->SetAdoConn(&closed); }, "没有指定TreeView属性值！"},
+      {[&] {
+         FTree->SetTreeView(nullptr);
+         FTree->SetAdoConn(&closed);
+       },
+       "没有指定TreeView属性值！"},
       {[&] { FTree->SetAdoConn(nullptr); }, "没有指定AdoConn属性值！"},
       {[&] { FTree->SetAdoConn(&closed); }, "指定的AdoConnection没有打开！"},
       {[&] { FTree->SqlTable()->SetText("  \n "); }, "没有指定SqlTable属性值！"},

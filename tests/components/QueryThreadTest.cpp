@@ -52,8 +52,7 @@ TEST_F(QueryThreadTest, HandsTheOpenQueryOverOnTheMainThreadAndFreesItself)
     int Finished, Rows;
   };
   for (const Case& c : {Case{"select * from unit where pid='1'", false, 1, 2},
-                        Case{"select * from no_such_table", false, 0, 0},
-                        Case{"select * from unit", true, 0, 0}}) {
+                        Case{"select * from no_such_table", false, 0, 0}, Case{"select * from unit", true, 0, 0}}) {
     SCOPED_TRACE(c.Sql);
     bool freed = false;
     int finished = 0, terminated = 0, rows = -1;

@@ -41,7 +41,8 @@ protected:
     FManager->ConnectionString = Utf8ToWide(SqliteConnectionString(FPath));
     FContext = TPubVariable{2013, FManager, nullptr, 0, nullptr, nullptr};
     PubVariable = &FContext;
-    DefConnection()->ExecuteSQL("INSERT INTO pubdept (eid, ename, class) VALUES ('101','教育局',0),('101001','教育局',1)");
+    DefConnection()->ExecuteSQL(
+        "INSERT INTO pubdept (eid, ename, class) VALUES ('101','教育局',0),('101001','教育局',1)");
   }
   void TearDown() override
   {
@@ -196,10 +197,10 @@ TEST_F(DataBase, AMissingOrDeadDatabaseMakesOpenDefQueryFalse)
     const char* what;
     std::string connection;
   } cases[] = {
-    {"missing SQLite file", SqliteConnectionString(FDir.File("missing.db"))},
-    {"closed PostgreSQL port", "Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=x;User ID=x;Connect Timeout=2"},
-    {"unknown ODBC driver", "Provider=SQLOLEDB;Driver={No Such Driver};Server=x"},
-    {"unreadable string", "Provider=SQLite;Data Source=\"open"},
+      {"missing SQLite file", SqliteConnectionString(FDir.File("missing.db"))},
+      {"closed PostgreSQL port", "Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=x;User ID=x;Connect Timeout=2"},
+      {"unknown ODBC driver", "Provider=SQLOLEDB;Driver={No Such Driver};Server=x"},
+      {"unreadable string", "Provider=SQLite;Data Source=\"open"},
   };
   for (const Case& c : cases) {
     TDbManager manager(nullptr);
@@ -227,9 +228,10 @@ TEST_F(DataBase, AFailedOpenDefQueryKeepsTheEnginesMessageUntilItIsTaken)
     const char* what;
     std::string connection, part;
   } cases[] = {
-    {"missing SQLite file", SqliteConnectionString(FDir.File("missing.db")), "missing.db"},
-    {"closed PostgreSQL port", "Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=x;User ID=x;Password=Geheim42;Connect Timeout=2",
-     "Connection refused"},
+      {"missing SQLite file", SqliteConnectionString(FDir.File("missing.db")), "missing.db"},
+      {"closed PostgreSQL port",
+       "Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=x;User ID=x;Password=Geheim42;Connect Timeout=2",
+       "Connection refused"},
   };
   for (const Case& c : cases) {
     TDbManager manager(nullptr);

@@ -23,18 +23,18 @@ TEST(SqlDialect, KindTestsSearchTheUpperCasedProvider)
     const char* provider;
     bool access, sqlServer, oracle, sqlite, postgres;
   } cases[] = {
-    {"Microsoft.Jet.OLEDB.4.0", true, false, false, false, false},
-    {"microsoft.jet.oledb.4.0", true, false, false, false, false},
-    {"MS Access Driver", true, false, false, false, false},
-    {"SQLOLEDB.1", false, true, false, false, false},
-    {"sqloledb", false, true, false, false, false},
-    {"MSSQL", false, true, false, false, false},
-    {"Sql Server Native Client", false, true, false, false, false},
-    {"OraOLEDB.Oracle.1", false, false, true, false, false},
-    {"msdaora", false, false, true, false, false},
-    {"MSDASQL", false, false, false, false, false},
-    {"SQLite", false, false, false, true, false},
-    {"PostgreSQL", false, false, false, false, true},
+      {"Microsoft.Jet.OLEDB.4.0", true, false, false, false, false},
+      {"microsoft.jet.oledb.4.0", true, false, false, false, false},
+      {"MS Access Driver", true, false, false, false, false},
+      {"SQLOLEDB.1", false, true, false, false, false},
+      {"sqloledb", false, true, false, false, false},
+      {"MSSQL", false, true, false, false, false},
+      {"Sql Server Native Client", false, true, false, false, false},
+      {"OraOLEDB.Oracle.1", false, false, true, false, false},
+      {"msdaora", false, false, true, false, false},
+      {"MSDASQL", false, false, false, false, false},
+      {"SQLite", false, false, false, true, false},
+      {"PostgreSQL", false, false, false, false, true},
   };
   for (const Case& c : cases) {
     auto conn = ConnWithProvider(c.provider);
@@ -65,14 +65,14 @@ TEST(SqlDialect, OriginalKindsGiveTheirExactTexts)
     const char* concat;
     const char* length;
   } cases[] = {
-    {"SQLOLEDB.1", " CASE   WHEN ipid='11' and pid='31'  THEN BudgMoney  ELSE 0  END  ",
-     " CASE   WHEN ipid=a THEN b  WHEN ipid=c THEN d  ELSE e  END  ", "ISNULL(sum(x),'0')", "SUBSTRING", "+", "len"},
-    {"Microsoft.Jet.OLEDB.4.0", " IIF(ipid='11' and pid='31' ,BudgMoney,0)", " IIF(ipid=a,b,( IIF(ipid=c,d,e)))",
-     "IIF(ISNULL(sum(x)),'0',sum(x))", "MID", "+", "len"},
-    {"OraOLEDB.Oracle", "DECODE(ipid,'11' and pid='31' ,BudgMoney,0)", "DECODE(ipid,a,b,c,d,e)", "NVL(sum(x),'0')",
-     "SUBSTR", "+", "len"},
-    {"MSDASQL", "IIF(ipid='11' and pid='31' ,BudgMoney,0)", "IIF(ipid=a,b,e)", "COALESCE(sum(x),'0')", "SUBSTRING",
-     "+", "len"},
+      {"SQLOLEDB.1", " CASE   WHEN ipid='11' and pid='31'  THEN BudgMoney  ELSE 0  END  ",
+       " CASE   WHEN ipid=a THEN b  WHEN ipid=c THEN d  ELSE e  END  ", "ISNULL(sum(x),'0')", "SUBSTRING", "+", "len"},
+      {"Microsoft.Jet.OLEDB.4.0", " IIF(ipid='11' and pid='31' ,BudgMoney,0)", " IIF(ipid=a,b,( IIF(ipid=c,d,e)))",
+       "IIF(ISNULL(sum(x)),'0',sum(x))", "MID", "+", "len"},
+      {"OraOLEDB.Oracle", "DECODE(ipid,'11' and pid='31' ,BudgMoney,0)", "DECODE(ipid,a,b,c,d,e)", "NVL(sum(x),'0')",
+       "SUBSTR", "+", "len"},
+      {"MSDASQL", "IIF(ipid='11' and pid='31' ,BudgMoney,0)", "IIF(ipid=a,b,e)", "COALESCE(sum(x),'0')", "SUBSTRING",
+       "+", "len"},
   };
   for (const Case& c : cases) {
     auto conn = ConnWithProvider(c.provider);
@@ -107,7 +107,8 @@ TEST(SqlDialect, OracleIsAskedFirst)
 TEST(SqlDialect, PlatformKindsTextsAreTheCaseAndCoalesceForms)
 {
   auto lite = ConnWithProvider("SQLite");
-  EXPECT_EQ(CondExpr(lite.get(), "len(eid)", {"'3'", "x", "eid"}), " CASE   WHEN len(eid)||''='3' THEN x  ELSE eid  END  ");
+  EXPECT_EQ(CondExpr(lite.get(), "len(eid)", {"'3'", "x", "eid"}),
+            " CASE   WHEN len(eid)||''='3' THEN x  ELSE eid  END  ");
   EXPECT_EQ(NullDefExpr(lite.get(), "e", "0"), "COALESCE(e,'0')");
   EXPECT_EQ(ConcatOp(lite.get()), "||");
   EXPECT_EQ(LengthFunc(lite.get()), "length");
@@ -127,17 +128,20 @@ protected:
     if (!OpenSchemaDatabase(GetParam(), FDir, "d.db", *FConn, FSchema))
       GTEST_SKIP() << "TALVENOR_TEST_PG is not set: no PostgreSQL server for this test";
     ExecAll(*FConn, {
-      "INSERT INTO pubdept (eid, ename, class) VALUES ('101','教育局',0),('101002','第一中学',1),('101002001','分部',2)",
-      "INSERT INTO pubmoneykind (mid, mname, leafflag) VALUES ('12','基金预算资金','0')",
-    });
+                        "INSERT INTO pubdept (eid, ename, class) VALUES "
+                        "('101','教育局',0),('101002','第一中学',1),('101002001','分部',2)",
+                        "INSERT INTO pubmoneykind (mid, mname, leafflag) VALUES ('12','基金预算资金','0')",
+                    });
     const char* rows[][4] = {{"11", "10", "2050201", "12345"}, {"17", "10", "2050201", "10000"},
                              {"11", "20", "2050202", "999"},   {"19", "10", "2050202", "5000"},
                              {"12", "10", "2050202", "7"},     {"22", "10", "2050202", "3"}};
     int id = 0;
     for (auto& r : rows)
-      FConn->ExecuteSQL("INSERT INTO busibudgetadj (adjid, datayear, eid, mid, bid, iid, pid, IPid, BKid, BType, "
-                        "BTypeChild, status, deptclass, BudgMoney) VALUES (" + std::to_string(++id) + ",2013,'101002','12','" +
-                        r[2] + "','30101','" + r[1] + "','" + r[0] + "','21','0','0','1',1," + r[3] + ")");
+      FConn->ExecuteSQL(
+          "INSERT INTO busibudgetadj (adjid, datayear, eid, mid, bid, iid, pid, IPid, BKid, BType, "
+          "BTypeChild, status, deptclass, BudgMoney) VALUES (" +
+          std::to_string(++id) + ",2013,'101002','12','" + r[2] + "','30101','" + r[1] + "','" + r[0] +
+          "','21','0','0','1',1," + r[3] + ")");
   }
   std::string Term(const std::string& e, const std::string& v)
   {
@@ -151,11 +155,12 @@ protected:
 TEST_P(DialectOnEngine, AmountTermsSelectWhatTheyName)
 {
   TAdoConn* c = FConn.get();
-  std::string sql = "select " + Term("(ipid", "'11' or ipid='17') and pid='10' ") + "/10000 as jbzj," +
-                    Term("ipid", "'19' and pid='10' ") + "/10000 as gyqt," + Term("ipid", "'12' and pid='31' ") +
-                    "/10000 as xmsb," + "sum(BudgMoney)/10000 as summ," + SubstrFunc(c) + "(bid,1,3) as lei," +
-                    SubstrFunc(c) + "(bid,4,2) as kuan," + SubstrFunc(c) + "(bid,6,2) as xiang" +
-                    " from vwbudgetadj where datayear=2013 and IPid <> '22' and eid like '101%' group by bid order by bid";
+  std::string sql =
+      "select " + Term("(ipid", "'11' or ipid='17') and pid='10' ") + "/10000 as jbzj," +
+      Term("ipid", "'19' and pid='10' ") + "/10000 as gyqt," + Term("ipid", "'12' and pid='31' ") + "/10000 as xmsb," +
+      "sum(BudgMoney)/10000 as summ," + SubstrFunc(c) + "(bid,1,3) as lei," + SubstrFunc(c) + "(bid,4,2) as kuan," +
+      SubstrFunc(c) + "(bid,6,2) as xiang" +
+      " from vwbudgetadj where datayear=2013 and IPid <> '22' and eid like '101%' group by bid order by bid";
   IARQueryPtr q;
   OpenQuery(c, sql, q);
   TARQuery* r = q->GetQuery();
@@ -191,14 +196,17 @@ TEST_P(DialectOnEngine, UnitCodesLengthsAndConcatenation)
   r->Next();
   EXPECT_EQ(r->FieldByName("eid")->AsString(), "101002001");
   // The level conditions of the detail statement.
-  OpenQuery(c, "select eid from pubdept where 1=1 and ((" + LengthFunc(c) + "(eid)/3-1)=1 or eid='101') order by eid", q);
+  OpenQuery(c, "select eid from pubdept where 1=1 and ((" + LengthFunc(c) + "(eid)/3-1)=1 or eid='101') order by eid",
+            q);
   EXPECT_EQ(q->GetQuery()->RecordCount(), 2);
   OpenQuery(c, "select eid from pubdept where 1=1 and (" + LengthFunc(c) + "(eid)/3-1)=2", q);
   EXPECT_EQ(q->GetQuery()->Fields(0)->AsString(), "101002001");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DialectOnEngine, testing::Values(TSchemaEngine::SQLite, TSchemaEngine::PostgreSQL),
-                         [](const auto& info) { return info.param == TSchemaEngine::SQLite ? "SQLite" : "PostgreSQL"; });
+                         [](const auto& info) {
+                           return info.param == TSchemaEngine::SQLite ? "SQLite" : "PostgreSQL";
+                         });
 
 // Behind a provider that names no kind, the database system the ODBC driver
 // reports decides, then the driver's name; the fallback kind is left for the rest.
@@ -212,13 +220,13 @@ TEST(SqlDialect, AnOdbcBridgeTakesTheKindOfTheSystemBehindIt)
     std::string connection;
     TSqlKind kind;
   } cases[] = {
-    {"Provider=MSDASQL;Driver={SQLite3};Database=" + file, TSqlKind::SQLite},
-    // Not reachable: the driver's name tells.
-    {"Provider=MSDASQL;Driver={No Such PostgreSQL Driver}", TSqlKind::PostgreSQL},
-    {"Provider=MSDASQL;Driver={No Such Driver}", TSqlKind::Fallback},
-    {"Provider=MSDASQL;Data Source=x", TSqlKind::Fallback},
-    // A provider that names a kind is never second-guessed.
-    {"Provider=SQLOLEDB;Driver={SQLite3};Database=" + file, TSqlKind::SqlServer},
+      {"Provider=MSDASQL;Driver={SQLite3};Database=" + file, TSqlKind::SQLite},
+      // Not reachable: the driver's name tells.
+      {"Provider=MSDASQL;Driver={No Such PostgreSQL Driver}", TSqlKind::PostgreSQL},
+      {"Provider=MSDASQL;Driver={No Such Driver}", TSqlKind::Fallback},
+      {"Provider=MSDASQL;Data Source=x", TSqlKind::Fallback},
+      // A provider that names a kind is never second-guessed.
+      {"Provider=SQLOLEDB;Driver={SQLite3};Database=" + file, TSqlKind::SqlServer},
   };
   for (const Case& c : cases) {
     TAdoConn conn(nullptr);

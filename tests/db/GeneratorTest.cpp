@@ -53,31 +53,37 @@ const struct {
   const char* what;
   const char* sql;
 } kFacts[] = {
-  {"every expenditure code", "select count(distinct IPid)=6 from busibudgetadj where IPid in ('11','12','17','18','19','22')"},
-  {"every payment code and the empty one", "select count(distinct pid)=4 from busibudgetadj where pid in ('10','20','31','')"},
-  {"BKid 21 and another", "select count(distinct case when BKid='21' then 1 else 2 end)=2 from busibudgetadj"},
-  {"both budget types", "select count(distinct BType)=2 and count(distinct BTypeChild)=2 from busibudgetadj"},
-  {"both states", "select count(distinct status)=2 from busibudgetadj"},
-  {"several years", "select count(distinct datayear)>=3 from busibudgetadj"},
-  {"negative adjustments", "select count(*)>0 from busibudgetadj where BudgMoney<0"},
-  {"fractional ten-thousands", "select sum(BudgMoney)/10000 <> round(sum(BudgMoney)/10000) from busibudgetadj"},
-  {"the four fund natures at the top",
-   "select count(*)=4 from pubmoneykind where leafflag='0' and mid in ('11','12','21','31')"},
-  {"lines of the four fund natures only", "select count(*)=0 from busibudgetadj where mid not in ('11','12','21','31')"},
-  {"every unit's parent present",
-   "select count(*)=0 from pubdept d where pareid<>'' and not exists (select 1 from pubdept p where p.eid=d.pareid)"},
-  {"codes three characters per level",
-   "select count(*)=0 from pubdept where class<>length(eid)/3-1 or (pareid<>'' and substr(eid,1,length(eid)-3)<>pareid)"},
-  {"units three levels deep", "select max(class)=3 from pubdept"},
-  {"leaf flags right",
-   "select count(*)=0 from pubdept d where leafflag <> case when exists (select 1 from pubdept c where c.pareid=d.eid) "
-   "then '0' else '1' end"},
-  {"some special accounts", "select count(*)>0 from pubdept where specialaccount='是'"},
-  {"a department with a single unit", "select count(*)=2 from pubdept where eid like '109%'"},
-  {"seven-character subjects with names",
-   "select count(*)=0 from busibudgetadj a where length(a.bid)<>7 or not exists (select 1 from pubsubject s where s.bid=a.bid)"},
-  {"known units and items",
-   "select count(*)=0 from vwbudgetadj where ename is null or iname is null or mname is null or bname is null"},
+    {"every expenditure code",
+     "select count(distinct IPid)=6 from busibudgetadj where IPid in ('11','12','17','18','19','22')"},
+    {"every payment code and the empty one",
+     "select count(distinct pid)=4 from busibudgetadj where pid in ('10','20','31','')"},
+    {"BKid 21 and another", "select count(distinct case when BKid='21' then 1 else 2 end)=2 from busibudgetadj"},
+    {"both budget types", "select count(distinct BType)=2 and count(distinct BTypeChild)=2 from busibudgetadj"},
+    {"both states", "select count(distinct status)=2 from busibudgetadj"},
+    {"several years", "select count(distinct datayear)>=3 from busibudgetadj"},
+    {"negative adjustments", "select count(*)>0 from busibudgetadj where BudgMoney<0"},
+    {"fractional ten-thousands", "select sum(BudgMoney)/10000 <> round(sum(BudgMoney)/10000) from busibudgetadj"},
+    {"the four fund natures at the top",
+     "select count(*)=4 from pubmoneykind where leafflag='0' and mid in ('11','12','21','31')"},
+    {"lines of the four fund natures only",
+     "select count(*)=0 from busibudgetadj where mid not in ('11','12','21','31')"},
+    {"every unit's parent present",
+     "select count(*)=0 from pubdept d where pareid<>'' and not exists (select 1 from pubdept p where p.eid=d.pareid)"},
+    {"codes three characters per level",
+     "select count(*)=0 from pubdept where class<>length(eid)/3-1 or (pareid<>'' and "
+     "substr(eid,1,length(eid)-3)<>pareid)"},
+    {"units three levels deep", "select max(class)=3 from pubdept"},
+    {"leaf flags right",
+     "select count(*)=0 from pubdept d where leafflag <> case when exists (select 1 from pubdept c where "
+     "c.pareid=d.eid) "
+     "then '0' else '1' end"},
+    {"some special accounts", "select count(*)>0 from pubdept where specialaccount='是'"},
+    {"a department with a single unit", "select count(*)=2 from pubdept where eid like '109%'"},
+    {"seven-character subjects with names",
+     "select count(*)=0 from busibudgetadj a where length(a.bid)<>7 or not exists (select 1 from pubsubject s where "
+     "s.bid=a.bid)"},
+    {"known units and items",
+     "select count(*)=0 from vwbudgetadj where ename is null or iname is null or mname is null or bname is null"},
 };
 
 void CheckFacts(TAdoConn* conn)
@@ -95,7 +101,8 @@ std::string Fingerprint(TAdoConn* conn)
   IARQueryPtr q;
   OpenQuery(conn,
             "select mid, IPid, pid, datayear, count(*) as n, sum(BudgMoney) as total from busibudgetadj "
-            "group by mid, IPid, pid, datayear order by mid, IPid, pid, datayear", q);
+            "group by mid, IPid, pid, datayear order by mid, IPid, pid, datayear",
+            q);
   std::string s;
   for (TARQuery* r = q->GetQuery(); !r->Eof(); r->Next()) {
     char total[64];
@@ -133,10 +140,15 @@ TEST(Generator, RefusesBadArgumentsAndExistingTargets)
 {
   TTempDir dir;
   std::string db = dir.File("x.db");
-  const std::vector<std::vector<std::string>> bad = {
-    {}, {"--lines", "10"}, {"--sqlite", db}, {"--lines", "-1", "--sqlite", db}, {"--lines", "1x", "--sqlite", db},
-    {"--lines", "10", "--seed", "s", "--sqlite", db}, {"--lines", "10", "--sqlite", db, "--postgres", "host=x"},
-    {"--lines", "10", "--sqlite"}, {"--lines", "10", "--sqlite", db, "--bogus"}};
+  const std::vector<std::vector<std::string>> bad = {{},
+                                                     {"--lines", "10"},
+                                                     {"--sqlite", db},
+                                                     {"--lines", "-1", "--sqlite", db},
+                                                     {"--lines", "1x", "--sqlite", db},
+                                                     {"--lines", "10", "--seed", "s", "--sqlite", db},
+                                                     {"--lines", "10", "--sqlite", db, "--postgres", "host=x"},
+                                                     {"--lines", "10", "--sqlite"},
+                                                     {"--lines", "10", "--sqlite", db, "--bogus"}};
   for (const auto& args : bad) {
     TRun r = Gen(args);
     EXPECT_EQ(r.code, 2) << r.output;
@@ -176,10 +188,10 @@ TEST(Generator, AnInterruptedReplacementKeepsTheOldDatabase)
     const char* shell;  // run before the generator
     bool leavesTemporary;
   } cases[] = {
-    // A file-size limit stops the writer: by its signal (as kill -9 would),
-    // or, with the signal ignored, as a full disk does.
-    {"killed", "ulimit -f 256", true},
-    {"full disk", "ulimit -f 256; trap '' XFSZ", false},
+      // A file-size limit stops the writer: by its signal (as kill -9 would),
+      // or, with the signal ignored, as a full disk does.
+      {"killed", "ulimit -f 256", true},
+      {"full disk", "ulimit -f 256; trap '' XFSZ", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -187,9 +199,9 @@ TEST(Generator, AnInterruptedReplacementKeepsTheOldDatabase)
     const std::string db = dir.File("budget.db");
     ASSERT_EQ(Gen({"--lines", "10", "--sqlite", db}).code, 0);
     const std::string good = ReadFile(db);
-    std::string cmd = std::string("sh -c ") +
-                      ShellQuote(std::string(c.shell) + "; exec " + ShellQuote(TALVENOR_GEN) + " --lines 20000 --force --sqlite " +
-                                 ShellQuote(db) + " 2>/dev/null");
+    std::string cmd =
+        std::string("sh -c ") + ShellQuote(std::string(c.shell) + "; exec " + ShellQuote(TALVENOR_GEN) +
+                                           " --lines 20000 --force --sqlite " + ShellQuote(db) + " 2>/dev/null");
     int status = std::system(cmd.c_str());
     EXPECT_NE(status, 0);
     EXPECT_EQ(ReadFile(db), good);
@@ -215,8 +227,11 @@ TEST(Generator, PostgresGetsTheSameData)
   CheckFacts(&pg);
   // Analysed, and vacuumed: the visibility map lets index-only scans skip the table.
   IARQueryPtr q;
-  OpenQuery(&pg, "select (select count(*) from pg_stats where schemaname=current_schema() and tablename='busibudgetadj') as stats, "
-                 "vacuum_count from pg_stat_user_tables where relid='busibudgetadj'::regclass", q);
+  OpenQuery(&pg,
+            "select (select count(*) from pg_stats where schemaname=current_schema() and tablename='busibudgetadj') as "
+            "stats, "
+            "vacuum_count from pg_stat_user_tables where relid='busibudgetadj'::regclass",
+            q);
   EXPECT_GT(q->GetQuery()->FieldByName("stats")->AsInteger(), 0);
   EXPECT_GT(q->GetQuery()->FieldByName("vacuum_count")->AsInteger(), 0);
 

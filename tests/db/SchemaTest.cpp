@@ -20,16 +20,20 @@ protected:
     if (!OpenSchemaDatabase(GetParam(), FDir, "s.db", *FConn, FSchema))
       GTEST_SKIP() << "TALVENOR_TEST_PG is not set: no PostgreSQL server for this test";
     ExecAll(*FConn, {
-      "INSERT INTO pubdept (eid, pareid, leafflag, ename, class, specialaccount) VALUES ('101','','0','教育局',0,'否')",
-      "INSERT INTO pubdept (eid, pareid, leafflag, ename, class, specialaccount) VALUES ('101001','101','1','教育局',1,'是')",
-      "INSERT INTO pubmoneykind (mid, mname, leafflag) VALUES ('11','公共财政预算资金','0')",
-      "INSERT INTO pubsubject (bid, bname) VALUES ('2050201','学前教育')",
-      "INSERT INTO pubitem (iid, iname) VALUES ('30101','基本工资')",
-      "INSERT INTO busibudgetadj (adjid, datayear, eid, mid, bid, iid, pid, IPid, BKid, BType, BTypeChild, status, deptclass, BudgMoney) "
-      "VALUES (1,2013,'101001','11','2050201','30101','10','11','21','0','0','1',1,12345)",
-      "INSERT INTO busibudgetadj (adjid, datayear, eid, mid, bid, iid, pid, IPid, BKid, BType, BTypeChild, status, deptclass, BudgMoney) "
-      "VALUES (2,2013,'101001','11','2050201','30101','10','11','21','0','0','1',1,10000)",
-    });
+                        "INSERT INTO pubdept (eid, pareid, leafflag, ename, class, specialaccount) VALUES "
+                        "('101','','0','教育局',0,'否')",
+                        "INSERT INTO pubdept (eid, pareid, leafflag, ename, class, specialaccount) VALUES "
+                        "('101001','101','1','教育局',1,'是')",
+                        "INSERT INTO pubmoneykind (mid, mname, leafflag) VALUES ('11','公共财政预算资金','0')",
+                        "INSERT INTO pubsubject (bid, bname) VALUES ('2050201','学前教育')",
+                        "INSERT INTO pubitem (iid, iname) VALUES ('30101','基本工资')",
+                        "INSERT INTO busibudgetadj (adjid, datayear, eid, mid, bid, iid, pid, IPid, BKid, BType, "
+                        "BTypeChild, status, deptclass, BudgMoney) "
+                        "VALUES (1,2013,'101001','11','2050201','30101','10','11','21','0','0','1',1,12345)",
+                        "INSERT INTO busibudgetadj (adjid, datayear, eid, mid, bid, iid, pid, IPid, BKid, BType, "
+                        "BTypeChild, status, deptclass, BudgMoney) "
+                        "VALUES (2,2013,'101001','11','2050201','30101','10','11','21','0','0','1',1,10000)",
+                    });
   }
   TARQuery* Open(const std::string& sql)
   {
@@ -51,10 +55,14 @@ TEST_P(SchemaOnEngine, TheViewHasEveryColumnTheStatementsRead)
   struct Col {
     const char* name;
     const char* value;
-  } cols[] = {{"BudgMoney", "12345"}, {"datayear", "2013"}, {"eid", "101001"},   {"ename", "教育局"},
-              {"pid", "10"},          {"ipid", "11"},       {"IPid", "11"},       {"BType", "0"},
-              {"BTypeChild", "0"},    {"BKid", "21"},       {"deptclass", "1"},   {"status", "1"},
-              {"mid", "11"},          {"mname", "公共财政预算资金"}, {"bid", "2050201"}, {"bname", "学前教育"},
+  } cols[] = {{"BudgMoney", "12345"}, {"datayear", "2013"},
+              {"eid", "101001"},      {"ename", "教育局"},
+              {"pid", "10"},          {"ipid", "11"},
+              {"IPid", "11"},         {"BType", "0"},
+              {"BTypeChild", "0"},    {"BKid", "21"},
+              {"deptclass", "1"},     {"status", "1"},
+              {"mid", "11"},          {"mname", "公共财政预算资金"},
+              {"bid", "2050201"},     {"bname", "学前教育"},
               {"iid", "30101"},       {"iname", "基本工资"}};
   for (const Col& c : cols) {
     TField* f = q->FindField(c.name);
@@ -119,10 +127,12 @@ std::vector<std::string> CreateIndexStatements(const std::vector<std::string>& s
 
 // The filters of the summary, the detail and the fund-nature list, as the
 // statements write them.
-const char* const kPrefixFilter = " where datayear=2013 and eid like '101%'  and pid<>''  and BType='0' and BKid = '21' "
-                                  "and IPid <> '22' and BTypeChild='0'  and deptclass='1' ";
-const char* const kDetailFilter = " where 1=1  and datayear=2013 and eid like '101%'  and pid<>'' and status='1'   and "
-                                  "BType='0'  and deptclass='1'  and mid='11'";
+const char* const kPrefixFilter =
+    " where datayear=2013 and eid like '101%'  and pid<>''  and BType='0' and BKid = '21' "
+    "and IPid <> '22' and BTypeChild='0'  and deptclass='1' ";
+const char* const kDetailFilter =
+    " where 1=1  and datayear=2013 and eid like '101%'  and pid<>'' and status='1'   and "
+    "BType='0'  and deptclass='1'  and mid='11'";
 
 }  // namespace
 
@@ -133,25 +143,32 @@ TEST_P(SchemaOnEngine, ReportPassesReadOnlyACoveringIndex)
   // Enough lines of other years, units and fund natures that the planner
   // chooses by selectivity, as on a site's data.
   FConn->ExecuteSQL(
-    "INSERT INTO busibudgetadj (adjid, datayear, eid, mid, bid, iid, pid, IPid, BKid, BType, BTypeChild, status, "
-    "deptclass, BudgMoney) WITH RECURSIVE n(k) AS (SELECT 3 UNION ALL SELECT k + 1 FROM n WHERE k < 6000) "
-    "SELECT k, 2012 + k % 3, CASE k % 5 WHEN 0 THEN '101001' WHEN 1 THEN '102001' ELSE '10' || (3 + k % 7) || '001' END, "
-    "CASE k % 4 WHEN 0 THEN '11' WHEN 1 THEN '12' WHEN 2 THEN '21' ELSE '31' END, '2050201', '30101', '10', '11', '21', "
-    "CASE WHEN k % 2 = 0 THEN '0' ELSE '1' END, '0', '1', 1, k FROM n");
-  const std::string eidCover = "ix_busibudgetadj_year_type_eid_cover", midCover = "ix_busibudgetadj_year_type_mid_eid_cover";
+      "INSERT INTO busibudgetadj (adjid, datayear, eid, mid, bid, iid, pid, IPid, BKid, BType, BTypeChild, status, "
+      "deptclass, BudgMoney) WITH RECURSIVE n(k) AS (SELECT 3 UNION ALL SELECT k + 1 FROM n WHERE k < 6000) "
+      "SELECT k, 2012 + k % 3, CASE k % 5 WHEN 0 THEN '101001' WHEN 1 THEN '102001' ELSE '10' || (3 + k % 7) || '001' "
+      "END, "
+      "CASE k % 4 WHEN 0 THEN '11' WHEN 1 THEN '12' WHEN 2 THEN '21' ELSE '31' END, '2050201', '30101', '10', '11', "
+      "'21', "
+      "CASE WHEN k % 2 = 0 THEN '0' ELSE '1' END, '0', '1', 1, k FROM n");
+  const std::string eidCover = "ix_busibudgetadj_year_type_eid_cover",
+                    midCover = "ix_busibudgetadj_year_type_mid_eid_cover";
   const std::string eidKeys = "(datayear=? AND BType=? AND eid>? AND eid<?)";
   const std::string midKeys = "(datayear=? AND BType=? AND mid=? AND eid>? AND eid<?)";
   const std::string term = "sum(CASE WHEN ipid='11' and pid='10' THEN BudgMoney ELSE 0 END)";
   struct TCase {
     std::string what, sql, index, sqliteKeys;  // index, keys: SQLite's choice
   } cases[] = {
-    {"grand total", "select sum(BudgMoney)/10000 as summ," + term + " as jbzj from vwbudgetAdj" + kPrefixFilter, eidCover,
-     eidKeys},
-    {"fund-nature list", "select distinct mid from busibudgetadj " + std::string(kPrefixFilter), eidCover, eidKeys},
-    {"subject rows", "select mid,mname,bid,bname,sum(BudgMoney) as summ," + term + " as jbzj from vwbudgetadj" +
-                       kPrefixFilter + " and mid='11' group by mid,mname,bid,bname", midCover, midKeys},
-    {"unit rows", "select eid,ename,bid,bname,iid,iname,sum(BudgMoney) as summ," + term + " as jbzj from vwbudgetadj" +
-                    kDetailFilter + " group by eid,ename,bid,bname,iid,iname", midCover, midKeys},
+      {"grand total", "select sum(BudgMoney)/10000 as summ," + term + " as jbzj from vwbudgetAdj" + kPrefixFilter,
+       eidCover, eidKeys},
+      {"fund-nature list", "select distinct mid from busibudgetadj " + std::string(kPrefixFilter), eidCover, eidKeys},
+      {"subject rows",
+       "select mid,mname,bid,bname,sum(BudgMoney) as summ," + term + " as jbzj from vwbudgetadj" + kPrefixFilter +
+           " and mid='11' group by mid,mname,bid,bname",
+       midCover, midKeys},
+      {"unit rows",
+       "select eid,ename,bid,bname,iid,iname,sum(BudgMoney) as summ," + term + " as jbzj from vwbudgetadj" +
+           kDetailFilter + " group by eid,ename,bid,bname,iid,iname",
+       midCover, midKeys},
   };
   const bool lite = GetParam() == TSchemaEngine::SQLite;
   if (lite) FConn->ExecuteSQL("ANALYZE");
@@ -171,7 +188,8 @@ TEST_P(SchemaOnEngine, ReportPassesReadOnlyACoveringIndex)
     std::string plan;
     for (q->First(); !q->Eof(); q->Next()) plan += q->FieldByName(lite ? "detail" : "QUERY PLAN")->AsString() + "\n";
     if (lite) {
-      EXPECT_NE(plan.find("USING COVERING INDEX " + c.index + " " + c.sqliteKeys), std::string::npos) << c.what << "\n" << plan;
+      EXPECT_NE(plan.find("USING COVERING INDEX " + c.index + " " + c.sqliteKeys), std::string::npos) << c.what << "\n"
+                                                                                                      << plan;
     } else {
       // Every read of the table is an index-only scan with the prefix as its range.
       auto count = [&](const std::string& part) {
@@ -180,7 +198,9 @@ TEST_P(SchemaOnEngine, ReportPassesReadOnlyACoveringIndex)
         return n;
       };
       EXPECT_GT(count(" on busibudgetadj"), 0u) << c.what << "\n" << plan;
-      EXPECT_EQ(count("Index Only Scan using ix_busibudgetadj_year_type_"), count(" on busibudgetadj")) << c.what << "\n" << plan;
+      EXPECT_EQ(count("Index Only Scan using ix_busibudgetadj_year_type_"), count(" on busibudgetadj"))
+          << c.what << "\n"
+          << plan;
       EXPECT_NE(plan.find("~>=~"), std::string::npos) << c.what << "\n" << plan;
     }
   }
@@ -204,9 +224,10 @@ TEST_P(SchemaOnEngine, SiteIndexScriptMatchesTheSchemaAndRunsTwice)
   }
   ExecAll(*FConn, script);
   ExecAll(*FConn, script);
-  TARQuery* q = Open(GetParam() == TSchemaEngine::SQLite
-                       ? "select count(*) as n from sqlite_master where type='index' and name like 'ix_%'"
-                       : "select count(*) as n from pg_indexes where schemaname=current_schema() and indexname like 'ix_%'");
+  TARQuery* q =
+      Open(GetParam() == TSchemaEngine::SQLite
+               ? "select count(*) as n from sqlite_master where type='index' and name like 'ix_%'"
+               : "select count(*) as n from pg_indexes where schemaname=current_schema() and indexname like 'ix_%'");
   EXPECT_EQ(q->FieldByName("n")->AsInteger(), static_cast<int>(created.size()));
 }
 
@@ -219,18 +240,22 @@ TEST(SiteIndexScript, SqlitePrefixSearchWithoutACaseInsensitiveColumn)
   TAdoConn conn(nullptr);
   CreateSqliteDatabase(dir.File("site.db"));
   conn.SetConnectionString(SqliteConnectionString(dir.File("site.db")));
-  ExecAll(conn, {"DROP VIEW vwbudgetadj", "DROP TABLE busibudgetadj",
-                 "CREATE TABLE busibudgetadj (adjid integer primary key, datayear int, eid varchar(30), mid varchar(10), "
-                 "bid varchar(20), iid varchar(20), pid varchar(10), IPid varchar(10), BKid varchar(10), BType char(1), "
-                 "BTypeChild char(1), status char(1), deptclass int, BudgMoney decimal(18,2))"});
+  ExecAll(conn,
+          {"DROP VIEW vwbudgetadj", "DROP TABLE busibudgetadj",
+           "CREATE TABLE busibudgetadj (adjid integer primary key, datayear int, eid varchar(30), mid varchar(10), "
+           "bid varchar(20), iid varchar(20), pid varchar(10), IPid varchar(10), BKid varchar(10), BType char(1), "
+           "BTypeChild char(1), status char(1), deptclass int, BudgMoney decimal(18,2))"});
   ExecAll(conn, ScriptStatements(IndexScript(TSchemaEngine::SQLite)));
   IARQueryPtr q;
   OpenQuery(&conn, "explain query plan select sum(BudgMoney) from busibudgetadj" + std::string(kPrefixFilter), q);
-  EXPECT_NE(q->GetQuery()->FieldByName("detail")->AsString().find(
-              "USING COVERING INDEX ix_busibudgetadj_year_type_eid_cover (datayear=? AND BType=? AND eid>? AND eid<?)"),
-            std::string::npos)
-    << q->GetQuery()->FieldByName("detail")->AsString();
+  EXPECT_NE(
+      q->GetQuery()->FieldByName("detail")->AsString().find(
+          "USING COVERING INDEX ix_busibudgetadj_year_type_eid_cover (datayear=? AND BType=? AND eid>? AND eid<?)"),
+      std::string::npos)
+      << q->GetQuery()->FieldByName("detail")->AsString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SchemaOnEngine, testing::Values(TSchemaEngine::SQLite, TSchemaEngine::PostgreSQL),
-                         [](const auto& info) { return info.param == TSchemaEngine::SQLite ? "SQLite" : "PostgreSQL"; });
+                         [](const auto& info) {
+                           return info.param == TSchemaEngine::SQLite ? "SQLite" : "PostgreSQL";
+                         });

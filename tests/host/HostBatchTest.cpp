@@ -25,7 +25,8 @@ std::string BinDir() { return std::string(std::getenv("TALVENOR_BINARY_DIR")) + 
 TRun RunHost(const std::string& args, const std::string& env = "")
 {
   fs::path err = fs::temp_directory_path() / ("host-err-" + std::to_string(::getpid()));
-  std::string cmd = (env.empty() ? "" : "env " + env + " ") + BinDir() + "/talvenor-host " + args + " 2>" + err.string();
+  std::string cmd =
+      (env.empty() ? "" : "env " + env + " ") + BinDir() + "/talvenor-host " + args + " 2>" + err.string();
   TRun r{};
   FILE* p = ::popen(cmd.c_str(), "r");
   std::array<char, 4096> buf;
@@ -196,7 +197,8 @@ TEST_F(HostBatchTest, BadInvocationsAreOneLineErrorsWithNonZeroExit)
     std::string first = r.err.substr(0, r.err.find('\n') + 1);
     EXPECT_EQ(first.rfind("talvenor-host: ", 0), 0u) << c.name << ": " << r.err;
     EXPECT_NE(first.find(c.errorPart), std::string::npos) << c.name << ": " << r.err;
-    EXPECT_TRUE(first.size() == r.err.size() || r.err.compare(first.size(), 6, "usage:") == 0) << c.name << ": " << r.err;
+    EXPECT_TRUE(first.size() == r.err.size() || r.err.compare(first.size(), 6, "usage:") == 0)
+        << c.name << ": " << r.err;
     EXPECT_TRUE(r.out.empty()) << c.name;
   }
 }
@@ -218,16 +220,19 @@ protected:
   std::string JobConfig(const std::string& templatesEnd = "/", const std::string& code = "101001",
                         const std::string& def = "")
   {
-    return Config("[user]\nlevel_flag = 1\n[department]\ncode = " + code + "\n[connections]\nDef = " +
-                      (def.empty() ? "Provider=SQLite;Data Source=" + Db.string() : def) + "\n[sysparams]\n11 = " +
-                      Templates() + templatesEnd + "\n[printer]\npdf = " + (Dir / "printed.pdf").string() + "\n",
+    return Config("[user]\nlevel_flag = 1\n[department]\ncode = " + code +
+                      "\n[connections]\nDef = " + (def.empty() ? "Provider=SQLite;Data Source=" + Db.string() : def) +
+                      "\n[sysparams]\n11 = " + Templates() + templatesEnd +
+                      "\n[printer]\npdf = " + (Dir / "printed.pdf").string() + "\n",
                   "budget_year = 2013\n");
   }
   // Runs SQL statements on the SQLite database with an independent client.
   void Sql(const std::string& statements)
   {
-    const std::string cmd = "/usr/bin/python3 -c 'import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\n"
-                            "c.executescript(sys.argv[2])\nc.commit()' '" + Db.string() + "' \"" + statements + "\"";
+    const std::string cmd =
+        "/usr/bin/python3 -c 'import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\n"
+        "c.executescript(sys.argv[2])\nc.commit()' '" +
+        Db.string() + "' \"" + statements + "\"";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << statements;
   }
   // Relative to the settings file, as a site writes it.
@@ -263,9 +268,11 @@ TEST_F(HostMainJobTest, ExportsPrintsAndPreviewsBothBudgetTypes)
   // The workbooks, read by an independent reader: the title, and numbers.
   for (const char* type : {"控制数", "预算数"}) {
     std::string xls = head + type + "汇总范围划分建议表.xls";
-    std::string cells = Capture("/usr/bin/python3 -c 'import sys, xlrd\ns = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
-                                "print(s.cell_value(0, 0))\nprint(sum(1 for r in range(s.nrows) for c in range(s.ncols) "
-                                "if s.cell_type(r, c) == 2))' '" + xls + "'");
+    std::string cells = Capture(
+        "/usr/bin/python3 -c 'import sys, xlrd\ns = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+        "print(s.cell_value(0, 0))\nprint(sum(1 for r in range(s.nrows) for c in range(s.ncols) "
+        "if s.cell_type(r, c) == 2))' '" +
+        xls + "'");
     EXPECT_EQ(cells.substr(0, cells.find('\n')), "教育局2013年国库集中支付改革范围划分汇总建议表") << type;
     EXPECT_GT(std::atoi(cells.substr(cells.find('\n') + 1).c_str()), 10) << type;
   }
@@ -291,8 +298,9 @@ TEST_F(HostMainJobTest, FundStepFillsThatFundNaturesDetailTable)
   const std::string out = Out.string() + "/";
   TRun r = RunHost(JobConfig() + " --batch show:TbfrmTalvenor fund:公共财政预算资金 export:" + out + " close:all");
   ASSERT_EQ(r.code, 0) << r.err << r.out;
-  EXPECT_EQ(r.out, "show TbfrmTalvenor -> 0\nfund 公共财政预算资金\nmessage Sorvandt 7.1-提示信息: 数据导出成功。\nexport " + out +
-                       "教育局2013年国库集中支付改革控制数公共财政预算资金范围划分建议表.xls\nrelease-notice 1001\n");
+  EXPECT_EQ(r.out,
+            "show TbfrmTalvenor -> 0\nfund 公共财政预算资金\nmessage Sorvandt 7.1-提示信息: 数据导出成功。\nexport " +
+                out + "教育局2013年国库集中支付改革控制数公共财政预算资金范围划分建议表.xls\nrelease-notice 1001\n");
 }
 
 TEST_F(HostMainJobTest, ContinuousExportWritesEveryFundNatureIntoTheFolder)
@@ -300,8 +308,8 @@ TEST_F(HostMainJobTest, ContinuousExportWritesEveryFundNatureIntoTheFolder)
   const std::string out = Out.string();
   TRun r = RunHost(JobConfig() + " --batch show:TbfrmTalvenor continuous:on export:" + out + " close:all");
   ASSERT_EQ(r.code, 0) << r.err << r.out;
-  EXPECT_EQ(r.out, "show TbfrmTalvenor -> 0\ncontinuous on\nmessage Sorvandt 7.1-提示信息: 数据导出成功。\nexport " + out +
-                       "/\nrelease-notice 1001\n");
+  EXPECT_EQ(r.out, "show TbfrmTalvenor -> 0\ncontinuous on\nmessage Sorvandt 7.1-提示信息: 数据导出成功。\nexport " +
+                       out + "/\nrelease-notice 1001\n");
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(Out)) names.insert(e.path().filename().string());
   EXPECT_EQ(names.count("2013年国库集中支付改革控制数汇总范围划分建议表.xls"), 1u);
@@ -357,16 +365,33 @@ TEST_F(HostMainJobTest, FailuresAreOneErrorLineEachAndANonZeroExitStatus)
     std::vector<std::string> errorParts;  // of each error line
     size_t errors = 1;
   } cases[] = {
-      {"export into a missing folder", "101001", "", "export:" + (Dir / "none" / "x.xls").string(), "",
+      {"export into a missing folder",
+       "101001",
+       "",
+       "export:" + (Dir / "none" / "x.xls").string(),
+       "",
        {(Dir / "none" / "x.xls").string()}},
-      {"preview into a missing folder", "101001", "", "preview:" + (Dir / "none" / "p.png").string(), "",
+      {"preview into a missing folder",
+       "101001",
+       "",
+       "preview:" + (Dir / "none" / "p.png").string(),
+       "",
        {(Dir / "none" / "p.png").string()}},
-      {"server down", "101001", "Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=x;User ID=x;Password=Geheim42",
-       "windows", "", {"Connection refused", "Is the server running"}},
+      {"server down",
+       "101001",
+       "Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=x;User ID=x;Password=Geheim42",
+       "windows",
+       "",
+       {"Connection refused", "Is the server running"}},
       {"missing department", "999001", "", "windows", "", {"999001", "pubdept"}},
       // The fill's error, then the export's refusal.
-      {"missing view", "101001", "", "export:" + out, "DROP VIEW vwbudgetadj",
-       {"读取报表数据失败：", "no such table: vwbudgetadj"}, 2},
+      {"missing view",
+       "101001",
+       "",
+       "export:" + out,
+       "DROP VIEW vwbudgetadj",
+       {"读取报表数据失败：", "no such table: vwbudgetadj"},
+       2},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -399,15 +424,17 @@ TEST_F(HostMainJobTest, AWrongPasswordIsOneErrorLineWithoutThePassword)
     at += key.size() + 2;
     return all.substr(at, all.find(' ', at) - at);
   };
-  TRun r = RunHost(JobConfig("/", "101001", "Provider=PostgreSQL;Host=" + value("host") + ";Port=" + value("port") +
-                                                ";Database=" + value("dbname") + ";User ID=" + value("user") +
-                                                ";Password=NotThe" + value("password")) +
+  TRun r = RunHost(JobConfig("/", "101001",
+                             "Provider=PostgreSQL;Host=" + value("host") + ";Port=" + value("port") +
+                                 ";Database=" + value("dbname") + ";User ID=" + value("user") + ";Password=NotThe" +
+                                 value("password")) +
                    " --batch show:TbfrmTalvenor windows");
   EXPECT_EQ(r.code, 3) << r.err;
   EXPECT_EQ(r.out.rfind("error ", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("password authentication failed"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("NotThe"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), "show TbfrmTalvenor -> 0\nwindows 1\nwindow TbfrmTalvenor 支付范围划分建议表汇总打印\n");
+  EXPECT_EQ(r.out.substr(r.out.find('\n') + 1),
+            "show TbfrmTalvenor -> 0\nwindows 1\nwindow TbfrmTalvenor 支付范围划分建议表汇总打印\n");
 }
 
 TEST_F(HostMainJobTest, TheTemplateFolderMayBeWrittenWithoutItsTrailingSlash)
@@ -415,9 +442,10 @@ TEST_F(HostMainJobTest, TheTemplateFolderMayBeWrittenWithoutItsTrailingSlash)
   TRun r = RunHost(JobConfig("") + " --batch show:TbfrmTalvenor export:" + Out.string() + "/");
   ASSERT_EQ(r.code, 0) << r.err << r.out;
   const std::string xls = Out.string() + "/教育局2013年国库集中支付改革控制数汇总范围划分建议表.xls";
-  std::string cells = Capture("/usr/bin/python3 -c 'import sys, xlrd\ns = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
-                              "print(sum(1 for r in range(s.nrows) for c in range(s.ncols) if s.cell_type(r, c) == 2))' '" +
-                              xls + "'");
+  std::string cells = Capture(
+      "/usr/bin/python3 -c 'import sys, xlrd\ns = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+      "print(sum(1 for r in range(s.nrows) for c in range(s.ncols) if s.cell_type(r, c) == 2))' '" +
+      xls + "'");
   EXPECT_GT(std::atoi(cells.c_str()), 10) << cells;
 }
 

@@ -50,7 +50,8 @@ TEST_P(PlugInCycleTest, LibraryLeavesTheProcessAfterEveryClose)
   s.library = BinDir() + "/libbTalvenor.so";
   if (c.withDatabase) {
     std::string db = (dir / "budget.db").string();
-    ASSERT_EQ(std::system((BinDir() + "/talvenor-gen --lines 2000 --seed 5 --sqlite " + db + " >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(
+        std::system((BinDir() + "/talvenor-gen --lines 2000 --seed 5 --sqlite " + db + " >/dev/null 2>&1").c_str()), 0);
     s.connections = {{"Def", "Provider=SQLite;Data Source=" + db}};
     s.departmentCode = "101001";
     s.levelFlag = "1";

@@ -10,7 +10,6 @@
 
 namespace {
 
-
 class TRegBase : public TComponent {
   T_CLASS(TRegBase, TComponent)
 public:
@@ -40,8 +39,9 @@ constinit const TClassInfo TFailingComponent::ClassInfo_ = ComponentClass<TFaili
 
 TEST(ClassRegistTest, TheReportWindowAndItsAncestorsAreFoundUnderAnyLetterCase)
 {
-  for (const char* name : {"TbfrmTalvenor", "TBFRMTALVENOR", "tfrmbstrvtc", "TfrmBsCld", "TfrmBase", "TForm",
-                           "TCustomForm", "TScrollingWinControl", "TWinControl", "TControl", "TComponent", "TPersistent"})
+  for (const char* name :
+       {"TbfrmTalvenor", "TBFRMTALVENOR", "tfrmbstrvtc", "TfrmBsCld", "TfrmBase", "TForm", "TCustomForm",
+        "TScrollingWinControl", "TWinControl", "TControl", "TComponent", "TPersistent"})
     EXPECT_NE(FindRegClass(name), nullptr) << name;
   EXPECT_EQ(FindRegClass("tbfrmtalvenor"), ClassOf<TbfrmTalvenor>());
   EXPECT_EQ(FindRegClass("TObject"), nullptr);

@@ -8,7 +8,6 @@
 
 namespace {
 
-
 class PlugInEntryTest : public THostFixture {};
 
 TEST_F(PlugInEntryTest, RecordsHaveTheDocumentedLayout)

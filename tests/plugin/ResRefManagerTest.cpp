@@ -9,7 +9,6 @@
 
 namespace {
 
-
 class TResA : public TComponent {
   T_CLASS(TResA, TComponent)
 public:

@@ -15,15 +15,16 @@ protected:
     CreateSqliteDatabase(FDir.File("host.db"));
     TADOConnection conn(nullptr);
     conn.SetConnectionString(SqliteConnectionString(FDir.File("host.db")));
-    ExecAll(conn, {
-      "INSERT INTO pubdept (eid, pareid, leafflag, ename, class) VALUES ('101','','0','教育局',0)",
-      "INSERT INTO pubdept (eid, pareid, leafflag, ename, class) VALUES ('101001','101','1','教育局',1)",
-      "INSERT INTO pubdept (eid, pareid, leafflag, ename, class) VALUES ('101002','101','1','第一中学',1)",
-      "INSERT INTO pubdept (eid, pareid, leafflag, ename, class) VALUES ('109','','0','环境保护局',0)",
-      "INSERT INTO pubdept (eid, pareid, leafflag, ename, class) VALUES ('109002','109','1','环境监测站',1)",
-      "INSERT INTO pubdept (eid, pareid, leafflag, ename, class) VALUES ('1''2','','0','引号局',0)",
-      "INSERT INTO pubdept (eid, pareid, leafflag, ename, class) VALUES ('1''2002','1''2','1','引号单位',1)",
-    });
+    ExecAll(conn,
+            {
+                "INSERT INTO pubdept (eid, pareid, leafflag, ename, class) VALUES ('101','','0','教育局',0)",
+                "INSERT INTO pubdept (eid, pareid, leafflag, ename, class) VALUES ('101001','101','1','教育局',1)",
+                "INSERT INTO pubdept (eid, pareid, leafflag, ename, class) VALUES ('101002','101','1','第一中学',1)",
+                "INSERT INTO pubdept (eid, pareid, leafflag, ename, class) VALUES ('109','','0','环境保护局',0)",
+                "INSERT INTO pubdept (eid, pareid, leafflag, ename, class) VALUES ('109002','109','1','环境监测站',1)",
+                "INSERT INTO pubdept (eid, pareid, leafflag, ename, class) VALUES ('1''2','','0','引号局',0)",
+                "INSERT INTO pubdept (eid, pareid, leafflag, ename, class) VALUES ('1''2002','1''2','1','引号单位',1)",
+            });
   }
   void TearDown() override { PubVariable = nullptr; }
 
@@ -80,8 +81,8 @@ TEST_F(SysParam, DepartmentLevelUsers)
     const char* levelFlag;
     bool deptLevel;
   } cases[] = {
-    {"101001", "1", true}, {"101002", "1", false}, {"101001", "01", false},
-    {"101001", "0", false}, {"101001", "", false},  {"101", "1", false},
+      {"101001", "1", true},  {"101002", "1", false}, {"101001", "01", false},
+      {"101001", "0", false}, {"101001", "", false},  {"101", "1", false},
   };
   for (const Case& c : cases) {
     // Codes that pubdept lacks still sign in, with a department of their own.
@@ -104,10 +105,10 @@ TEST_F(SysParam, SoleUnitsOfTheirDepartment)
     const char* levelFlag;
     bool sole;
   } cases[] = {
-    {"101001", "1", false},  // department level: never sole
-    {"101002", "0", false},  // three rows begin with 101
-    {"109002", "0", true},   // two rows begin with 109
-    {"1'2002", "0", true},   // the quote in the prefix is doubled
+      {"101001", "1", false},  // department level: never sole
+      {"101002", "0", false},  // three rows begin with 101
+      {"109002", "0", true},   // two rows begin with 109
+      {"1'2002", "0", true},   // the quote in the prefix is doubled
   };
   for (const Case& c : cases) {
     auto ctx = SignIn(c.code, c.levelFlag);

@@ -18,32 +18,32 @@ const std::vector<TLine>& DetailLines()
 {
   // eid, mid, bid, iid, pid, ipid, yuan[, department class]
   static const std::vector<TLine> l = {
-    // Fund nature 11 over levels 1 to 3: a unit row paid both ways with a
-    // direct amount besides, one at the threshold, one paid as project only,
-    // and a special-account unit of two rows.
-    {"101001", "11", "2050201", "30101", "31", "11", 20000},
-    {"101001", "11", "2050201", "30101", "31", "12", 10000},
-    {"101001", "11", "2050201", "30101", "10", "11", 40000},
-    {"101001", "11", "2050202", "30201", "10", "11", 5000},
-    {"101001", "11", "2050202", "30201", "20", "11", 10},  // 0.001: not shown
-    {"101002", "11", "2050201", "30101", "31", "12", 3000},
-    {"101002001", "11", "2080101", "30101", "10", "11", 2000},
-    {"101002001001", "11", "2080101", "30201", "10", "12", 1000},
-    {"101002001001", "11", "2100201", "31002", "20", "12", 500},
-    // Fund nature 21: one unit row paid as basic, one plain.
-    {"101001", "21", "2050201", "30101", "31", "11", 1200},
-    {"101001", "21", "2050202", "30101", "10", "11", 600},
-    // Fund nature 31: its own columns; basic paid is ignored.
-    {"101001", "31", "2100201", "31002", "10", "17", 1000},
-    {"101001", "31", "2100201", "31002", "10", "18", 500},
-    {"101001", "31", "2100201", "31002", "10", "19", 300},
-    {"101001", "31", "2100201", "31002", "20", "19", 200},
-    {"101001", "31", "2100201", "31002", "31", "11", 700},
-    // Fund nature 12: a unit below the deepest level, so the grand total alone.
-    {"101002001001001", "12", "2050201", "30101", "10", "11", 900},
-    // A sole unit of class 2.
-    {"102001001", "11", "2050201", "30101", "10", "11", 1500, 2},
-    {"102001001", "11", "2080101", "30201", "20", "12", 700, 2},
+      // Fund nature 11 over levels 1 to 3: a unit row paid both ways with a
+      // direct amount besides, one at the threshold, one paid as project only,
+      // and a special-account unit of two rows.
+      {"101001", "11", "2050201", "30101", "31", "11", 20000},
+      {"101001", "11", "2050201", "30101", "31", "12", 10000},
+      {"101001", "11", "2050201", "30101", "10", "11", 40000},
+      {"101001", "11", "2050202", "30201", "10", "11", 5000},
+      {"101001", "11", "2050202", "30201", "20", "11", 10},  // 0.001: not shown
+      {"101002", "11", "2050201", "30101", "31", "12", 3000},
+      {"101002001", "11", "2080101", "30101", "10", "11", 2000},
+      {"101002001001", "11", "2080101", "30201", "10", "12", 1000},
+      {"101002001001", "11", "2100201", "31002", "20", "12", 500},
+      // Fund nature 21: one unit row paid as basic, one plain.
+      {"101001", "21", "2050201", "30101", "31", "11", 1200},
+      {"101001", "21", "2050202", "30101", "10", "11", 600},
+      // Fund nature 31: its own columns; basic paid is ignored.
+      {"101001", "31", "2100201", "31002", "10", "17", 1000},
+      {"101001", "31", "2100201", "31002", "10", "18", 500},
+      {"101001", "31", "2100201", "31002", "10", "19", 300},
+      {"101001", "31", "2100201", "31002", "20", "19", 200},
+      {"101001", "31", "2100201", "31002", "31", "11", 700},
+      // Fund nature 12: a unit below the deepest level, so the grand total alone.
+      {"101002001001001", "12", "2050201", "30101", "10", "11", 900},
+      // A sole unit of class 2.
+      {"102001001", "11", "2050201", "30101", "10", "11", 1500, 2},
+      {"102001001", "11", "2080101", "30201", "20", "12", 700, 2},
   };
   return l;
 }
@@ -64,8 +64,8 @@ double S(const std::string& mid, const std::string& eid, const std::string& ipid
 {
   double sum = 0;
   for (const TLine& l : DetailLines())
-    if (l.mid == mid && l.deptclass == 1 && l.eid.compare(0, eid.size(), eid) == 0 && (ipid.empty() || l.ipid == ipid) &&
-        (pid.empty() || l.pid == pid))
+    if (l.mid == mid && l.deptclass == 1 && l.eid.compare(0, eid.size(), eid) == 0 &&
+        (ipid.empty() || l.ipid == ipid) && (pid.empty() || l.pid == pid))
       sum += l.money;
   return W(sum);
 }
@@ -100,21 +100,31 @@ std::vector<TDetailCase> Cases()
   const auto e210 = Item("210", "02", "01", "综合医院", "31002", "设备购置");
   const TWant none;
   // Rows 8 to 9 and the level totals below them, the same for both users.
-  const TRowWant grand = {8, {{3, Txt("教育局机关合计")}, {10, Amt(S("11", "101"))}, {11, Amt(S("11", "101", "11", "10"))},
-                              {13, Amt(S("11", "101", "12", "10"))}, {14, Amt(S("11", "101", "12", "20"))}}, {}, 2};
-  const TRowWant level1 = {9, {{3, Txt("教育局机关本级合计")}, {10, Amt(SL("11", 6))},
-                               {11, Amt(SL("11", 6, "11", "10"))}}, {}, 2};
+  const TRowWant grand = {8,
+                          {{3, Txt("教育局机关合计")},
+                           {10, Amt(S("11", "101"))},
+                           {11, Amt(S("11", "101", "11", "10"))},
+                           {13, Amt(S("11", "101", "12", "10"))},
+                           {14, Amt(S("11", "101", "12", "20"))}},
+                          {},
+                          2};
+  const TRowWant level1 = {
+      9, {{3, Txt("教育局机关本级合计")}, {10, Amt(SL("11", 6))}, {11, Amt(SL("11", 6, "11", "10"))}}, {}, 2};
   auto level2 = [&](int r) {
     return TRowWant{r, {{3, Txt("二级单位合计")}, {10, Amt(SL("11", 9))}, {11, Amt(SL("11", 9, "11", "10"))}}, {}, 2};
   };
   auto level3 = [&](int r) {
-    return TRowWant{r, {{3, Txt("三级单位合计")}, {10, Amt(SL("11", 12))}, {13, Amt(W(1000))}, {14, Amt(W(500))}}, {}, 2};
+    return TRowWant{
+        r, {{3, Txt("三级单位合计")}, {10, Amt(SL("11", 12))}, {13, Amt(W(1000))}, {14, Amt(W(500))}}, {}, 2};
   };
   auto deepUnit = [&](int r) {
     return std::vector<TRowWant>{
-      {r, With(With(Unit("4", "101002001001", "*分校教学点"), d208), {{10, Amt(W(1000))}, {13, Amt(W(1000))}}), {}, 0},
-      // The star only on the unit's first row.
-      {r + 1, With(e210, {{10, Amt(W(500))}, {14, Amt(W(500))}}), {}, 0}};
+        {r,
+         With(With(Unit("4", "101002001001", "*分校教学点"), d208), {{10, Amt(W(1000))}, {13, Amt(W(1000))}}),
+         {},
+         0},
+        // The star only on the unit's first row.
+        {r + 1, With(e210, {{10, Amt(W(500))}, {14, Amt(W(500))}}), {}, 0}};
   };
   std::vector<TDetailCase> cases;
 
@@ -122,44 +132,66 @@ std::vector<TDetailCase> Cases()
   // Basic paid 2 and project paid 1 on two rows; the direct 4 is not shown.
   dept.rows.push_back({10, With(With(Unit("1", "101001", "教育局机关"), a205), {{10, Amt(W(20000))}}), {11}, 0});
   dept.rows.push_back({11, With(a205, {{10, Amt(W(10000))}}), {13}, 0});
-  dept.rows.push_back({12, With(b205, {{10, Amt(S("11", "101001", "", "") - W(30000) - W(40000))}, {11, Amt(W(5000))}}),
-                       {}, 0});
+  dept.rows.push_back(
+      {12, With(b205, {{10, Amt(S("11", "101001", "", "") - W(30000) - W(40000))}, {11, Amt(W(5000))}}), {}, 0});
   dept.rows.push_back({13, With(With(Unit("2", "101002", "第一中学"), a205), {{10, Amt(W(3000))}}), {13}, 0});
   dept.rows.push_back(level2(14));
-  dept.rows.push_back({15, With(With(Unit("3", "101002001", "一中分校"), c208), {{10, Amt(W(2000))}, {11, Amt(W(2000))}}),
-                       {}, 0});
+  dept.rows.push_back(
+      {15, With(With(Unit("3", "101002001", "一中分校"), c208), {{10, Amt(W(2000))}, {11, Amt(W(2000))}}), {}, 0});
   dept.rows.push_back(level3(16));
   for (const TRowWant& w : deepUnit(17)) dept.rows.push_back(w);
   cases.push_back(dept);
 
   TDetailCase user{"user below department level", "101001", "0", "11", 10, 14, 17, {grand, level1}};
-  user.rows.push_back({10, With(With(Unit("1", "101001", "教育局机关"), a205), {{10, Amt(W(70000))}, {11, Amt(W(40000))}}),
-                       {}, 0});
+  user.rows.push_back(
+      {10, With(With(Unit("1", "101001", "教育局机关"), a205), {{10, Amt(W(70000))}, {11, Amt(W(40000))}}), {}, 0});
   user.rows.push_back({11, With(b205, {{10, Amt(W(5010))}, {11, Amt(W(5000))}}), {}, 0});
   user.rows.push_back({12, With(With(Unit("2", "101002", "第一中学"), a205), {{10, Amt(W(3000))}}), {}, 0});
   user.rows.push_back(level2(13));
-  user.rows.push_back({14, With(With(Unit("3", "101002001", "一中分校"), c208), {{10, Amt(W(2000))}, {11, Amt(W(2000))}}),
-                       {}, 0});
+  user.rows.push_back(
+      {14, With(With(Unit("3", "101002001", "一中分校"), c208), {{10, Amt(W(2000))}, {11, Amt(W(2000))}}), {}, 0});
   user.rows.push_back(level3(15));
   for (const TRowWant& w : deepUnit(16)) user.rows.push_back(w);
   cases.push_back(user);
 
-  cases.push_back({"sole unit", "102001001", "0", "11", 3, 14, 10,
-                   {{8, {{3, Txt("二级单位合计")}, {10, Amt(W(2200))}, {11, Amt(W(1500))}, {14, Amt(W(700))}}, {}, 2},
-                    {9, With(With(Unit("1", "102001001", "卫生所"), a205), {{10, Amt(W(1500))}, {11, Amt(W(1500))}}), {}, 0},
-                    {10, With(d208, {{10, Amt(W(700))}, {14, Amt(W(700))}}), {}, 0}}});
+  cases.push_back(
+      {"sole unit",
+       "102001001",
+       "0",
+       "11",
+       3,
+       14,
+       10,
+       {{8, {{3, Txt("二级单位合计")}, {10, Amt(W(2200))}, {11, Amt(W(1500))}, {14, Amt(W(700))}}, {}, 2},
+        {9, With(With(Unit("1", "102001001", "卫生所"), a205), {{10, Amt(W(1500))}, {11, Amt(W(1500))}}), {}, 0},
+        {10, With(d208, {{10, Amt(W(700))}, {14, Amt(W(700))}}), {}, 0}}});
 
   // Rows 8 and 9 take the basic paid text after the loop.
-  cases.push_back({"fund nature 21", "101001", "1", "21", 4, 14, 11,
-                   {{8, {{3, Txt("教育局机关合计")}, {10, Amt(S("21", "101"))}}, {11}, 2},
-                    {9, {{3, Txt("教育局机关本级合计")}, {10, Amt(S("21", "101"))}}, {11}, 2},
-                    {10, With(With(Unit("1", "101001", "教育局机关"), a205), {{10, Amt(W(1200))}}), {11}, 0},
-                    {11, With(Item("205", "02", "02", "初中教育", "30101", "基本工资"), {{10, Amt(W(600))}, {11, Amt(W(600))}}),
-                     {}, 0}}});
+  cases.push_back(
+      {"fund nature 21",
+       "101001",
+       "1",
+       "21",
+       4,
+       14,
+       11,
+       {{8, {{3, Txt("教育局机关合计")}, {10, Amt(S("21", "101"))}}, {11}, 2},
+        {9, {{3, Txt("教育局机关本级合计")}, {10, Amt(S("21", "101"))}}, {11}, 2},
+        {10, With(With(Unit("1", "101001", "教育局机关"), a205), {{10, Amt(W(1200))}}), {11}, 0},
+        {11,
+         With(Item("205", "02", "02", "初中教育", "30101", "基本工资"), {{10, Amt(W(600))}, {11, Amt(W(600))}}),
+         {},
+         0}}});
 
-  const std::map<int, TWant> state = {{10, Amt(S("31", "101"))}, {11, Amt(W(1000))}, {13, Amt(W(500))},
-                                      {15, Amt(W(300))}};
-  cases.push_back({"state capital", "101001", "1", "31", 3, 16, 10,
+  const std::map<int, TWant> state = {
+      {10, Amt(S("31", "101"))}, {11, Amt(W(1000))}, {13, Amt(W(500))}, {15, Amt(W(300))}};
+  cases.push_back({"state capital",
+                   "101001",
+                   "1",
+                   "31",
+                   3,
+                   16,
+                   10,
                    {{8, With(state, {{3, Txt("教育局机关合计")}}), {}, 2},
                     {9, With(state, {{3, Txt("教育局机关本级合计")}}), {}, 2},
                     {10, With(With(Unit("1", "101001", "教育局机关"), e210), state), {}, 0}}});
@@ -205,8 +237,9 @@ TEST_P(DetailLayout, SplitRowsAreStyledAcrossTheTable)
     std::filesystem::copy_file(TemplateFolder() + name, folder.File(name));
   {
     // The extra statements go before the template's closing 'end'.
-    std::filesystem::resize_file(folder.File(kDetailTemplateFile),
-                                 std::filesystem::file_size(folder.File(kDetailTemplateFile)) - std::string("end\n").size());
+    std::filesystem::resize_file(
+        folder.File(kDetailTemplateFile),
+        std::filesystem::file_size(folder.File(kDetailTemplateFile)) - std::string("end\n").size());
     std::ofstream f(folder.File(kDetailTemplateFile), std::ios::app);
     f << "\nformat shaded from=amount style=2\nnew-row 13 14 shaded\nend\n";
   }
@@ -250,9 +283,9 @@ TEST(DetailLayoutRun, TheProgressDisplayEndsHoweverTheLayoutEnds)
     std::vector<std::string> calls;
     bool raises;
   } cases[] = {
-    {"template missing", true, false, false, {"End"}, true},
-    {"statement fails", false, true, false, {"End"}, false},
-    {"error inside the rows", false, false, true, {"Start 10", "Step", "Step", "End"}, true},
+      {"template missing", true, false, false, {"End"}, true},
+      {"statement fails", false, true, false, {"End"}, false},
+      {"error inside the rows", false, false, true, {"Start 10", "Step", "Step", "End"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -41,8 +41,9 @@ TEST_P(LayoutDemo, TotalsInTheGridAgreeWithPlainSums)
   auto ctx = db.SignIn("101001");
   ctx->SysParams()->Params()->Add("11=" + TemplateFolder());
   TReportState st{"0", "101", "", "汇总", "明细", "（按‘二上’预算数核定）"};
-  const std::string base = " from busibudgetadj where datayear=2013 and eid like '101%' and pid<>'' and BType='0'"
-                           " and deptclass=1";
+  const std::string base =
+      " from busibudgetadj where datayear=2013 and eid like '101%' and pid<>'' and BType='0'"
+      " and deptclass=1";
   const std::string sumFilter = base + " and BKid='21' and IPid<>'22' and BTypeChild='0'";
 
   {
@@ -53,14 +54,19 @@ TEST_P(LayoutDemo, TotalsInTheGridAgreeWithPlainSums)
     const QJsonObject sheet = cll.Export();
     EXPECT_NEAR(Number(sheet, 6, 8), ScalarOnDef("select sum(BudgMoney)/10000.0" + sumFilter), 1e-6);
     EXPECT_NEAR(Number(sheet, 7, 8),
-                ScalarOnDef("select sum(BudgMoney)/10000.0" + sumFilter + " and IPid in ('11','17') and pid='10'"), 1e-6);
+                ScalarOnDef("select sum(BudgMoney)/10000.0" + sumFilter + " and IPid in ('11','17') and pid='10'"),
+                1e-6);
     const struct {
       const char *mid, *caption;
-    } blocks[] = {{"11", "公共财政预算合计"}, {"12", "政府性基金合计"}, {"21", "财政专户管理资金合计"}, {"31", "国有资本经营预算合计"}};
+    } blocks[] = {{"11", "公共财政预算合计"},
+                  {"12", "政府性基金合计"},
+                  {"21", "财政专户管理资金合计"},
+                  {"31", "国有资本经营预算合计"}};
     int checked = 0;
     for (const auto& b : blocks) {
       SCOPED_TRACE(b.caption);
-      const double total = ScalarOnDef("select coalesce(sum(BudgMoney),0)/10000.0" + sumFilter + " and mid='" + b.mid + "'");
+      const double total =
+          ScalarOnDef("select coalesce(sum(BudgMoney),0)/10000.0" + sumFilter + " and mid='" + b.mid + "'");
       const std::vector<int> rows = RowsWith(sheet, 1, b.caption);
       if (total <= 0) {
         EXPECT_TRUE(rows.empty());

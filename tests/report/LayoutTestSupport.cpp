@@ -155,23 +155,24 @@ void ExpectCell(const QJsonObject& sheet, int col, int row, const TWant& want, b
   const std::string where = "cell (" + std::to_string(col) + "," + std::to_string(row) + ")";
   const std::string type = c["type"].toString().toStdString();
   switch (want.kind) {
-  case TWant::Empty:
-    EXPECT_TRUE(type == "empty" || type == "blank" || (type == "text" && c["value"].toString().isEmpty()) || c.isEmpty())
-      << where << " holds " << type << " " << c["value"].toVariant().toString().toStdString();
-    break;
-  case TWant::Text:
-    EXPECT_EQ(type, "text") << where;
-    EXPECT_EQ(c["value"].toString().toStdString(), want.text) << where;
-    break;
-  case TWant::Amount:
-    if (asNumbers) {
-      EXPECT_EQ(type, "number") << where;
-      EXPECT_NEAR(c["value"].toDouble(), want.amount, 1e-9 * std::max(1.0, std::fabs(want.amount))) << where;
-    } else {
+    case TWant::Empty:
+      EXPECT_TRUE(type == "empty" || type == "blank" || (type == "text" && c["value"].toString().isEmpty()) ||
+                  c.isEmpty())
+          << where << " holds " << type << " " << c["value"].toVariant().toString().toStdString();
+      break;
+    case TWant::Text:
       EXPECT_EQ(type, "text") << where;
-      EXPECT_EQ(c["value"].toString().toStdString(), Money(want.amount)) << where;
-    }
-    break;
+      EXPECT_EQ(c["value"].toString().toStdString(), want.text) << where;
+      break;
+    case TWant::Amount:
+      if (asNumbers) {
+        EXPECT_EQ(type, "number") << where;
+        EXPECT_NEAR(c["value"].toDouble(), want.amount, 1e-9 * std::max(1.0, std::fabs(want.amount))) << where;
+      } else {
+        EXPECT_EQ(type, "text") << where;
+        EXPECT_EQ(c["value"].toString().toStdString(), Money(want.amount)) << where;
+      }
+      break;
   }
 }
 

@@ -44,14 +44,14 @@ TEST_P(Lookup, LookupValueWithAndWithoutCondition)
     bool found;
     const char* value;
   } cases[] = {
-    {"pubdept", "ename", "eid='101001'", true, "教育局机关"},
-    {"pubdept", "ename", "  eid='101001'  ", true, "教育局机关"},
-    {"pubdept", "count(*)", "", true, "12"},
-    {"pubdept", "count(*)", "   ", true, "12"},
-    {"pubdept", "ename", "eid='1''9001'", true, "引号单位"},
-    {"pubdept", "ename", "eid='999'", false, ""},
-    {"nosuchtable", "ename", "", false, ""},
-    {"pubdept", "ename", "eid=", false, ""},
+      {"pubdept", "ename", "eid='101001'", true, "教育局机关"},
+      {"pubdept", "ename", "  eid='101001'  ", true, "教育局机关"},
+      {"pubdept", "count(*)", "", true, "12"},
+      {"pubdept", "count(*)", "   ", true, "12"},
+      {"pubdept", "ename", "eid='1''9001'", true, "引号单位"},
+      {"pubdept", "ename", "eid='999'", false, ""},
+      {"nosuchtable", "ename", "", false, ""},
+      {"pubdept", "ename", "eid=", false, ""},
   };
   for (const Case& c : cases) {
     std::string value = "stale";
@@ -67,8 +67,12 @@ TEST_P(Lookup, MoneyKindIdByName)
     bool found;
     const char* id;
   } cases[] = {
-    {"基金预算资金", true, "12"}, {"  国有资本经营预算资金 ", true, "31"}, {"其他'资金", true, "51"},
-    {"<全部>", false, ""},        {"", false, ""},                       {"' or '1'='1", false, ""},
+      {"基金预算资金", true, "12"},
+      {"  国有资本经营预算资金 ", true, "31"},
+      {"其他'资金", true, "51"},
+      {"<全部>", false, ""},
+      {"", false, ""},
+      {"' or '1'='1", false, ""},
   };
   for (const Case& c : cases) {
     std::string id = "stale";
@@ -92,12 +96,12 @@ TEST_P(Lookup, FillComboBoxWithAndWithoutRows)
     int rows;
     std::vector<std::string> items;
   } cases[] = {
-    {sql, true, 5, {}},
-    {sql, false, 5, names},
-    {"select ename as name from pubdept where eid='1''9001'", true, 1, {"<全部>", "引号单位"}},
-    {"select ename as name from pubdept where 1=0", true, 0, {}},
-    {"select ename as name from pubdept where 1=0", false, 0, {}},
-    {"select name from nosuchtable", true, 0, {}},
+      {sql, true, 5, {}},
+      {sql, false, 5, names},
+      {"select ename as name from pubdept where eid='1''9001'", true, 1, {"<全部>", "引号单位"}},
+      {"select ename as name from pubdept where 1=0", true, 0, {}},
+      {"select ename as name from pubdept where 1=0", false, 0, {}},
+      {"select name from nosuchtable", true, 0, {}},
   };
   cases[0].items = names;
   cases[0].items.insert(cases[0].items.begin(), "<全部>");
@@ -130,6 +134,7 @@ TEST_P(Lookup, FillMoneyKindComboTakesTopLevelKinds)
   EXPECT_TRUE(Items().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Lookup, testing::Values(TSchemaEngine::SQLite, TSchemaEngine::PostgreSQL), EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, Lookup, testing::Values(TSchemaEngine::SQLite, TSchemaEngine::PostgreSQL),
+                         EngineName);
 
 }  // namespace

@@ -26,8 +26,9 @@ TEST_P(ReportDemo, TotalsAgreeWithPlainSums)
   ASSERT_TRUE(db.FillWithDemoData(5000, 3));
   auto ctx = db.SignIn("101001");
   TReportState st{"0", "101", "", "", "", ""};
-  const std::string base = " from busibudgetadj where datayear=2013 and eid like '101%' and pid<>'' and BType='0'"
-                           " and deptclass=1";
+  const std::string base =
+      " from busibudgetadj where datayear=2013 and eid like '101%' and pid<>'' and BType='0'"
+      " and deptclass=1";
   const std::string sumFilter = base + " and BKid='21' and IPid<>'22' and BTypeChild='0'";
 
   std::string sql;
@@ -43,14 +44,15 @@ TEST_P(ReportDemo, TotalsAgreeWithPlainSums)
     EXPECT_NEAR(Sum(sum, b, "", 0), total > 0 ? total : 0, 1e-6) << mids[b - 1];
     // Subject rows add up to the total less the subjects that were dropped.
     const double kept = ScalarOnDef("select coalesce(sum(s),0) from (select sum(BudgMoney)/10000.0 as s" + sumFilter +
-                               " and mid='" + mids[b - 1] + "' group by bid) x where s>0");
+                                    " and mid='" + mids[b - 1] + "' group by bid) x where s>0");
     double rows = 0;
     for (const TReportRow& r : sum)
       if (r.orderid == b && !r.texts[0].empty()) rows += r.amounts[0];
     EXPECT_NEAR(rows, kept, 1e-6) << mids[b - 1];
   }
   EXPECT_NEAR(Sum(sum, 4, "", 7),
-              ScalarOnDef("select sum(BudgMoney)/10000.0" + sumFilter + " and mid='31' and IPid='19' and pid='10'"), 1e-6);
+              ScalarOnDef("select sum(BudgMoney)/10000.0" + sumFilter + " and mid='31' and IPid='19' and pid='10'"),
+              1e-6);
 
   BuildDetailSQL(st, "公共财政预算资金", sql);
   auto detail = ReadRows(sql, kDetailTexts, kDetailAmounts);

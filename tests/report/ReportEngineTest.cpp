@@ -52,11 +52,11 @@ TEST_P(ReportEngine, SummaryRowsMatchTheLines)
     const char *code, *bType;
     TRefInputs ref;
   } cases[] = {
-    {"101001", "0", {2013, "101", "0", 1, "", "", false, 0}},
-    {"101001", "1", {2013, "101", "1", 1, "", "", false, 0}},  // fund natures 12 and 21 have no lines
-    {"104", "0", {2013, "", "0", 1, "", "", false, 0}},        // the empty prefix takes every unit
-    {"1'9001", "0", {2013, "1'9", "0", 1, "", "", false, 0}},
-    {"101001", "0'", {2013, "101", "0'", 1, "", "", false, 0}},
+      {"101001", "0", {2013, "101", "0", 1, "", "", false, 0}},
+      {"101001", "1", {2013, "101", "1", 1, "", "", false, 0}},  // fund natures 12 and 21 have no lines
+      {"104", "0", {2013, "", "0", 1, "", "", false, 0}},        // the empty prefix takes every unit
+      {"1'9001", "0", {2013, "1'9", "0", 1, "", "", false, 0}},
+      {"101001", "0'", {2013, "101", "0'", 1, "", "", false, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.code) + " type " + c.bType);
@@ -97,7 +97,8 @@ TEST_P(ReportEngine, SummaryEdgeCases)
   EXPECT_NEAR(rows[0].amounts[6], (900 + 1500.5 + 100) / 10000, 1e-9);
   EXPECT_EQ(rows[1].orderid, 1);
   EXPECT_EQ(rows[1].texts[1], "公共财政预算合计");
-  EXPECT_NEAR(rows[1].amounts[0], (123456.78 + 2345.5 + 50000 + 7000 + 8000.25 + 900 + 4000 - 300 + 6666) / 10000, 1e-9);
+  EXPECT_NEAR(rows[1].amounts[0], (123456.78 + 2345.5 + 50000 + 7000 + 8000.25 + 900 + 4000 - 300 + 6666) / 10000,
+              1e-9);
 }
 
 TEST_P(ReportEngine, DetailRowsMatchTheLines)
@@ -107,16 +108,30 @@ TEST_P(ReportEngine, DetailRowsMatchTheLines)
     TRefInputs ref;
     std::vector<std::string> totals;  // captions of the total rows, in order
   } cases[] = {
-    {"101001", "0", "公共财政预算资金", {2013, "101", "0", 1, "教育局机关", "11", false, 3},
-     {"教育局机关合计", "教育局机关本级合计", "二级单位合计", "三级单位合计"}},
-    {"101001", "0", "<全部>", {2013, "101", "0", 1, "教育局机关", "", false, 3},
-     {"教育局机关合计", "教育局机关本级合计", "二级单位合计", "三级单位合计"}},
-    // Its grand and level-1 totals are negative and dropped.
-    {"101001", "0", "国有资本经营预算资金", {2013, "101", "0", 1, "教育局机关", "31", false, 3}, {"二级单位合计"}},
-    {"102001", "0", "<全部>", {2013, "102", "0", 2, "卫生局机关", "", true, 2}, {"二级单位合计"}},
-    {"103001", "0", "", {2013, "103", "0", 9, "农业局机关", "", false, 10}, {"农业局机关合计", "九级单位合计", "级单位合计"}},
-    {"104", "0", "<全部>", {2013, "", "0", 1, "财政局", "", false, 10}, {"财政局合计", "财政局本级合计", "二级单位合计", "三级单位合计"}},
-    {"1'9001", "0", "<全部>", {2013, "1'9", "0", 1, "引号单位", "", true, 1}, {"引号单位本级合计"}},
+      {"101001",
+       "0",
+       "公共财政预算资金",
+       {2013, "101", "0", 1, "教育局机关", "11", false, 3},
+       {"教育局机关合计", "教育局机关本级合计", "二级单位合计", "三级单位合计"}},
+      {"101001",
+       "0",
+       "<全部>",
+       {2013, "101", "0", 1, "教育局机关", "", false, 3},
+       {"教育局机关合计", "教育局机关本级合计", "二级单位合计", "三级单位合计"}},
+      // Its grand and level-1 totals are negative and dropped.
+      {"101001", "0", "国有资本经营预算资金", {2013, "101", "0", 1, "教育局机关", "31", false, 3}, {"二级单位合计"}},
+      {"102001", "0", "<全部>", {2013, "102", "0", 2, "卫生局机关", "", true, 2}, {"二级单位合计"}},
+      {"103001",
+       "0",
+       "",
+       {2013, "103", "0", 9, "农业局机关", "", false, 10},
+       {"农业局机关合计", "九级单位合计", "级单位合计"}},
+      {"104",
+       "0",
+       "<全部>",
+       {2013, "", "0", 1, "财政局", "", false, 10},
+       {"财政局合计", "财政局本级合计", "二级单位合计", "三级单位合计"}},
+      {"1'9001", "0", "<全部>", {2013, "1'9", "0", 1, "引号单位", "", true, 1}, {"引号单位本级合计"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.code) + " " + c.fund);
@@ -149,7 +164,7 @@ TEST_P(ReportEngine, DetailEdgeCases)
   EXPECT_TRUE(own);
   // gy columns count payment code 10 only; status 0 and empty pid nowhere.
   ASSERT_EQ(rows[0].orderid, 0);
-  EXPECT_NEAR(rows[0].amounts[7], 1000.0 / 10000, 1e-12);  // gyzb: not the 250 paid by 20
+  EXPECT_NEAR(rows[0].amounts[7], 1000.0 / 10000, 1e-12);   // gyzb: not the 250 paid by 20
   EXPECT_NEAR(rows[0].amounts[8], -9000.0 / 10000, 1e-12);  // gyfy: not the 100 paid by 20
   EXPECT_NEAR(rows[0].amounts[9], 400.0 / 10000, 1e-12);
   // A department-level user is never a sole unit: the grand total is there.
@@ -167,9 +182,9 @@ TEST_P(ReportEngine, FundNatureListFollowsTheFilter)
     const char *code, *bType;
     TListFilterKind kind;
   } cases[] = {
-    {"101001", "0", TListFilterKind::FormShow}, {"101001", "0", TListFilterKind::BTypeChange},
-    {"101001", "1", TListFilterKind::BTypeChange}, {"104", "0", TListFilterKind::FormShow},
-    {"102001", "1", TListFilterKind::FormShow},
+      {"101001", "0", TListFilterKind::FormShow},    {"101001", "0", TListFilterKind::BTypeChange},
+      {"101001", "1", TListFilterKind::BTypeChange}, {"104", "0", TListFilterKind::FormShow},
+      {"102001", "1", TListFilterKind::FormShow},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.code) + " " + c.bType);
@@ -215,13 +230,16 @@ TEST_P(ReportEngine, TitlesAndSpecialAccounts)
   struct Case {
     const char *fund, *bType, *detail, *sub;
   } cases[] = {
-    {"<全部>", "控制数", "教育局机关2013年国库集中支付改革范围划分明细建议表", "（按‘二上’预算数核定）"},
-    {"国有资本经营预算资金", "预算数", "教育局机关2013年国库集中支付改革国有资本经营预算资金范围划分明细建议表",
-     "（按部门预算数核定）"},
-    {" 基金预算资金 ", "控制数", "教育局机关2013年国库集中支付改革政府性基金范围划分明细建议表", "（按‘二上’预算数核定）"},
-    {"公共财政预算资金", "预算数", "教育局机关2013年国库集中支付改革公共财政预算资金范围划分明细建议表", "（按部门预算数核定）"},
-    {"财政专户管理资金", "预算数", "教育局机关2013年国库集中支付改革财政专户管理资金范围划分明细建议表", "（按部门预算数核定）"},
-    {"其他'资金", "预算数", "教育局机关2013年国库集中支付改革范围划分明细建议表", "（按部门预算数核定）"},
+      {"<全部>", "控制数", "教育局机关2013年国库集中支付改革范围划分明细建议表", "（按‘二上’预算数核定）"},
+      {"国有资本经营预算资金", "预算数", "教育局机关2013年国库集中支付改革国有资本经营预算资金范围划分明细建议表",
+       "（按部门预算数核定）"},
+      {" 基金预算资金 ", "控制数", "教育局机关2013年国库集中支付改革政府性基金范围划分明细建议表",
+       "（按‘二上’预算数核定）"},
+      {"公共财政预算资金", "预算数", "教育局机关2013年国库集中支付改革公共财政预算资金范围划分明细建议表",
+       "（按部门预算数核定）"},
+      {"财政专户管理资金", "预算数", "教育局机关2013年国库集中支付改革财政专户管理资金范围划分明细建议表",
+       "（按部门预算数核定）"},
+      {"其他'资金", "预算数", "教育局机关2013年国库集中支付改革范围划分明细建议表", "（按部门预算数核定）"},
   };
   for (const Case& c : cases) {
     BuildTitles(st, c.fund, c.bType);

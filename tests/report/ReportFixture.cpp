@@ -11,9 +11,11 @@
 #include "plugin/PubVariableState.h"
 
 const std::vector<std::string> kSumTexts = {"mid", "mname", "bid", "bname", "lei", "kuan", "xiang"};
-const std::vector<std::string> kSumAmounts = {"summ", "jbsb", "xmsb", "jbzj", "jbsq", "xmzj", "xmsq", "gyqtzj", "gyqtsq"};
+const std::vector<std::string> kSumAmounts = {"summ", "jbsb", "xmsb",   "jbzj",  "jbsq",
+                                              "xmzj", "xmsq", "gyqtzj", "gyqtsq"};
 const std::vector<std::string> kDetailTexts = {"eid", "ename", "bid", "bname", "iid", "iname", "lei", "kuan", "xiang"};
-const std::vector<std::string> kDetailAmounts = {"summ", "jbsb", "xmsb", "jbzj", "jbsq", "xmzj", "xmsq", "gyzb", "gyfy", "gyqt"};
+const std::vector<std::string> kDetailAmounts = {"summ", "jbsb", "xmsb", "jbzj", "jbsq",
+                                                 "xmzj", "xmsq", "gyzb", "gyfy", "gyqt"};
 
 namespace {
 
@@ -25,18 +27,18 @@ const std::string kEid33 = kEid30 + "001";
 const std::vector<TFixUnit>& FixUnits()
 {
   static const std::vector<TFixUnit> u = {
-    {"101", "教育局", 0, "0", "否"},
-    {"101001", "教育局机关", 1, "1", "否"},
-    {"101002", "第一中学", 1, "0", "否"},
-    {"101002001", "一中分校", 2, "0", "否"},
-    {"101002001001", "分校教学点", 3, "1", "是"},
-    {"102001", "卫生局机关", 2, "0", "否"},
-    {"102001001", "卫生所", 2, "1", "否"},
-    {"103001", "农业局机关", 9, "0", "否"},
-    {kEid30, "九级站", 9, "0", "否"},
-    {kEid33, "十级点", 10, "1", "否"},
-    {"104", "财政局", 1, "0", "否"},
-    {"1'9001", "引号单位", 1, "1", "是"},
+      {"101", "教育局", 0, "0", "否"},
+      {"101001", "教育局机关", 1, "1", "否"},
+      {"101002", "第一中学", 1, "0", "否"},
+      {"101002001", "一中分校", 2, "0", "否"},
+      {"101002001001", "分校教学点", 3, "1", "是"},
+      {"102001", "卫生局机关", 2, "0", "否"},
+      {"102001001", "卫生所", 2, "1", "否"},
+      {"103001", "农业局机关", 9, "0", "否"},
+      {kEid30, "九级站", 9, "0", "否"},
+      {kEid33, "十级点", 10, "1", "否"},
+      {"104", "财政局", 1, "0", "否"},
+      {"1'9001", "引号单位", 1, "1", "是"},
   };
   return u;
 }
@@ -44,8 +46,8 @@ const std::vector<TFixUnit>& FixUnits()
 const std::vector<TFixKind>& FixKinds()
 {
   static const std::vector<TFixKind> k = {
-    {"11", "公共财政预算资金", "0"}, {"12", "基金预算资金", "0"},     {"21", "财政专户管理资金", "0"},
-    {"31", "国有资本经营预算资金", "0"}, {"51", "其他'资金", "0"}, {"1101", "一般预算子项", "1"},
+      {"11", "公共财政预算资金", "0"},     {"12", "基金预算资金", "0"}, {"21", "财政专户管理资金", "0"},
+      {"31", "国有资本经营预算资金", "0"}, {"51", "其他'资金", "0"},    {"1101", "一般预算子项", "1"},
   };
   return k;
 }
@@ -53,8 +55,8 @@ const std::vector<TFixKind>& FixKinds()
 std::string FixName(const std::string& code)
 {
   static const std::map<std::string, std::string> names = {
-    {"2050201", "普通小学教育"}, {"2050202", "初中教育"}, {"2080101", "行政运行"}, {"2100201", "综合医院"},
-    {"2129901", "其他城乡社区支出"}, {"30101", "基本工资"}, {"30201", "办公费"}, {"31002", "设备购置"},
+      {"2050201", "普通小学教育"},     {"2050202", "初中教育"}, {"2080101", "行政运行"}, {"2100201", "综合医院"},
+      {"2129901", "其他城乡社区支出"}, {"30101", "基本工资"},   {"30201", "办公费"},     {"31002", "设备购置"},
   };
   return names.at(code);
 }
@@ -63,55 +65,55 @@ const std::vector<TFixLine>& FixLines()
 {
   // year, eid, mid, bid, iid, pid, ipid, bkid, btype, btypechild, status, deptclass, money
   static const std::vector<TFixLine> l = {
-    {2013, "101001", "11", "2050201", "30101", "10", "11", "21", "0", "0", "1", 1, 123456.78},
-    {2013, "101001", "11", "2050201", "30201", "20", "11", "21", "0", "0", "1", 1, 2345.5},
-    {2013, "101002", "11", "2050201", "30101", "31", "11", "21", "0", "0", "1", 1, 50000},
-    {2013, "101002", "11", "2050202", "31002", "31", "12", "21", "0", "0", "1", 1, 7000},
-    {2013, "101002001", "11", "2050202", "30101", "10", "12", "21", "0", "0", "1", 1, 8000.25},
-    {2013, "101002001001", "11", "2050202", "30201", "20", "12", "21", "0", "0", "1", 1, 900},
-    {2013, "101", "11", "2080101", "30101", "10", "11", "21", "0", "0", "1", 1, 4000},
-    // A subject netting to zero and one below zero.
-    {2013, "101001", "11", "2129901", "30101", "10", "11", "21", "0", "0", "1", 1, 500},
-    {2013, "101002", "11", "2129901", "30101", "20", "11", "21", "0", "0", "1", 1, -500},
-    {2013, "101001", "11", "2100201", "30101", "10", "11", "21", "0", "0", "1", 1, -300},
-    // Lines that the filters leave out (some only in one statement).
-    {2013, "101001", "11", "2050201", "30101", "10", "22", "21", "0", "0", "1", 1, 99999},
-    {2013, "101001", "11", "2050201", "30101", "10", "11", "22", "0", "0", "1", 1, 88888},
-    {2013, "101001", "11", "2050201", "30101", "", "11", "21", "0", "0", "1", 1, 77777},
-    {2013, "101001", "11", "2050201", "30101", "10", "11", "21", "0", "0", "0", 1, 6666},
-    {2012, "101001", "11", "2050201", "30101", "10", "11", "21", "0", "0", "1", 1, 5555},
-    {2013, "101001", "11", "2050201", "30101", "10", "11", "21", "0", "1", "1", 1, 4444},
-    {2013, "101001", "11", "2050201", "30101", "10", "11", "21", "0", "0", "1", 2, 3333},
-    {2013, "102001", "11", "2050201", "30101", "10", "11", "21", "0", "0", "1", 1, 2222},
-    // Fund nature 12.
-    {2013, "101001", "12", "2129901", "30201", "10", "11", "21", "0", "0", "1", 1, 3000},
-    {2013, "101002", "12", "2129901", "30201", "20", "12", "21", "0", "0", "1", 1, 1500.5},
-    {2013, "101001", "12", "2129901", "30101", "31", "11", "21", "0", "0", "1", 1, 700},
-    // Fund nature 21.
-    {2013, "101001", "21", "2050201", "30101", "31", "11", "21", "0", "0", "1", 1, 1200},
-    {2013, "101002", "21", "2050201", "30101", "31", "12", "21", "0", "0", "1", 1, 800},
-    {2013, "101002001", "21", "2080101", "30201", "10", "11", "21", "0", "0", "1", 1, 600},
-    // Fund nature 31: its total is negative, one subject stays.
-    {2013, "101001", "31", "2100201", "31002", "10", "17", "21", "0", "0", "1", 1, 1000},
-    {2013, "101002", "31", "2100201", "31002", "20", "17", "21", "0", "0", "1", 1, 250},
-    {2013, "101002", "31", "2080101", "30201", "10", "18", "21", "0", "0", "1", 1, -9000},
-    {2013, "101001", "31", "2100201", "30101", "10", "19", "21", "0", "0", "1", 1, 400},
-    {2013, "101001", "31", "2100201", "30101", "20", "19", "21", "0", "0", "1", 1, 350},
-    {2013, "101002001", "31", "2100201", "30101", "20", "18", "21", "0", "0", "1", 1, 100},
-    // A fund nature outside the four blocks, of status 0 only.
-    {2013, "101001", "51", "2050201", "30101", "10", "11", "21", "0", "0", "0", 1, 10000},
-    // Levels 9 and 10.
-    {2013, kEid33, "11", "2050201", "30101", "10", "11", "21", "0", "0", "1", 9, 1000},
-    {2013, kEid30, "11", "2050202", "30101", "10", "19", "21", "0", "0", "1", 9, 2000},
-    {2013, "103001", "31", "2050202", "30101", "10", "18", "21", "0", "0", "1", 9, 300},
-    // A sole unit of class 2.
-    {2013, "102001001", "11", "2050201", "30101", "10", "11", "21", "0", "0", "1", 2, 1500},
-    {2013, "102001", "11", "2050201", "30101", "10", "11", "21", "0", "0", "1", 2, 700},
-    // A code with a quote.
-    {2013, "1'9001", "11", "2050201", "30101", "10", "11", "21", "0", "0", "1", 1, 1234},
-    // Budget type 1: only fund natures 11 and 31.
-    {2013, "101001", "11", "2050201", "30101", "10", "11", "21", "1", "1", "1", 1, 5000},
-    {2013, "101001", "31", "2100201", "31002", "10", "17", "21", "1", "1", "1", 1, 300},
+      {2013, "101001", "11", "2050201", "30101", "10", "11", "21", "0", "0", "1", 1, 123456.78},
+      {2013, "101001", "11", "2050201", "30201", "20", "11", "21", "0", "0", "1", 1, 2345.5},
+      {2013, "101002", "11", "2050201", "30101", "31", "11", "21", "0", "0", "1", 1, 50000},
+      {2013, "101002", "11", "2050202", "31002", "31", "12", "21", "0", "0", "1", 1, 7000},
+      {2013, "101002001", "11", "2050202", "30101", "10", "12", "21", "0", "0", "1", 1, 8000.25},
+      {2013, "101002001001", "11", "2050202", "30201", "20", "12", "21", "0", "0", "1", 1, 900},
+      {2013, "101", "11", "2080101", "30101", "10", "11", "21", "0", "0", "1", 1, 4000},
+      // A subject netting to zero and one below zero.
+      {2013, "101001", "11", "2129901", "30101", "10", "11", "21", "0", "0", "1", 1, 500},
+      {2013, "101002", "11", "2129901", "30101", "20", "11", "21", "0", "0", "1", 1, -500},
+      {2013, "101001", "11", "2100201", "30101", "10", "11", "21", "0", "0", "1", 1, -300},
+      // Lines that the filters leave out (some only in one statement).
+      {2013, "101001", "11", "2050201", "30101", "10", "22", "21", "0", "0", "1", 1, 99999},
+      {2013, "101001", "11", "2050201", "30101", "10", "11", "22", "0", "0", "1", 1, 88888},
+      {2013, "101001", "11", "2050201", "30101", "", "11", "21", "0", "0", "1", 1, 77777},
+      {2013, "101001", "11", "2050201", "30101", "10", "11", "21", "0", "0", "0", 1, 6666},
+      {2012, "101001", "11", "2050201", "30101", "10", "11", "21", "0", "0", "1", 1, 5555},
+      {2013, "101001", "11", "2050201", "30101", "10", "11", "21", "0", "1", "1", 1, 4444},
+      {2013, "101001", "11", "2050201", "30101", "10", "11", "21", "0", "0", "1", 2, 3333},
+      {2013, "102001", "11", "2050201", "30101", "10", "11", "21", "0", "0", "1", 1, 2222},
+      // Fund nature 12.
+      {2013, "101001", "12", "2129901", "30201", "10", "11", "21", "0", "0", "1", 1, 3000},
+      {2013, "101002", "12", "2129901", "30201", "20", "12", "21", "0", "0", "1", 1, 1500.5},
+      {2013, "101001", "12", "2129901", "30101", "31", "11", "21", "0", "0", "1", 1, 700},
+      // Fund nature 21.
+      {2013, "101001", "21", "2050201", "30101", "31", "11", "21", "0", "0", "1", 1, 1200},
+      {2013, "101002", "21", "2050201", "30101", "31", "12", "21", "0", "0", "1", 1, 800},
+      {2013, "101002001", "21", "2080101", "30201", "10", "11", "21", "0", "0", "1", 1, 600},
+      // Fund nature 31: its total is negative, one subject stays.
+      {2013, "101001", "31", "2100201", "31002", "10", "17", "21", "0", "0", "1", 1, 1000},
+      {2013, "101002", "31", "2100201", "31002", "20", "17", "21", "0", "0", "1", 1, 250},
+      {2013, "101002", "31", "2080101", "30201", "10", "18", "21", "0", "0", "1", 1, -9000},
+      {2013, "101001", "31", "2100201", "30101", "10", "19", "21", "0", "0", "1", 1, 400},
+      {2013, "101001", "31", "2100201", "30101", "20", "19", "21", "0", "0", "1", 1, 350},
+      {2013, "101002001", "31", "2100201", "30101", "20", "18", "21", "0", "0", "1", 1, 100},
+      // A fund nature outside the four blocks, of status 0 only.
+      {2013, "101001", "51", "2050201", "30101", "10", "11", "21", "0", "0", "0", 1, 10000},
+      // Levels 9 and 10.
+      {2013, kEid33, "11", "2050201", "30101", "10", "11", "21", "0", "0", "1", 9, 1000},
+      {2013, kEid30, "11", "2050202", "30101", "10", "19", "21", "0", "0", "1", 9, 2000},
+      {2013, "103001", "31", "2050202", "30101", "10", "18", "21", "0", "0", "1", 9, 300},
+      // A sole unit of class 2.
+      {2013, "102001001", "11", "2050201", "30101", "10", "11", "21", "0", "0", "1", 2, 1500},
+      {2013, "102001", "11", "2050201", "30101", "10", "11", "21", "0", "0", "1", 2, 700},
+      // A code with a quote.
+      {2013, "1'9001", "11", "2050201", "30101", "10", "11", "21", "0", "0", "1", 1, 1234},
+      // Budget type 1: only fund natures 11 and 31.
+      {2013, "101001", "11", "2050201", "30101", "10", "11", "21", "1", "1", "1", 1, 5000},
+      {2013, "101001", "31", "2100201", "31002", "10", "17", "21", "1", "1", "1", 1, 300},
   };
   return l;
 }
@@ -177,8 +179,13 @@ std::vector<TReportRow> ExpectedSummary(const std::vector<TFixLine>& lines, cons
     bool any = false;
     for (const TFixLine* l : f) {
       any = true;
-      Add(r.amounts, *l, {{3, {"11", "17"}, "10"}, {4, {"11", "17"}, "20"}, {5, {"12", "18"}, "10"},
-                          {6, {"12", "18"}, "20"}, {7, {"19"}, "10"}, {8, {"19"}, "20"}});
+      Add(r.amounts, *l,
+          {{3, {"11", "17"}, "10"},
+           {4, {"11", "17"}, "20"},
+           {5, {"12", "18"}, "10"},
+           {6, {"12", "18"}, "20"},
+           {7, {"19"}, "10"},
+           {8, {"19"}, "20"}});
     }
     if (any) rows.push_back(r);
   }
@@ -207,11 +214,12 @@ std::vector<TReportRow> ExpectedSummary(const std::vector<TFixLine>& lines, cons
       any = true;
       Add(total.amounts, *l, b.totalCols);
       std::string mname = b.order == 1 ? "公共财政预算" : b.order == 2 ? "政府性" + MName(l->mid) : MName(l->mid);
-      auto it = groups.try_emplace(l->bid, TReportRow{b.order,
-                                                      {l->mid, mname, l->bid, FixName(l->bid), l->bid.substr(0, 3),
-                                                       l->bid.substr(3, 2), l->bid.substr(5, 2)},
-                                                      std::vector<double>(9)})
-                  .first;
+      auto it = groups
+                    .try_emplace(l->bid, TReportRow{b.order,
+                                                    {l->mid, mname, l->bid, FixName(l->bid), l->bid.substr(0, 3),
+                                                     l->bid.substr(3, 2), l->bid.substr(5, 2)},
+                                                    std::vector<double>(9)})
+                    .first;
       Add(it->second.amounts, *l, b.cols);
     }
     if (any) rows.push_back(total);
@@ -227,9 +235,9 @@ std::vector<TReportRow> ExpectedDetail(const std::vector<TFixLine>& lines, const
     if (l.year == in.year && StartsWith(l.eid, in.prefix) && !l.pid.empty() && l.status == "1" && l.btype == in.bType &&
         l.deptclass == in.deptClass && (in.mid.empty() || l.mid == in.mid))
       f.push_back(&l);
-  const std::vector<TCol> nine = {{1, {"11"}, "31"}, {2, {"12"}, "31"}, {3, {"11"}, "10"}, {4, {"11"}, "20"},
-                                  {5, {"12"}, "10"}, {6, {"12"}, "20"}, {7, {"17"}, "10"}, {8, {"18"}, "10"},
-                                  {9, {"19"}, "10"}};
+  const std::vector<TCol> nine = {{1, {"11"}, "31"}, {2, {"12"}, "31"}, {3, {"11"}, "10"},
+                                  {4, {"11"}, "20"}, {5, {"12"}, "10"}, {6, {"12"}, "20"},
+                                  {7, {"17"}, "10"}, {8, {"18"}, "10"}, {9, {"19"}, "10"}};
   const std::vector<TCol> seven(nine.begin() + 2, nine.end());
   std::vector<TReportRow> rows;
   const std::vector<std::string> empty(9);
@@ -242,7 +250,8 @@ std::vector<TReportRow> ExpectedDetail(const std::vector<TFixLine>& lines, const
   static const char* const numerals[] = {"", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
   for (int i = in.deptClass; i <= std::max(in.deptClass, in.lastLevel); ++i) {
     TReportRow total{i, empty, std::vector<double>(10)};
-    total.texts[1] = i == 1 ? in.deptName + "本级合计" : std::string(i >= 2 && i <= 9 ? numerals[i] : "") + "级单位合计";
+    total.texts[1] =
+        i == 1 ? in.deptName + "本级合计" : std::string(i >= 2 && i <= 9 ? numerals[i] : "") + "级单位合计";
     std::map<std::tuple<std::string, std::string, std::string>, TReportRow> units;
     bool any = false;
     for (const TFixLine* l : f) {
@@ -251,11 +260,12 @@ std::vector<TReportRow> ExpectedDetail(const std::vector<TFixLine>& lines, const
       any = true;
       Add(total.amounts, *l, seven);
       const std::string shown = l->eid.size() == 3 ? l->eid + "001" : l->eid;
-      auto it = units.try_emplace({l->eid, l->bid, l->iid},
-                                  TReportRow{i,
-                                             {shown, EName(l->eid), l->bid, FixName(l->bid), l->iid, FixName(l->iid),
-                                              l->bid.substr(0, 3), l->bid.substr(3, 2), l->bid.substr(5, 2)},
-                                             std::vector<double>(10)})
+      auto it = units
+                    .try_emplace({l->eid, l->bid, l->iid},
+                                 TReportRow{i,
+                                            {shown, EName(l->eid), l->bid, FixName(l->bid), l->iid, FixName(l->iid),
+                                             l->bid.substr(0, 3), l->bid.substr(3, 2), l->bid.substr(5, 2)},
+                                            std::vector<double>(10)})
                     .first;
       Add(it->second.amounts, *l, nine);
     }
@@ -296,7 +306,7 @@ void ExpectSameRows(const std::vector<TReportRow>& actualIn, const std::vector<T
     const auto& b = actualIn[i].texts;
     EXPECT_LE(std::make_tuple(actualIn[i - 1].orderid, a[0], a[2], a.size() > 7 ? a[4] : std::string()),
               std::make_tuple(actualIn[i].orderid, b[0], b[2], b.size() > 7 ? b[4] : std::string()))
-      << "row " << i << " out of order";
+        << "row " << i << " out of order";
   }
   auto actual = actualIn, expected = expectedIn;
   auto less = [&](const TReportRow& x, const TReportRow& y) { return key(x) < key(y); };
@@ -310,7 +320,8 @@ void ExpectSameRows(const std::vector<TReportRow>& actualIn, const std::vector<T
     EXPECT_EQ(a.texts, e.texts) << where;
     ASSERT_EQ(a.amounts.size(), e.amounts.size());
     for (size_t k = 0; k < a.amounts.size(); ++k)
-      EXPECT_NEAR(a.amounts[k], e.amounts[k], 1e-9 * std::max(1.0, std::fabs(e.amounts[k]))) << where << " amount " << k;
+      EXPECT_NEAR(a.amounts[k], e.amounts[k], 1e-9 * std::max(1.0, std::fabs(e.amounts[k])))
+          << where << " amount " << k;
   }
 }
 
@@ -332,11 +343,12 @@ std::vector<std::string> FixtureInserts(const std::vector<TFixLine>& lines)
   for (const TFixLine& l : lines) {
     char money[64];
     snprintf(money, sizeof money, "%.2f", l.money);
-    sql.push_back("INSERT INTO busibudgetadj (adjid, datayear, eid, mid, bid, iid, pid, IPid, BKid, BType, BTypeChild, "
-                  "status, deptclass, BudgMoney) VALUES (" + std::to_string(++id) + "," + std::to_string(l.year) + "," +
-                  q(l.eid) + "," + q(l.mid) + "," + q(l.bid) + "," + q(l.iid) + "," + q(l.pid) + "," + q(l.ipid) + "," +
-                  q(l.bkid) + "," + q(l.btype) + "," + q(l.btypechild) + "," + q(l.status) + "," +
-                  std::to_string(l.deptclass) + "," + money + ")");
+    sql.push_back(
+        "INSERT INTO busibudgetadj (adjid, datayear, eid, mid, bid, iid, pid, IPid, BKid, BType, BTypeChild, "
+        "status, deptclass, BudgMoney) VALUES (" +
+        std::to_string(++id) + "," + std::to_string(l.year) + "," + q(l.eid) + "," + q(l.mid) + "," + q(l.bid) + "," +
+        q(l.iid) + "," + q(l.pid) + "," + q(l.ipid) + "," + q(l.bkid) + "," + q(l.btype) + "," + q(l.btypechild) + "," +
+        q(l.status) + "," + std::to_string(l.deptclass) + "," + money + ")");
   }
   return sql;
 }

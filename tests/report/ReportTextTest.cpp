@@ -23,15 +23,17 @@ struct TKindForms {
 };
 
 const TKindForms kKinds[] = {
-  {"Microsoft.Jet.OLEDB.4.0",
-   [](auto& e, auto& v, auto& r, auto& o) { return " IIF(" + e + "=" + v + "," + r + "," + o + ")"; },
-   [](auto& x) { return "IIF(ISNULL(" + x + "),'0'," + x + ")"; }, "MID"},
-  {"SQLOLEDB.1",
-   [](auto& e, auto& v, auto& r, auto& o) { return " CASE   WHEN " + e + "=" + v + " THEN " + r + "  ELSE " + o + "  END  "; },
-   [](auto& x) { return "ISNULL(" + x + ",'0')"; }, "SUBSTRING"},
-  {"OraOLEDB.Oracle.1",
-   [](auto& e, auto& v, auto& r, auto& o) { return "DECODE(" + e + "," + v + "," + r + "," + o + ")"; },
-   [](auto& x) { return "NVL(" + x + ",'0')"; }, "SUBSTR"},
+    {"Microsoft.Jet.OLEDB.4.0",
+     [](auto& e, auto& v, auto& r, auto& o) { return " IIF(" + e + "=" + v + "," + r + "," + o + ")"; },
+     [](auto& x) { return "IIF(ISNULL(" + x + "),'0'," + x + ")"; }, "MID"},
+    {"SQLOLEDB.1",
+     [](auto& e, auto& v, auto& r, auto& o) {
+       return " CASE   WHEN " + e + "=" + v + " THEN " + r + "  ELSE " + o + "  END  ";
+     },
+     [](auto& x) { return "ISNULL(" + x + ",'0')"; }, "SUBSTRING"},
+    {"OraOLEDB.Oracle.1",
+     [](auto& e, auto& v, auto& r, auto& o) { return "DECODE(" + e + "," + v + "," + r + "," + o + ")"; },
+     [](auto& x) { return "NVL(" + x + ",'0')"; }, "SUBSTR"},
 };
 
 // A host context on a connection that is never opened.
@@ -42,8 +44,8 @@ protected:
     K = &kKinds[GetParam()];
     FDb = new TDbManager(nullptr);
     FDb->ConnectionString = Utf8ToWide(std::string("Provider=") + K->provider + ";Data Source=nowhere");
-    FDept = std::make_unique<THostDepartment>(std::vector<Variant>{
-      Variant("1'01001"), Variant("1'01"), Variant("0"), Variant("教'育局"), Variant(int32_t(1))});
+    FDept = std::make_unique<THostDepartment>(std::vector<Variant>{Variant("1'01001"), Variant("1'01"), Variant("0"),
+                                                                   Variant("教'育局"), Variant(int32_t(1))});
     FPub = TPubVariable{2013, FDb, nullptr, 0, nullptr, FDept.get()};
     PubVariable = &FPub;
   }
@@ -72,58 +74,65 @@ TEST_P(ReportText, SummaryStatementIsTheFixedText)
   TReportState st;
   st.FDeptCode = "1'01";
   st.FBType = "0";
-  const std::string F = " and datayear=2013 and eid like '1''01%'  and pid<>''  and BType='0' and BKid = '21' "
-                        "and IPid <> '22' and BTypeChild='0'  and deptclass='1' ";
+  const std::string F =
+      " and datayear=2013 and eid like '1''01%'  and pid<>''  and BType='0' and BKid = '21' "
+      "and IPid <> '22' and BTypeChild='0'  and deptclass='1' ";
   const std::string b0 =
-    "select 0 as orderid,'' as mid,'' as mname,'' as bid,'' as bname,'' as lei,'' as kuan,'' as xiang,"
-    "sum(BudgMoney)/10000 as summ,0 as jbsb,0 as xmsb," +
-    T("(ipid", "'11' or ipid='17') and pid='10' ") + "/10000 as jbzj," + T("(ipid", "'11' or ipid='17') and pid='20' ") +
-    "/10000 as jbsq," + T("(ipid", "'12' or ipid='18') and pid='10' ") + "/10000 as xmzj," +
-    T("(ipid", "'12' or ipid='18') and pid='20' ") + "/10000 as xmsq, " + T("ipid", "'19' and pid='10' ") +
-    "/10000 as gyqtzj," + T("ipid", "'19' and pid='20' ") + "/10000 as gyqtsq " + " from vwbudgetAdj " + " where 1=1 " + F;
+      "select 0 as orderid,'' as mid,'' as mname,'' as bid,'' as bname,'' as lei,'' as kuan,'' as xiang,"
+      "sum(BudgMoney)/10000 as summ,0 as jbsb,0 as xmsb," +
+      T("(ipid", "'11' or ipid='17') and pid='10' ") + "/10000 as jbzj," +
+      T("(ipid", "'11' or ipid='17') and pid='20' ") + "/10000 as jbsq," +
+      T("(ipid", "'12' or ipid='18') and pid='10' ") + "/10000 as xmzj," +
+      T("(ipid", "'12' or ipid='18') and pid='20' ") + "/10000 as xmsq, " + T("ipid", "'19' and pid='10' ") +
+      "/10000 as gyqtzj," + T("ipid", "'19' and pid='20' ") + "/10000 as gyqtsq " + " from vwbudgetAdj " +
+      " where 1=1 " + F;
   const std::string L1 = T("ipid", "'11' and pid='31' ") + " as jbsb," + T("ipid", "'12' and pid='31' ") + " as xmsb," +
                          T("ipid", "'11' and pid='10' ") + " as jbzj," + T("ipid", "'11' and pid='20' ") + " as jbsq," +
                          T("ipid", "'12' and pid='10' ") + " as xmzj," + T("ipid", "'12' and pid='20' ") + " as xmsq, ";
   const std::string b1 =
-    "select 1 as orderid,b.mid,b.mname,b.bid,b.bname," + Codes() +
-    "b.summ/10000 as summ,b.jbsb/10000 as jbsb,b.xmsb/10000 as xmsb,"
-    "b.jbzj/10000 as jbzj,b.jbsq/10000 as jbsq,b.xmzj/10000 as xmzj,b.xmsq/10000 as xmsq, 0 as gyqtzj,0 as gyqtsq from ("
-    "      select '' as mid,'公共财政预算合计' as mname,'' as bid,'' as bname,sum(BudgMoney) as summ," + L1 +
-    "0 as gyqtzj,0 as gyqtsq       from vwbudgetadj       where 1=1 " + F + " and mid='11' " +
-    "      union all " + "      select mid,'公共财政预算',bid,bname,sum(BudgMoney) as summ," + L1 +
-    "0 as gyqtzj,0 as gyqtsq       from vwbudgetadj       where 1=1 " + F + " and mid='11' " +
-    "      group by mid,mname,bid,bname) b ";
+      "select 1 as orderid,b.mid,b.mname,b.bid,b.bname," + Codes() +
+      "b.summ/10000 as summ,b.jbsb/10000 as jbsb,b.xmsb/10000 as xmsb,"
+      "b.jbzj/10000 as jbzj,b.jbsq/10000 as jbsq,b.xmzj/10000 as xmzj,b.xmsq/10000 as xmsq, 0 as gyqtzj,0 as gyqtsq "
+      "from ("
+      "      select '' as mid,'公共财政预算合计' as mname,'' as bid,'' as bname,sum(BudgMoney) as summ," +
+      L1 + "0 as gyqtzj,0 as gyqtsq       from vwbudgetadj       where 1=1 " + F + " and mid='11' " +
+      "      union all " + "      select mid,'公共财政预算',bid,bname,sum(BudgMoney) as summ," + L1 +
+      "0 as gyqtzj,0 as gyqtsq       from vwbudgetadj       where 1=1 " + F + " and mid='11' " +
+      "      group by mid,mname,bid,bname) b ";
   const std::string L2 = T("ipid", "'11' and pid='10' ") + " as jbzj," + T("ipid", "'11' and pid='20' ") + " as jbsq," +
                          T("ipid", "'12' and pid='10' ") + " as xmzj," + T("ipid", "'12' and pid='20' ") + " as xmsq ";
   const std::string b2 =
-    "select 2 as orderid,b.mid,b.mname,b.bid,b.bname," + Codes() +
-    "b.summ/10000 as summ,0 as jbsb,0 as xmsb,"
-    "b.jbzj/10000 as jbzj,b.jbsq/10000 as jbsq,b.xmzj/10000 as xmzj,b.xmsq/10000 as xmsq, 0 as gyqtzj,0 as gyqtsq  from ("
-    "      select '' as mid,'政府性基金合计' as mname,'' as bid,'' as bname,sum(BudgMoney) as summ," + L2 +
-    "      from vwbudgetadj      where 1=1 " + F + " and mid='12' " + "      union all " +
-    "      select mid,'政府性'+mname,bid,bname,sum(BudgMoney) as summ," + L2 + "      from vwbudgetadj      where 1=1 " + F +
-    " and mid='12' " + "      group by mid,mname,bid,bname " + ") b ";
+      "select 2 as orderid,b.mid,b.mname,b.bid,b.bname," + Codes() +
+      "b.summ/10000 as summ,0 as jbsb,0 as xmsb,"
+      "b.jbzj/10000 as jbzj,b.jbsq/10000 as jbsq,b.xmzj/10000 as xmzj,b.xmsq/10000 as xmsq, 0 as gyqtzj,0 as gyqtsq  "
+      "from ("
+      "      select '' as mid,'政府性基金合计' as mname,'' as bid,'' as bname,sum(BudgMoney) as summ," +
+      L2 + "      from vwbudgetadj      where 1=1 " + F + " and mid='12' " + "      union all " +
+      "      select mid,'政府性'+mname,bid,bname,sum(BudgMoney) as summ," + L2 +
+      "      from vwbudgetadj      where 1=1 " + F + " and mid='12' " + "      group by mid,mname,bid,bname " + ") b ";
   const std::string b3 =
-    "select 3 as orderid,b.mid,b.mname,b.bid,b.bname," + Codes() +
-    "b.summ/10000 as summ,b.jbsb/10000 as jbsb,b.xmsb/10000 as xmsb,"
-    "0 as jbzj,0 as jbsq,0 as xmzj,0 as xmsq,0 as gyqtzj,0 as gyqtsq from ("
-    "      select '' as mid,'财政专户管理资金合计' as mname,'' as bid,'' as bname,"
-    "             sum(BudgMoney) as summ,0 as jbsb,0 as xmsb       from vwbudgetadj      where 1=1 " + F + " and mid='21' " +
-    "      union all " + "      select mid,mname,bid,bname,sum(BudgMoney) as summ," + T("ipid", "'11' and pid='31' ") +
-    " as jbsb," + T("ipid", "'12' and pid='31' ") + " as xmsb       from vwbudgetadj      where 1=1 " + F + " and mid='21' " +
-    "      group by mid,mname,bid,bname " + ") b ";
+      "select 3 as orderid,b.mid,b.mname,b.bid,b.bname," + Codes() +
+      "b.summ/10000 as summ,b.jbsb/10000 as jbsb,b.xmsb/10000 as xmsb,"
+      "0 as jbzj,0 as jbsq,0 as xmzj,0 as xmsq,0 as gyqtzj,0 as gyqtsq from ("
+      "      select '' as mid,'财政专户管理资金合计' as mname,'' as bid,'' as bname,"
+      "             sum(BudgMoney) as summ,0 as jbsb,0 as xmsb       from vwbudgetadj      where 1=1 " +
+      F + " and mid='21' " + "      union all " + "      select mid,mname,bid,bname,sum(BudgMoney) as summ," +
+      T("ipid", "'11' and pid='31' ") + " as jbsb," + T("ipid", "'12' and pid='31' ") +
+      " as xmsb       from vwbudgetadj      where 1=1 " + F + " and mid='21' " + "      group by mid,mname,bid,bname " +
+      ") b ";
   const std::string L4 = T("ipid", "'17' and pid='10' ") + " as jbzj," + T("ipid", "'17' and pid='20' ") + " as jbsq," +
-                         T("ipid", "'18' and pid='10' ") + " as xmzj," + T("ipid", "'18' and pid='20' ") + " as xmsq, " +
-                         T("ipid", "'19' and pid='10' ") + " as gyqtzj," + T("ipid", "'19' and pid='20' ") + " as gyqtsq ";
+                         T("ipid", "'18' and pid='10' ") + " as xmzj," + T("ipid", "'18' and pid='20' ") +
+                         " as xmsq, " + T("ipid", "'19' and pid='10' ") + " as gyqtzj," +
+                         T("ipid", "'19' and pid='20' ") + " as gyqtsq ";
   const std::string b4 =
-    "select 4 as orderid,b.mid,b.mname,b.bid,b.bname," + Codes() +
-    "b.summ/10000 as summ,0 as jbsb,0 as xmsb,"
-    "b.jbzj/10000 as jbzj,b.jbsq/10000 as jbsq,b.xmzj/10000 as xmzj,b.xmsq/10000 as xmsq, "
-    "b.gyqtzj/10000 as gyqtzj,b.gyqtsq/10000 as gyqtsq from ("
-    "      select '' as mid,'国有资本经营预算合计' as mname,'' as bid,'' as bname,sum(BudgMoney) as summ," + L4 +
-    "      from vwbudgetadj      where 1=1 " + F + " and mid='31' " + "      union all " +
-    "      select mid,mname,bid,bname,sum(BudgMoney) as summ," + L4 + "      from vwbudgetadj      where 1=1 " + F +
-    " and mid='31' " + "      group by mid,mname,bid,bname " + ") b ";
+      "select 4 as orderid,b.mid,b.mname,b.bid,b.bname," + Codes() +
+      "b.summ/10000 as summ,0 as jbsb,0 as xmsb,"
+      "b.jbzj/10000 as jbzj,b.jbsq/10000 as jbsq,b.xmzj/10000 as xmzj,b.xmsq/10000 as xmsq, "
+      "b.gyqtzj/10000 as gyqtzj,b.gyqtsq/10000 as gyqtsq from ("
+      "      select '' as mid,'国有资本经营预算合计' as mname,'' as bid,'' as bname,sum(BudgMoney) as summ," +
+      L4 + "      from vwbudgetadj      where 1=1 " + F + " and mid='31' " + "      union all " +
+      "      select mid,mname,bid,bname,sum(BudgMoney) as summ," + L4 + "      from vwbudgetadj      where 1=1 " + F +
+      " and mid='31' " + "      group by mid,mname,bid,bname " + ") b ";
   const std::string expected = "select * from (" + b0 + " union all " + b1 + " union all " + b2 + " union all " + b3 +
                                " union all " + b4 + ") t where summ>0 order by orderid,bid ";
   std::string sql = "left over";
@@ -151,10 +160,12 @@ TEST_P(ReportText, DetailStatementIsTheFixedText)
            "b.summ/10000 as summ,b.jbsb/10000 as jbsb,b.xmsb/10000 as xmsb,"
            "b.jbzj/10000 as jbzj,b.jbsq/10000 as jbsq,b.xmzj/10000 as xmzj,b.xmsq/10000 as xmsq, "
            "b.gyzb/10000 as gyzb,b.gyfy/10000 as gyfy,b.gyqt/10000 as gyqt from ("
-           "      select '' as eid,'" + caption + "' as ename,'' as bid,'' as bname,"
-           "        '' as iid,'' as iname,sum(BudgMoney) as summ,0 as jbsb,0 as xmsb," + nine(" as ", 2) +
-           "      from vwbudgetadj      where 1=1 " + F + cond + "      union all       select " + unit +
-           " as eid, ename,bid,bname,iid,iname,sum(BudgMoney) as summ," + nine(" as ", 0) +
+           "      select '' as eid,'" +
+           caption +
+           "' as ename,'' as bid,'' as bname,"
+           "        '' as iid,'' as iname,sum(BudgMoney) as summ,0 as jbsb,0 as xmsb," +
+           nine(" as ", 2) + "      from vwbudgetadj      where 1=1 " + F + cond + "      union all       select " +
+           unit + " as eid, ename,bid,bname,iid,iname,sum(BudgMoney) as summ," + nine(" as ", 0) +
            "      from vwbudgetadj      where 1=1 " + F + cond + "      group by eid,ename,bid,bname,iid,iname) b ";
   };
   struct Case {
@@ -163,27 +174,29 @@ TEST_P(ReportText, DetailStatementIsTheFixedText)
     std::vector<std::tuple<int, std::string, std::string>> blocks;  // level, caption, level condition
   };
   const Case cases[] = {
-    // Class 1 down to 3, a fund nature, with the grand total.
-    {{2013, "1'01", "0", 1, "教'育局", "1'1", false, 3},
-     " and datayear=2013 and eid like '1''01%'  and pid<>'' and status='1'   and BType='0'  and deptclass='1'  and mid='1''1'",
-     {{1, "教''育局本级合计", " and ((len(eid)/3-1)=1 or eid='1''01') "},
-      {2, "二级单位合计", " and (len(eid)/3-1)=2"},
-      {3, "三级单位合计", " and (len(eid)/3-1)=3"}}},
-    // A sole unit of class 9, leaves at 10, every fund nature.
-    {{2014, "", "1", 9, "局", "", true, 10},
-     " and datayear=2014 and eid like '%'  and pid<>'' and status='1'   and BType='1'  and deptclass='9' ",
-     {{9, "九级单位合计", " and (len(eid)/3-1)=9"}, {10, "级单位合计", " and (len(eid)/3-1)=10"}}},
-    // No leaf below the class: the class alone.
-    {{2013, "102", "0", 2, "局", "", true, 0},
-     " and datayear=2013 and eid like '102%'  and pid<>'' and status='1'   and BType='0'  and deptclass='2' ",
-     {{2, "二级单位合计", " and (len(eid)/3-1)=2"}}},
+      // Class 1 down to 3, a fund nature, with the grand total.
+      {{2013, "1'01", "0", 1, "教'育局", "1'1", false, 3},
+       " and datayear=2013 and eid like '1''01%'  and pid<>'' and status='1'   and BType='0'  and deptclass='1'  and "
+       "mid='1''1'",
+       {{1, "教''育局本级合计", " and ((len(eid)/3-1)=1 or eid='1''01') "},
+        {2, "二级单位合计", " and (len(eid)/3-1)=2"},
+        {3, "三级单位合计", " and (len(eid)/3-1)=3"}}},
+      // A sole unit of class 9, leaves at 10, every fund nature.
+      {{2014, "", "1", 9, "局", "", true, 10},
+       " and datayear=2014 and eid like '%'  and pid<>'' and status='1'   and BType='1'  and deptclass='9' ",
+       {{9, "九级单位合计", " and (len(eid)/3-1)=9"}, {10, "级单位合计", " and (len(eid)/3-1)=10"}}},
+      // No leaf below the class: the class alone.
+      {{2013, "102", "0", 2, "局", "", true, 0},
+       " and datayear=2013 and eid like '102%'  and pid<>'' and status='1'   and BType='0'  and deptclass='2' ",
+       {{2, "二级单位合计", " and (len(eid)/3-1)=2"}}},
   };
   for (const Case& c : cases) {
     std::string text;
     if (!c.in.soleUnit)
-      text = "select 0 as orderid,'' as eid,'" + std::string("教''育局") + "合计' as ename,'' as bid,'' as bname,'' as iid,"
-             "'' as iname,'' as lei,'' as kuan,'' as xiang,sum(BudgMoney)/10000 as summ," + nine("/10000 as ", 0) +
-             " from vwbudgetadj where 1=1 " + c.F + " union all ";
+      text = "select 0 as orderid,'' as eid,'" + std::string("教''育局") +
+             "合计' as ename,'' as bid,'' as bname,'' as iid,"
+             "'' as iname,'' as lei,'' as kuan,'' as xiang,sum(BudgMoney)/10000 as summ," +
+             nine("/10000 as ", 0) + " from vwbudgetadj where 1=1 " + c.F + " union all ";
     for (size_t b = 0; b < c.blocks.size(); ++b) {
       auto& [level, caption, cond] = c.blocks[b];
       text += block(level, caption, c.F, cond) + (b + 1 < c.blocks.size() ? " union all " : "");
@@ -194,10 +207,9 @@ TEST_P(ReportText, DetailStatementIsTheFixedText)
   EXPECT_FALSE(DefConnection()->Connected());
 }
 
-INSTANTIATE_TEST_SUITE_P(OriginalKinds, ReportText, testing::Values(0, 1, 2),
-                         [](const testing::TestParamInfo<int>& i) {
-                           return std::string(i.param == 0 ? "Access" : i.param == 1 ? "SqlServer" : "Oracle");
-                         });
+INSTANTIATE_TEST_SUITE_P(OriginalKinds, ReportText, testing::Values(0, 1, 2), [](const testing::TestParamInfo<int>& i) {
+  return std::string(i.param == 0 ? "Access" : i.param == 1 ? "SqlServer" : "Oracle");
+});
 
 // A statement composed for a kind is, byte for byte, the one the connection's
 // provider gives: for the original kinds the texts above, for the others
@@ -205,9 +217,9 @@ INSTANTIATE_TEST_SUITE_P(OriginalKinds, ReportText, testing::Values(0, 1, 2),
 TEST(ReportTextKinds, ComposedForAKindIsTheProvidersText)
 {
   const std::pair<const char*, TSqlKind> kinds[] = {
-    {"OraOLEDB.Oracle.1", TSqlKind::Oracle}, {"Microsoft.Jet.OLEDB.4.0", TSqlKind::Access},
-    {"SQLOLEDB.1", TSqlKind::SqlServer},     {"SQLite", TSqlKind::SQLite},
-    {"PostgreSQL", TSqlKind::PostgreSQL},    {"Unknown.Provider", TSqlKind::Fallback}};
+      {"OraOLEDB.Oracle.1", TSqlKind::Oracle}, {"Microsoft.Jet.OLEDB.4.0", TSqlKind::Access},
+      {"SQLOLEDB.1", TSqlKind::SqlServer},     {"SQLite", TSqlKind::SQLite},
+      {"PostgreSQL", TSqlKind::PostgreSQL},    {"Unknown.Provider", TSqlKind::Fallback}};
   const TSumInputs sum{2013, "1'01", "0", 1};
   const TDetailInputs detail{2013, "1'01", "0", 1, "教'育局", "1'1", false, 3};
   std::vector<std::string> texts;

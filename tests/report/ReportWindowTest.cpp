@@ -296,9 +296,12 @@ TEST_F(ReportWindowTest, StoredDescriptionPlacesEveryComponent)
     int image;
     bool separator;
   };
-  const TBtn buttons[] = {{w->tbtnExcel, "导出excel", 5, false},  {w->ToolButton1, "", -1, true},
-                          {w->tbnPrintView, " 预览 ", 2, false}, {w->tbnPrint, " 打印 ", 1, false},
-                          {w->ToolButton4, "", -1, true},        {w->tbnExit, " 退出 ", 0, false},
+  const TBtn buttons[] = {{w->tbtnExcel, "导出excel", 5, false},
+                          {w->ToolButton1, "", -1, true},
+                          {w->tbnPrintView, " 预览 ", 2, false},
+                          {w->tbnPrint, " 打印 ", 1, false},
+                          {w->ToolButton4, "", -1, true},
+                          {w->tbnExit, " 退出 ", 0, false},
                           {w->pnlType, "", -1, false}};
   ASSERT_EQ(w->tblChildMain->ControlCount(), 7);
   for (int i = 0; i < 7; ++i) {
@@ -341,8 +344,8 @@ TEST_F(ReportWindowTest, StoredDescriptionPlacesEveryComponent)
     TShortCut shortCut;
     bool visible, handler;
   };
-  const TItem option[] = {{w->N6, "打印设置", 3, 0, false, false}, {w->N7, "-", -1, 0, false, false},
-                          {w->N8, "退出", 0, 0, true, true}};
+  const TItem option[] = {
+      {w->N6, "打印设置", 3, 0, false, false}, {w->N7, "-", -1, 0, false, false}, {w->N8, "退出", 0, 0, true, true}};
   const TItem data[] = {{w->N4, "打印", 1, TShortCut(scCtrl | 'P'), true, true},
                         {w->N5, "打印预览", 2, 0, true, true},
                         {w->N1, "-", -1, 0, true, false},
@@ -416,8 +419,9 @@ TEST_F(ReportWindowTest, StoredDescriptionPlacesEveryComponent)
   ASSERT_NE(w->ctrvList, nullptr);
   EXPECT_EQ(w->ctrvList->TreeViewWindow(), w->trvList);
   EXPECT_FALSE(w->ctrvList->Active());
-  EXPECT_EQ((std::vector<int>{w->ctrvList->StateIdxEmpty(), w->ctrvList->StateIdxChecked(), w->ctrvList->StateIdxGrayed()}),
-            (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(
+      (std::vector<int>{w->ctrvList->StateIdxEmpty(), w->ctrvList->StateIdxChecked(), w->ctrvList->StateIdxGrayed()}),
+      (std::vector<int>{1, 2, 3}));
   EXPECT_TRUE(w->ctrvList->NodeTextAsHint());
 
   // Images: six for commands (the fifth unused, so empty), five for the tree.
@@ -482,7 +486,10 @@ TEST_F(ReportWindowTest, ListFiltersOfTheShowingAndOfABudgetTypeChangeCountDiffe
     std::vector<std::string> list;
   } picks[] = {
       {1, "1", "（按部门预算数核定）", {kAll, "公共财政预算资金", "国有资本经营预算资金"}},
-      {0, "0", "（按‘二上’预算数核定）", {kAll, "公共财政预算资金", "基金预算资金", "财政专户管理资金", "国有资本经营预算资金"}},
+      {0,
+       "0",
+       "（按‘二上’预算数核定）",
+       {kAll, "公共财政预算资金", "基金预算资金", "财政专户管理资金", "国有资本经营预算资金"}},
   };
   for (const TPick& p : picks) {
     SCOPED_TRACE(p.index);
@@ -637,12 +644,13 @@ TEST_F(ReportWindowTest, ExportAsksForTheFileUnderItsProposedNameAndWritesNumber
   const uint64_t version = w->cllBudget->ContentVersion();
   w->tbtnExcel->Click();
   ASSERT_TRUE(Errors.empty()) << Errors.front();
-  EXPECT_EQ(Answers->Proposed, (std::vector<std::string>{kFilter + kEdu + "2013年国库集中支付改革控制数汇总范围划分建议表.xls"}));
+  EXPECT_EQ(Answers->Proposed,
+            (std::vector<std::string>{kFilter + kEdu + "2013年国库集中支付改革控制数汇总范围划分建议表.xls"}));
   EXPECT_EQ(readonlyAtDialog, std::vector<bool>{false});
   EXPECT_TRUE(w->cllBudget->WorkbookReadonly());
   EXPECT_EQ(w->cllBudget->ContentVersion(), version);
-  EXPECT_EQ(Answers->Messages,
-            (std::vector<std::string>{"Sorvandt 7.1-提示信息|数据导出成功。|" + std::to_string(MB_OK | MB_ICONINFORMATION)}));
+  EXPECT_EQ(Answers->Messages, (std::vector<std::string>{"Sorvandt 7.1-提示信息|数据导出成功。|" +
+                                                         std::to_string(MB_OK | MB_ICONINFORMATION)}));
   auto cells = ReadXls(file.string());
   EXPECT_TRUE(HasLine(cells, "0 0 1 '" + kEdu + "2013年国库集中支付改革范围划分汇总建议表'")) << cells.size();
   EXPECT_GT(CountKind(cells, 2), 0);  // amounts as numbers
@@ -653,7 +661,8 @@ TEST_F(ReportWindowTest, ExportAsksForTheFileUnderItsProposedNameAndWritesNumber
   Answers->Messages.clear();
   Answers->Proposed.clear();
   w->EXCEL1->Click();
-  EXPECT_EQ(Answers->Proposed, (std::vector<std::string>{kFilter + kEdu + "2013年国库集中支付改革预算数汇总范围划分建议表.xls"}));
+  EXPECT_EQ(Answers->Proposed,
+            (std::vector<std::string>{kFilter + kEdu + "2013年国库集中支付改革预算数汇总范围划分建议表.xls"}));
   EXPECT_TRUE(Answers->Messages.empty());
   EXPECT_TRUE(w->cllBudget->WorkbookReadonly());
   EXPECT_EQ(std::distance(fs::directory_iterator(Out), fs::directory_iterator()), 1);
@@ -679,7 +688,8 @@ TEST_F(ReportWindowTest, ContinuousExportWritesOneFilePerEntryIntoTheChosenFolde
   TbfrmTalvenor* w = Open("101001");
   ASSERT_NE(w, nullptr);
   w->cobBType->UserSelect(1);
-  ASSERT_EQ(Items(w->cobMid), (std::vector<std::string>{kAll, "公共财政预算资金", "国有资本经营预算资金", "../上级/资金"}));
+  ASSERT_EQ(Items(w->cobMid),
+            (std::vector<std::string>{kAll, "公共财政预算资金", "国有资本经营预算资金", "../上级/资金"}));
   const auto shown = Shown(w->cllBudget);
   w->cbNum->SetChecked(true);
   const fs::path folder = Out / "out";
@@ -746,8 +756,10 @@ TEST_F(ReportWindowTest, AFailedStatementIsAnErrorAndItsTableIsNeitherPreviewedP
     const char* name;
     bool continuous;
     TToolButton* button;
-  } commands[] = {{"export", false, w->tbtnExcel}, {"continuous export", true, w->tbtnExcel},
-                  {"print", false, w->tbnPrint},   {"continuous print", true, w->tbnPrint},
+  } commands[] = {{"export", false, w->tbtnExcel},
+                  {"continuous export", true, w->tbtnExcel},
+                  {"print", false, w->tbnPrint},
+                  {"continuous print", true, w->tbnPrint},
                   {"preview", false, w->tbnPrintView}};
   for (const TCommand& c : commands) {
     SCOPED_TRACE(c.name);

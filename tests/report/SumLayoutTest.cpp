@@ -17,28 +17,28 @@ const std::vector<TLine>& SumLines()
 {
   // eid, mid, bid, iid, pid, ipid, yuan
   static const std::vector<TLine> l = {
-    // Fund nature 11: a subject split into three rows, one into two (project
-    // paid with a remainder), and a plain one at the thresholds.
-    {"101001", "11", "2050201", "30101", "31", "11", 50000},
-    {"101002", "11", "2050201", "30201", "31", "12", 30000},
-    {"101001", "11", "2050201", "30101", "10", "11", 100000},
-    {"101002", "11", "2050202", "30101", "31", "12", 15000},
-    {"101001", "11", "2050202", "30201", "20", "11", 5000},
-    {"101001", "11", "2080101", "30101", "10", "11", 20000},
-    {"101001", "11", "2080101", "30101", "20", "11", 10},  // 0.001: not shown
-    {"101001", "11", "2080101", "30101", "10", "12", 11},  // 0.0011: shown
-    {"101001", "11", "2080101", "30101", "31", "11", 10},  // basic paid 0.001: no split
-    // Fund nature 12: never split.
-    {"101001", "12", "2129901", "30201", "31", "11", 700},
-    {"101001", "12", "2129901", "30201", "10", "11", 3000},
-    // Fund nature 21: basic and project paid.
-    {"101001", "21", "2050201", "30101", "31", "11", 1200},
-    {"101002", "21", "2050201", "30101", "31", "12", 800},
-    // Fund nature 31: the other columns, and a negative amount.
-    {"101001", "31", "2100201", "31002", "10", "17", 1000},
-    {"101001", "31", "2100201", "30101", "10", "19", 400},
-    {"101001", "31", "2100201", "30101", "20", "19", 360},
-    {"101002", "31", "2100201", "30101", "20", "18", -100},
+      // Fund nature 11: a subject split into three rows, one into two (project
+      // paid with a remainder), and a plain one at the thresholds.
+      {"101001", "11", "2050201", "30101", "31", "11", 50000},
+      {"101002", "11", "2050201", "30201", "31", "12", 30000},
+      {"101001", "11", "2050201", "30101", "10", "11", 100000},
+      {"101002", "11", "2050202", "30101", "31", "12", 15000},
+      {"101001", "11", "2050202", "30201", "20", "11", 5000},
+      {"101001", "11", "2080101", "30101", "10", "11", 20000},
+      {"101001", "11", "2080101", "30101", "20", "11", 10},  // 0.001: not shown
+      {"101001", "11", "2080101", "30101", "10", "12", 11},  // 0.0011: shown
+      {"101001", "11", "2080101", "30101", "31", "11", 10},  // basic paid 0.001: no split
+      // Fund nature 12: never split.
+      {"101001", "12", "2129901", "30201", "31", "11", 700},
+      {"101001", "12", "2129901", "30201", "10", "11", 3000},
+      // Fund nature 21: basic and project paid.
+      {"101001", "21", "2050201", "30101", "31", "11", 1200},
+      {"101002", "21", "2050201", "30101", "31", "12", 800},
+      // Fund nature 31: the other columns, and a negative amount.
+      {"101001", "31", "2100201", "31002", "10", "17", 1000},
+      {"101001", "31", "2100201", "30101", "10", "19", 400},
+      {"101001", "31", "2100201", "30101", "20", "19", 360},
+      {"101002", "31", "2100201", "30101", "20", "18", -100},
   };
   return l;
 }
@@ -91,29 +91,56 @@ TEST_P(SumLayout, WritesEveryKindOfRow)
     const auto s210 = Subject("210", "02", "01", "综合医院");
     const double paidA = S(L, "11", "2050201", {"11"}, "31"), paidB = S(L, "11", "2050201", {"12"}, "31");
     const std::vector<TRowWant> want = {
-      {8, {{1, Txt(k.caption)}, {6, Amt(S(L, "", ""))}, {7, Amt(S(L, "", "", basic, "10"))},
-           {8, Amt(S(L, "", "", basic, "20"))}, {9, Amt(S(L, "", "", project, "10"))},
-           {11, Amt(S(L, "", "", {"19"}, "10"))}, {12, Amt(S(L, "", "", {"19"}, "20"))}}, {}, 2},
-      // A block total keeps summ and is never split.
-      {9, {{1, Txt("公共财政预算合计")}, {6, Amt(S(L, "11", ""))}, {7, Amt(S(L, "11", "", {"11"}, "10"))},
-           {8, Amt(S(L, "11", "", {"11"}, "20"))}, {9, Amt(S(L, "11", "", {"12"}, "10"))}}, {}, 2},
-      {10, With(s205, {{1, Txt("公共财政预算")}, {6, Amt(paidA)}}), {7}, 0},
-      {11, With(s205, {{6, Amt(paidB)}}), {9}, 0},
-      {12, With(s205, {{6, Amt(S(L, "11", "2050201") - paidA - paidB)}, {7, Amt(S(L, "11", "2050201", {"11"}, "10"))}}),
-       {}, 0},
-      {13, With(s2052, {{6, Amt(S(L, "11", "2050202", {"12"}, "31"))}}), {9}, 0},
-      {14, With(s2052, {{6, Amt(W(5000))}, {8, Amt(W(5000))}}), {}, 0},
-      {15, With(s208, {{6, Amt(S(L, "11", "2080101"))}, {7, Amt(W(20000))}, {9, Amt(W(11))}}), {}, 0},
-      {16, {{1, Txt("政府性基金合计")}, {6, Amt(S(L, "12", ""))}, {7, Amt(W(3000))}}, {}, 2},
-      {17, With(s212, {{1, Txt("政府性基金预算资金")}, {6, Amt(S(L, "12", ""))}, {7, Amt(W(3000))}}), {}, 0},
-      // The special-account total takes the paid texts of every split row.
-      {18, {{1, Txt("财政专户管理资金合计")}, {6, Amt(S(L, "21", ""))}}, {7, 9}, 2},
-      {19, With(s205, {{1, Txt("财政专户管理资金")}, {6, Amt(W(1200))}}), {7}, 0},
-      {20, With(s205, {{6, Amt(W(800))}}), {9}, 0},
-      {21, {{1, Txt("国有资本经营预算合计")}, {6, Amt(S(L, "31", ""))}, {7, Amt(W(1000))}, {11, Amt(W(400))},
-            {12, Amt(W(360))}}, {}, 2},
-      {22, With(s210, {{1, Txt("国有资本经营预算资金")}, {6, Amt(S(L, "31", ""))}, {7, Amt(W(1000))},
-                       {11, Amt(W(400))}, {12, Amt(W(360))}}), {}, 0},
+        {8,
+         {{1, Txt(k.caption)},
+          {6, Amt(S(L, "", ""))},
+          {7, Amt(S(L, "", "", basic, "10"))},
+          {8, Amt(S(L, "", "", basic, "20"))},
+          {9, Amt(S(L, "", "", project, "10"))},
+          {11, Amt(S(L, "", "", {"19"}, "10"))},
+          {12, Amt(S(L, "", "", {"19"}, "20"))}},
+         {},
+         2},
+        // A block total keeps summ and is never split.
+        {9,
+         {{1, Txt("公共财政预算合计")},
+          {6, Amt(S(L, "11", ""))},
+          {7, Amt(S(L, "11", "", {"11"}, "10"))},
+          {8, Amt(S(L, "11", "", {"11"}, "20"))},
+          {9, Amt(S(L, "11", "", {"12"}, "10"))}},
+         {},
+         2},
+        {10, With(s205, {{1, Txt("公共财政预算")}, {6, Amt(paidA)}}), {7}, 0},
+        {11, With(s205, {{6, Amt(paidB)}}), {9}, 0},
+        {12,
+         With(s205, {{6, Amt(S(L, "11", "2050201") - paidA - paidB)}, {7, Amt(S(L, "11", "2050201", {"11"}, "10"))}}),
+         {},
+         0},
+        {13, With(s2052, {{6, Amt(S(L, "11", "2050202", {"12"}, "31"))}}), {9}, 0},
+        {14, With(s2052, {{6, Amt(W(5000))}, {8, Amt(W(5000))}}), {}, 0},
+        {15, With(s208, {{6, Amt(S(L, "11", "2080101"))}, {7, Amt(W(20000))}, {9, Amt(W(11))}}), {}, 0},
+        {16, {{1, Txt("政府性基金合计")}, {6, Amt(S(L, "12", ""))}, {7, Amt(W(3000))}}, {}, 2},
+        {17, With(s212, {{1, Txt("政府性基金预算资金")}, {6, Amt(S(L, "12", ""))}, {7, Amt(W(3000))}}), {}, 0},
+        // The special-account total takes the paid texts of every split row.
+        {18, {{1, Txt("财政专户管理资金合计")}, {6, Amt(S(L, "21", ""))}}, {7, 9}, 2},
+        {19, With(s205, {{1, Txt("财政专户管理资金")}, {6, Amt(W(1200))}}), {7}, 0},
+        {20, With(s205, {{6, Amt(W(800))}}), {9}, 0},
+        {21,
+         {{1, Txt("国有资本经营预算合计")},
+          {6, Amt(S(L, "31", ""))},
+          {7, Amt(W(1000))},
+          {11, Amt(W(400))},
+          {12, Amt(W(360))}},
+         {},
+         2},
+        {22,
+         With(s210, {{1, Txt("国有资本经营预算资金")},
+                     {6, Amt(S(L, "31", ""))},
+                     {7, Amt(W(1000))},
+                     {11, Amt(W(400))},
+                     {12, Amt(W(360))}}),
+         {},
+         0},
     };
     const QJsonObject sheet = cll.Export();
     EXPECT_EQ(sheet["nrows"].toInt(), 24);
@@ -132,7 +159,9 @@ TEST_P(SumLayout, WritesEveryKindOfRow)
                    "国有资本经营预算分资本性支出、费用性支出和其他支出填写。"),
                numbers);
     const grid::TSheet& model = cll->Report().Workbook().Sheet(0);
-    auto border = [&](int c, int r, int side) { return model.Book().Format(model.FindCell(c, r)->Format).Border[side]; };
+    auto border = [&](int c, int r, int side) {
+      return model.Book().Format(model.FindCell(c, r)->Format).Border[side];
+    };
     for (int c = 1; c <= 12; ++c) {
       for (int side : {0, 2, 3}) EXPECT_EQ(border(c, 23, side), 1) << c << "/" << side;
       for (int side : {0, 1, 2, 3}) EXPECT_EQ(border(c, 24, side), 1) << c << "/" << side;
@@ -153,9 +182,9 @@ TEST_P(SumLayout, ASplitOfAnyFundNatureMarksTheSpecialAccountTotal)
 {
   const bool numbers = GetParam();
   const std::vector<TLine> lines = {
-    {"101001", "11", "2050201", "30101", "31", "11", 50000},
-    {"101001", "11", "2050201", "30101", "10", "11", 10000},
-    {"101001", "21", "2080101", "30101", "10", "11", 600},
+      {"101001", "11", "2050201", "30101", "31", "11", 50000},
+      {"101001", "11", "2050201", "30101", "10", "11", 10000},
+      {"101001", "21", "2080101", "30101", "10", "11", 600},
   };
   TLayoutDb db(lines);
   db.SignIn("101001", "0", TemplateFolder());
@@ -165,13 +194,13 @@ TEST_P(SumLayout, ASplitOfAnyFundNatureMarksTheSpecialAccountTotal)
   EXPECT_EQ(log.calls, log.Expected(5));
   const auto s205 = Subject("205", "02", "01", "普通小学教育");
   const std::vector<TRowWant> want = {
-    {8, {{1, Txt("教育局机关合计")}, {6, Amt(W(60600))}, {7, Amt(W(10600))}}, {}, 2},
-    {9, {{1, Txt("公共财政预算合计")}, {6, Amt(W(60000))}, {7, Amt(W(10000))}}, {}, 2},
-    {10, With(s205, {{1, Txt("公共财政预算")}, {6, Amt(W(50000))}}), {7}, 0},
-    {11, With(s205, {{6, Amt(W(10000))}, {7, Amt(W(10000))}}), {}, 0},
-    // Only basic amounts were paid through the former channel.
-    {12, {{1, Txt("财政专户管理资金合计")}, {6, Amt(W(600))}}, {7}, 2},
-    {13, With(Subject("208", "01", "01", "行政运行"), {{1, Txt("财政专户管理资金")}, {6, Amt(W(600))}}), {}, 0},
+      {8, {{1, Txt("教育局机关合计")}, {6, Amt(W(60600))}, {7, Amt(W(10600))}}, {}, 2},
+      {9, {{1, Txt("公共财政预算合计")}, {6, Amt(W(60000))}, {7, Amt(W(10000))}}, {}, 2},
+      {10, With(s205, {{1, Txt("公共财政预算")}, {6, Amt(W(50000))}}), {7}, 0},
+      {11, With(s205, {{6, Amt(W(10000))}, {7, Amt(W(10000))}}), {}, 0},
+      // Only basic amounts were paid through the former channel.
+      {12, {{1, Txt("财政专户管理资金合计")}, {6, Amt(W(600))}}, {7}, 2},
+      {13, With(Subject("208", "01", "01", "行政运行"), {{1, Txt("财政专户管理资金")}, {6, Amt(W(600))}}), {}, 0},
   };
   const QJsonObject sheet = cll.Export();
   EXPECT_EQ(sheet["nrows"].toInt(), 15);
@@ -206,9 +235,9 @@ TEST(SumLayoutRun, TheProgressDisplayEndsHoweverTheLayoutEnds)
     std::vector<std::string> calls;
     bool raises;
   } cases[] = {
-    {"template missing", true, false, false, {"End"}, true},
-    {"statement fails", false, true, false, {"End"}, false},
-    {"error inside the rows", false, false, true, {"Start 11", "Step", "Step", "Step", "End"}, true},
+      {"template missing", true, false, false, {"End"}, true},
+      {"statement fails", false, true, false, {"End"}, false},
+      {"error inside the rows", false, false, true, {"Start 11", "Step", "Step", "Step", "End"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -24,7 +24,7 @@ __attribute__((destructor)) void ModuleFinalization()
 // Adopts HOST, loads TEMPLATE, writes TEXT into its first cell and prints; 0
 // on success, else 1 with the error in ERROR.
 extern "C" __attribute__((visibility("default"))) int Cell5ModulePrint(TApplication* host, const char* templatePath,
-                                                                     const char* text, char* error, int errorSize)
+                                                                       const char* text, char* error, int errorSize)
 {
   TApplication* own = Application;
   Application = host;

@@ -132,7 +132,7 @@ TEST_F(Cell5Test, EveryOperationReachesTheWorkbookThatIsExported)
   EXPECT_EQ(amount["valign"].toInt(), 1);  // middle
   QJsonObject name = XlsCell(s, 5, 8);
   EXPECT_EQ(name["value"].toString(), "行政运行");
-  EXPECT_EQ(name["halign"].toInt(), 1);  // left
+  EXPECT_EQ(name["halign"].toInt(), 1);                // left
   EXPECT_EQ(name["borders"].toArray()[3].toInt(), 1);  // thin bottom line
   QJsonObject total = XlsCell(s, 1, 9);
   EXPECT_EQ(total["value"].toString(), "合计");
@@ -247,7 +247,8 @@ end
   // An unknown property is an error naming the file and the line.
   auto* bad = Create<TCell5Form>(nullptr);
   try {
-    LoadFormDescription(bad, "object F: TCell5Form\n  object cllBudget: TCell5\n    Readonly = True\n  end\nend\n", "bad.dfm");
+    LoadFormDescription(bad, "object F: TCell5Form\n  object cllBudget: TCell5\n    Readonly = True\n  end\nend\n",
+                        "bad.dfm");
     ADD_FAILURE() << "no error";
   } catch (const Exception& e) {
     EXPECT_NE(e.Message().find("bad.dfm:3"), std::string::npos) << e.Message();

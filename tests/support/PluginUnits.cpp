@@ -49,8 +49,7 @@ std::vector<TCustomForm*> THostFixture::Windows() const
 
 void THostFixture::Drain()
 {
-  while (Application->HandleMessage()) {
-  }
+  while (Application->HandleMessage()) {}
 }
 
 std::string MenuBar(const TMainMenu* menu)

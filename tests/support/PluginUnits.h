@@ -22,7 +22,11 @@ class TRecordingManager final : public IPlugInManager {
 public:
   std::vector<int32_t> Released;
   void ReleasePlugIn(int32_t id) override { Released.push_back(id); }
-  int32_t QueryInterface(const TGUID&, void** obj) override { *obj = nullptr; return E_NOINTERFACE; }
+  int32_t QueryInterface(const TGUID&, void** obj) override
+  {
+    *obj = nullptr;
+    return E_NOINTERFACE;
+  }
   int32_t _AddRef() override { return 1; }
   int32_t _Release() override { return 1; }
 };

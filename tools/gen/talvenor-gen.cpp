@@ -20,12 +20,12 @@
 namespace {
 
 const char* const kUsage =
-  "usage: talvenor-gen --lines N [--seed S] (--sqlite FILE | --postgres CONNINFO) [--force]\n"
-  "  --lines N      budget-adjustment lines to create (0 to 100000000)\n"
-  "  --seed S       seed of the generator (default 1); the same arguments give the same data\n"
-  "  --sqlite FILE  create the SQLite database FILE\n"
-  "  --postgres CI  fill the PostgreSQL database of the libpq parameters CI\n"
-  "  --force        replace an existing database file or existing schema objects\n";
+    "usage: talvenor-gen --lines N [--seed S] (--sqlite FILE | --postgres CONNINFO) [--force]\n"
+    "  --lines N      budget-adjustment lines to create (0 to 100000000)\n"
+    "  --seed S       seed of the generator (default 1); the same arguments give the same data\n"
+    "  --sqlite FILE  create the SQLite database FILE\n"
+    "  --postgres CI  fill the PostgreSQL database of the libpq parameters CI\n"
+    "  --force        replace an existing database file or existing schema objects\n";
 
 struct TUsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -116,13 +116,15 @@ public:
       throw std::runtime_error("'" + path + "' exists already; give --force to replace it");
     // A fresh clone has no demo/ folder yet.
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty() && !std::filesystem::is_directory(parent, ec) && !std::filesystem::create_directories(parent, ec))
+    if (!parent.empty() && !std::filesystem::is_directory(parent, ec) &&
+        !std::filesystem::create_directories(parent, ec))
       throw std::runtime_error("cannot create the folder '" + parent.string() + "': " + ec.message());
     // Built under a hidden name beside the target and renamed into place only
     // when complete: a kill or a full disk leaves the old database as it was,
     // and a half-built one never carries the target's name.
     FFile = std::make_unique<grid::TSafeFile>(path);
-    if (sqlite3_open_v2(FFile->TempPath().c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(FFile->TempPath().c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK)
       throw std::runtime_error("cannot create '" + path + "': " + sqlite3_errmsg(FDb));
     // A half-written file is never renamed into place, so no journal is needed.
     Exec("PRAGMA journal_mode=OFF");
@@ -139,7 +141,8 @@ public:
     Exec("PRAGMA journal_mode=DELETE");
     if (FInsert) sqlite3_finalize(FInsert);
     FInsert = nullptr;
-    if (sqlite3_close(FDb) != SQLITE_OK) throw std::runtime_error("cannot finish '" + FPath + "': " + sqlite3_errmsg(FDb));
+    if (sqlite3_close(FDb) != SQLITE_OK)
+      throw std::runtime_error("cannot finish '" + FPath + "': " + sqlite3_errmsg(FDb));
     FDb = nullptr;
     FFile->Commit();
     // Journals beside the target belonged to the database it replaced.
@@ -159,14 +162,15 @@ public:
   {
     if (!FInsert) {
       const char* sql =
-        "INSERT INTO busibudgetadj (adjid, datayear, eid, mid, bid, iid, pid, IPid, BKid, BType, BTypeChild, status, "
-        "deptclass, BudgMoney) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+          "INSERT INTO busibudgetadj (adjid, datayear, eid, mid, bid, iid, pid, IPid, BKid, BType, BTypeChild, status, "
+          "deptclass, BudgMoney) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
       if (sqlite3_prepare_v2(FDb, sql, -1, &FInsert, nullptr) != SQLITE_OK)
         throw std::runtime_error(std::string("SQLite: ") + sqlite3_errmsg(FDb));
     }
     sqlite3_bind_int64(FInsert, 1, l.adjid);
     sqlite3_bind_int(FInsert, 2, l.datayear);
-    const std::string* texts[] = {&l.eid, &l.mid, &l.bid, &l.iid, &l.pid, &l.ipid, &l.bkid, &l.btype, &l.btypechild, &l.status};
+    const std::string* texts[] = {&l.eid,  &l.mid,  &l.bid,   &l.iid,        &l.pid,
+                                  &l.ipid, &l.bkid, &l.btype, &l.btypechild, &l.status};
     for (int i = 0; i < 10; ++i)
       sqlite3_bind_text(FInsert, 3 + i, texts[i]->c_str(), static_cast<int>(texts[i]->size()), SQLITE_STATIC);
     sqlite3_bind_int(FInsert, 13, l.deptclass);
@@ -199,7 +203,9 @@ public:
     std::string names;
     for (const std::string& o : SchemaObjects()) names += (names.empty() ? "" : ",") + Lit(o);
     PGresult* r = PQexec(FConn, ("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                                 "WHERE n.nspname = current_schema() AND c.relname IN (" + names + ")").c_str());
+                                 "WHERE n.nspname = current_schema() AND c.relname IN (" +
+                                 names + ")")
+                                    .c_str());
     Check(r, PGRES_TUPLES_OK);
     bool exists = std::string(PQgetvalue(r, 0, 0)) != "0";
     PQclear(r);
@@ -236,8 +242,8 @@ public:
     std::string name = "ins" + std::to_string(n);
     if (FPrepared.find("," + name + ",") == std::string::npos) {
       std::string sql =
-        "INSERT INTO busibudgetadj (adjid, datayear, eid, mid, bid, iid, pid, IPid, BKid, BType, BTypeChild, status, "
-        "deptclass, BudgMoney) VALUES ";
+          "INSERT INTO busibudgetadj (adjid, datayear, eid, mid, bid, iid, pid, IPid, BKid, BType, BTypeChild, status, "
+          "deptclass, BudgMoney) VALUES ";
       for (int r = 0; r < n; ++r) {
         sql += r ? ",(" : "(";
         for (int c = 0; c < kColumns; ++c) sql += (c ? ",$" : "$") + std::to_string(r * kColumns + c + 1);
@@ -251,7 +257,8 @@ public:
     for (const TDemoLine& l : FPending) {
       values.push_back(std::to_string(l.adjid));
       values.push_back(std::to_string(l.datayear));
-      for (const std::string* s : {&l.eid, &l.mid, &l.bid, &l.iid, &l.pid, &l.ipid, &l.bkid, &l.btype, &l.btypechild, &l.status})
+      for (const std::string* s :
+           {&l.eid, &l.mid, &l.bid, &l.iid, &l.pid, &l.ipid, &l.bkid, &l.btype, &l.btypechild, &l.status})
         values.push_back(*s);
       values.push_back(std::to_string(l.deptclass));
       values.push_back(YuanText(l.cents));
@@ -284,10 +291,12 @@ void Fill(TTarget& t, TSchemaEngine engine, int64_t lines, uint64_t seed)
   for (const std::string& s : SchemaStatements(engine, TSchemaPart::Tables)) t.Exec(s);
   std::vector<std::vector<std::string>> rows;
   for (const TDemoUnit& u : DemoUnits())
-    rows.push_back({Lit(u.eid), Lit(u.pareid), Lit(u.leafflag), Lit(u.ename), std::to_string(u.cls), Lit(u.specialaccount)});
+    rows.push_back(
+        {Lit(u.eid), Lit(u.pareid), Lit(u.leafflag), Lit(u.ename), std::to_string(u.cls), Lit(u.specialaccount)});
   t.Insert("pubdept", "eid, pareid, leafflag, ename, class, specialaccount", rows);
   rows.clear();
-  for (const TDemoMoneyKind& m : DemoMoneyKinds()) rows.push_back({Lit(m.mid), Lit(m.mname), Lit(m.leafflag), Lit(m.parmid)});
+  for (const TDemoMoneyKind& m : DemoMoneyKinds())
+    rows.push_back({Lit(m.mid), Lit(m.mname), Lit(m.leafflag), Lit(m.parmid)});
   t.Insert("pubmoneykind", "mid, mname, leafflag, parmid", rows);
   rows.clear();
   for (const TDemoCode& s : DemoSubjects()) rows.push_back({Lit(s.code), Lit(s.name)});
@@ -310,8 +319,9 @@ void Fill(TTarget& t, TSchemaEngine engine, int64_t lines, uint64_t seed)
       t.Begin();
     }
     if (step && (i + 1) % step == 0) {
-      fprintf(stderr, tty ? "\rtalvenor-gen: %lld of %lld lines (%lld%%)" : "talvenor-gen: %lld of %lld lines (%lld%%)\n",
-              static_cast<long long>(i + 1), static_cast<long long>(lines), static_cast<long long>((i + 1) * 100 / lines));
+      fprintf(
+          stderr, tty ? "\rtalvenor-gen: %lld of %lld lines (%lld%%)" : "talvenor-gen: %lld of %lld lines (%lld%%)\n",
+          static_cast<long long>(i + 1), static_cast<long long>(lines), static_cast<long long>((i + 1) * 100 / lines));
       fflush(stderr);
     }
   }

@@ -10,14 +10,16 @@
 
 namespace {
 
-int Usage() {
+int Usage()
+{
   std::fprintf(stderr,
                "usage: talvenor-grid check IN.cll\n"
                "       talvenor-grid convert IN.cll OUT.pdf|OUT.png|OUT.xls|OUT.xlsx\n");
   return 2;
 }
 
-std::string Extension(const std::string& path) {
+std::string Extension(const std::string& path)
+{
   size_t dot = path.rfind('.');
   size_t slash = path.rfind('/');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
@@ -27,27 +29,30 @@ std::string Extension(const std::string& path) {
   return ext;
 }
 
-void PrintSummary(const grid::TGridReport& report) {
+void PrintSummary(const grid::TGridReport& report)
+{
   const grid::TWorkbook& book = report.Workbook();
   for (int s = 0; s < book.SheetCount(); ++s) {
     const grid::TSheet& sheet = book.Sheet(s);
-    std::printf("sheet %d \"%s\": %d columns, last row %d (row count %d)\n", s, sheet.Name().c_str(), sheet.ColCount() - 1,
-                sheet.RowCount() - 1, sheet.RowCount());
+    std::printf("sheet %d \"%s\": %d columns, last row %d (row count %d)\n", s, sheet.Name().c_str(),
+                sheet.ColCount() - 1, sheet.RowCount() - 1, sheet.RowCount());
     std::printf("  merges: %d\n", sheet.LiveMergeCount());
     for (const grid::TMerge& m : sheet.Merges())
       if (m.Live) std::printf("    (%d,%d)-(%d,%d)\n", m.Col1, m.Row1, m.Col2, m.Row2);
     if (sheet.HeaderFirst() > 0)
-      std::printf("  header rows: %d-%d%s\n", sheet.HeaderFirst(), sheet.HeaderLast(), sheet.RepeatHeader() ? ", repeated on every page" : "");
-    else
-      std::printf("  header rows: none\n");
+      std::printf("  header rows: %d-%d%s\n", sheet.HeaderFirst(), sheet.HeaderLast(),
+                  sheet.RepeatHeader() ? ", repeated on every page" : "");
+    else std::printf("  header rows: none\n");
     const grid::TPageSetup& p = sheet.Page();
-    std::printf("  page: %s %s\n", p.Paper.c_str(), p.Orientation == grid::TOrientation::Landscape ? "landscape" : "portrait");
+    std::printf("  page: %s %s\n", p.Paper.c_str(),
+                p.Orientation == grid::TOrientation::Landscape ? "landscape" : "portrait");
   }
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
   if (argc < 2) return Usage();
   std::string command = argv[1];
   if (!((command == "check" && argc == 3) || (command == "convert" && argc == 4))) return Usage();

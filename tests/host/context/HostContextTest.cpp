@@ -15,8 +15,9 @@ TEST(HostContext, BuildsTheContextFromTheSettings)
   {
     TADOConnection conn(nullptr);
     conn.SetConnectionString(SqliteConnectionString(dir.File("demo/budget.db")));
-    conn.ExecuteSQL("INSERT INTO pubdept (eid, pareid, leafflag, ename, class, specialaccount) "
-                    "VALUES ('101001','101','1','教育局',1,'否')");
+    conn.ExecuteSQL(
+        "INSERT INTO pubdept (eid, pareid, leafflag, ename, class, specialaccount) "
+        "VALUES ('101001','101','1','教育局',1,'否')");
   }
   THostContextSettings s;
   s.budgetYear = 2013;
@@ -76,11 +77,11 @@ TEST(HostContext, OnlyRelativeSqlitePathsAreResolved)
     const char* in;
     const char* out;
   } cases[] = {
-    {"Provider=SQLite;Data Source=demo/b.db", "Provider=SQLite;Data Source=/etc/site/demo/b.db"},
-    {"Provider=SQLite;Data Source=../b.db", "Provider=SQLite;Data Source=/etc/b.db"},
-    {"Provider=SQLite;Data Source=/abs/b.db", "Provider=SQLite;Data Source=/abs/b.db"},
-    {"Provider=PostgreSQL;Host=h;Database=demo", "Provider=PostgreSQL;Host=h;Database=demo"},
-    {"Provider=MSDASQL;Driver={SQLite3};Database=rel.db", "Provider=MSDASQL;Driver={SQLite3};Database=rel.db"},
+      {"Provider=SQLite;Data Source=demo/b.db", "Provider=SQLite;Data Source=/etc/site/demo/b.db"},
+      {"Provider=SQLite;Data Source=../b.db", "Provider=SQLite;Data Source=/etc/b.db"},
+      {"Provider=SQLite;Data Source=/abs/b.db", "Provider=SQLite;Data Source=/abs/b.db"},
+      {"Provider=PostgreSQL;Host=h;Database=demo", "Provider=PostgreSQL;Host=h;Database=demo"},
+      {"Provider=MSDASQL;Driver={SQLite3};Database=rel.db", "Provider=MSDASQL;Driver={SQLite3};Database=rel.db"},
   };
   for (const Case& c : cases) EXPECT_EQ(THostContext::ResolveConnectionString(c.in, "/etc/site"), c.out) << c.in;
 }
@@ -90,11 +91,14 @@ TEST(HostContext, TheDepartmentRowNeedsOnlyTheColumnsTheReportReads)
   EnsureQtApp();
   TTempDir dir;
   // A site table with the report's columns only: no pareid, no ename.
-  ASSERT_EQ(std::system(("/usr/bin/python3 -c 'import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\n"
-                         "c.execute(\"CREATE TABLE pubdept (eid TEXT, class INTEGER, leafflag TEXT, specialaccount TEXT)\")\n"
-                         "c.execute(\"INSERT INTO pubdept VALUES (\\x27101001\\x27, 1, \\x271\\x27, \\x27是\\x27)\")\n"
-                         "c.commit()' " + dir.File("site.db")).c_str()),
-            0);
+  ASSERT_EQ(
+      std::system(("/usr/bin/python3 -c 'import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\n"
+                   "c.execute(\"CREATE TABLE pubdept (eid TEXT, class INTEGER, leafflag TEXT, specialaccount TEXT)\")\n"
+                   "c.execute(\"INSERT INTO pubdept VALUES (\\x27101001\\x27, 1, \\x271\\x27, \\x27是\\x27)\")\n"
+                   "c.commit()' " +
+                   dir.File("site.db"))
+                      .c_str()),
+      0);
   THostContextSettings s;
   s.departmentCode = "101001";
   s.connections = {{"Def", "Provider=SQLite;Data Source=site.db"}};

@@ -161,7 +161,7 @@ TEST(QtStepsTest, StepsAndTheirArguments)
     bool known;
     bool error;
   };
-  const Case cases[] = {{"menus", "", true, false},      {"menus", "x", true, true},
+  const Case cases[] = {{"menus", "", true, false},           {"menus", "x", true, true},
                         {"screenshot", "a.png", true, false}, {"screenshot", "", true, true},
                         {"screenshot", "a.jpg", true, true},  {"windows", "", false, false}};
   for (const Case& c : cases) {

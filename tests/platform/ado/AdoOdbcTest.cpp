@@ -120,8 +120,10 @@ TEST_F(AdoOdbc, NumbersKeepTheirFractionsWhateverTypeTheDriverReports)
   TADOQuery q(nullptr);
   q.SetConnection(&conn);
   const std::string longText(5000, 'x');
-  q.SQL()->SetText("select 0 as amount, 1 as n, '政府性' as t, 2.5 as d union all "
-                   "select 321.02, 7, '" + longText + "', null union all select 'abc', null, null, 3");
+  q.SQL()->SetText(
+      "select 0 as amount, 1 as n, '政府性' as t, 2.5 as d union all "
+      "select 321.02, 7, '" +
+      longText + "', null union all select 'abc', null, null, 3");
   q.Open();
   ASSERT_EQ(q.RecordCount(), 3);
   EXPECT_EQ(q.FieldByName("amount")->AsFloat(), 0.0);
@@ -148,8 +150,8 @@ TEST_F(AdoOdbc, AMissingSqliteFileIsNeverCreated)
   std::ofstream(ini) << "[talvenor_missing]\nDriver=SQLite3\nDatabase=" << missing << "\n";
   setenv("ODBCINI", ini.c_str(), 1);
   for (const std::string& cs : {"Provider=MSDASQL;Driver={SQLite3};Database=" + missing,
-                               "Provider=MSDASQL;Driver={SQLite3};Database=" + missing + ";NoCreat=0",
-                               std::string("Provider=MSDASQL;DSN=talvenor_missing")}) {
+                                "Provider=MSDASQL;Driver={SQLite3};Database=" + missing + ";NoCreat=0",
+                                std::string("Provider=MSDASQL;DSN=talvenor_missing")}) {
     TADOConnection conn(nullptr);
     conn.SetConnectionString(cs);
     try {
@@ -181,13 +183,14 @@ TEST(AdoOdbcPostgres, NumbersAndTheDatabaseSystem)
   const TConnectionString ado = TConnectionString::Parse(PgAdoString(conninfo));
   TADOConnection conn(nullptr);
   conn.SetConnectionString("Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=" + ado.Value("Host") +
-                           ";Port=" + ado.Value("Port") + ";Database=" + ado.Value("Database") + ";UID=" +
-                           ado.Value("User ID") + ";PWD={" + ado.Value("Password") + "}");
+                           ";Port=" + ado.Value("Port") + ";Database=" + ado.Value("Database") +
+                           ";UID=" + ado.Value("User ID") + ";PWD={" + ado.Value("Password") + "}");
   EXPECT_EQ(conn.DbmsName(), "PostgreSQL");
   TADOQuery q(nullptr);
   q.SetConnection(&conn);
-  q.SQL()->SetText("select sum(x)/10000 as s, count(*) as n, '政府性'||'基金' as t "
-                   "from (values (3210200.0::numeric), (1.0)) v(x)");
+  q.SQL()->SetText(
+      "select sum(x)/10000 as s, count(*) as n, '政府性'||'基金' as t "
+      "from (values (3210200.0::numeric), (1.0)) v(x)");
   q.Open();
   EXPECT_DOUBLE_EQ(q.FieldByName("s")->AsFloat(), 321.0201);
   EXPECT_EQ(q.FieldByName("n")->AsInteger(), 2);

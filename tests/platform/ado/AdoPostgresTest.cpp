@@ -19,7 +19,8 @@ TEST(AdoPostgres, BuffersRowsAndFoldedNamesAreFoundInAnyCase)
   TADOConnection conn(nullptr);
   conn.SetConnectionString(schema.ConnectionString());
   CreateSchema(conn, TSchemaEngine::PostgreSQL);
-  ExecAll(conn, {"INSERT INTO pubmoneykind (mid, mname, leafflag) VALUES ('11','公共财政预算资金','0'),('12','基金预算资金','0')"});
+  ExecAll(conn, {"INSERT INTO pubmoneykind (mid, mname, leafflag) VALUES "
+                 "('11','公共财政预算资金','0'),('12','基金预算资金','0')"});
   TADOQuery q(nullptr);
   q.SetConnection(&conn);
   q.SQL()->SetText("select Mid as Id, MName, null as Nix, 12345::numeric/10000 as part from PubMoneyKind order by mid");
@@ -48,29 +49,29 @@ TEST(AdoPostgres, EveryColumnTypeKeepsItsValueAndNull)
     Variant want;
   };
   const TCase cases[] = {
-    {"true", "bool", Variant(true)},
-    {"false", "bool", Variant(false)},
-    {"7", "int2", Variant(int64_t(7))},
-    {"(-2147483648)", "int4", Variant(int64_t(INT32_MIN))},
-    {"9007199254740993", "int8", Variant(int64_t(9007199254740993))},
-    {"(-9223372036854775808)", "int8", Variant(INT64_MIN)},
-    {"12", "oid", Variant("12")},  // the Qt driver gives oid as text
-    {"12345", "numeric", Variant(12345.0)},
-    {"123456789.12::numeric/10000", "numeric", Variant(12345.678912)},
-    {"1::numeric/3", "numeric", Variant(0.33333333333333333333)},
-    {"-0.5", "numeric", Variant(-0.5)},
-    {"1e300", "float8", Variant(1e300)},
-    {"0.1", "float8", Variant(0.1)},
-    {"1.5", "float4", Variant(1.5)},
-    {"'abc'", "text", Variant("abc")},
-    {"''", "text", Variant("")},
-    {"'政府性基金'", "varchar(10)", Variant("政府性基金")},
-    {"'ab'", "char(4)", Variant("ab  ")},
-    {"'pg_class'", "name", Variant("pg_class")},
-    {"'2013-05-06'", "date", Variant("2013-05-06")},
-    {"'\\x4142'", "bytea", Variant("AB")},
-    {"'{1,2}'", "int4[]", Variant("{1,2}")},
-    {"'{\"a\": 1}'", "json", Variant("{\"a\": 1}")},
+      {"true", "bool", Variant(true)},
+      {"false", "bool", Variant(false)},
+      {"7", "int2", Variant(int64_t(7))},
+      {"(-2147483648)", "int4", Variant(int64_t(INT32_MIN))},
+      {"9007199254740993", "int8", Variant(int64_t(9007199254740993))},
+      {"(-9223372036854775808)", "int8", Variant(INT64_MIN)},
+      {"12", "oid", Variant("12")},  // the Qt driver gives oid as text
+      {"12345", "numeric", Variant(12345.0)},
+      {"123456789.12::numeric/10000", "numeric", Variant(12345.678912)},
+      {"1::numeric/3", "numeric", Variant(0.33333333333333333333)},
+      {"-0.5", "numeric", Variant(-0.5)},
+      {"1e300", "float8", Variant(1e300)},
+      {"0.1", "float8", Variant(0.1)},
+      {"1.5", "float4", Variant(1.5)},
+      {"'abc'", "text", Variant("abc")},
+      {"''", "text", Variant("")},
+      {"'政府性基金'", "varchar(10)", Variant("政府性基金")},
+      {"'ab'", "char(4)", Variant("ab  ")},
+      {"'pg_class'", "name", Variant("pg_class")},
+      {"'2013-05-06'", "date", Variant("2013-05-06")},
+      {"'\\x4142'", "bytea", Variant("AB")},
+      {"'{1,2}'", "int4[]", Variant("{1,2}")},
+      {"'{\"a\": 1}'", "json", Variant("{\"a\": 1}")},
   };
   std::string first, second;
   int n = 0;
@@ -131,8 +132,9 @@ TEST(AdoPostgres, ManyRowsArriveInOrder)
   conn.SetConnectionString(PgAdoString(conninfo));
   TADOQuery q(nullptr);
   q.SetConnection(&conn);
-  q.SQL()->SetText("select i, 'r' || i as t, case when i % 3 = 0 then null else i::numeric/4 end as x "
-                   "from generate_series(1, 5000) i order by i");
+  q.SQL()->SetText(
+      "select i, 'r' || i as t, case when i % 3 = 0 then null else i::numeric/4 end as x "
+      "from generate_series(1, 5000) i order by i");
   q.Open();
   ASSERT_EQ(q.RecordCount(), 5000);
   int i = 1;

@@ -21,40 +21,42 @@ struct TEngineCase {
 };
 
 const TEngineCase kEngines[] = {
-  {TSchemaEngine::SQLite, "SQLite",
-   {"CREATE TABLE readercases (id INTEGER PRIMARY KEY, code TEXT, name TEXT, amount REAL, whole INTEGER, raw BLOB)",
-    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
-    "INSERT INTO readercases SELECT i, "
-    "CASE WHEN i % 7 = 0 THEN NULL ELSE printf('%03d', i % 50) END, "
-    "CASE WHEN i % 7 = 0 THEN NULL WHEN i % 5 = 0 THEN '' ELSE '单位' || i || '（教育）' END, "
-    "CASE WHEN i % 7 = 0 THEN NULL ELSE (i - 200) * 1234.5678 + 0.01 END, "
-    "CASE WHEN i % 7 = 0 THEN NULL ELSE (i - 200) * 9007199254740 END, "
-    "CASE WHEN i % 7 = 0 THEN NULL ELSE x'00ff41' END FROM n"}},
-  {TSchemaEngine::PostgreSQL, "PostgreSQL",
-   {"CREATE TABLE readercases (id int4 PRIMARY KEY, code varchar(10), name text, amount float8, whole int8, "
-    "small int2, part numeric(18,4), flag bool, fixed char(4), day date)",
-    "INSERT INTO readercases SELECT i, "
-    "CASE WHEN i % 7 = 0 THEN NULL ELSE lpad((i % 50)::text, 3, '0') END, "
-    "CASE WHEN i % 7 = 0 THEN NULL WHEN i % 5 = 0 THEN '' ELSE '单位' || i || '（教育）' END, "
-    "CASE WHEN i % 7 = 0 THEN NULL ELSE (i - 200) * 1234.5678 + 0.01 END, "
-    "CASE WHEN i % 7 = 0 THEN NULL ELSE (i - 200) * 9007199254740 END, "
-    "CASE WHEN i % 7 = 0 THEN NULL ELSE i - 200 END, "
-    "CASE WHEN i % 7 = 0 THEN NULL ELSE (i - 200) * 12.3456 END, "
-    "CASE WHEN i % 7 = 0 THEN NULL ELSE i % 2 = 0 END, "
-    "CASE WHEN i % 7 = 0 THEN NULL ELSE 'a' || (i % 10) END, "
-    "CASE WHEN i % 7 = 0 THEN NULL ELSE date '2013-01-01' + i END "
-    "FROM generate_series(1, 400) AS i"}},
+    {TSchemaEngine::SQLite,
+     "SQLite",
+     {"CREATE TABLE readercases (id INTEGER PRIMARY KEY, code TEXT, name TEXT, amount REAL, whole INTEGER, raw BLOB)",
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+      "INSERT INTO readercases SELECT i, "
+      "CASE WHEN i % 7 = 0 THEN NULL ELSE printf('%03d', i % 50) END, "
+      "CASE WHEN i % 7 = 0 THEN NULL WHEN i % 5 = 0 THEN '' ELSE '单位' || i || '（教育）' END, "
+      "CASE WHEN i % 7 = 0 THEN NULL ELSE (i - 200) * 1234.5678 + 0.01 END, "
+      "CASE WHEN i % 7 = 0 THEN NULL ELSE (i - 200) * 9007199254740 END, "
+      "CASE WHEN i % 7 = 0 THEN NULL ELSE x'00ff41' END FROM n"}},
+    {TSchemaEngine::PostgreSQL,
+     "PostgreSQL",
+     {"CREATE TABLE readercases (id int4 PRIMARY KEY, code varchar(10), name text, amount float8, whole int8, "
+      "small int2, part numeric(18,4), flag bool, fixed char(4), day date)",
+      "INSERT INTO readercases SELECT i, "
+      "CASE WHEN i % 7 = 0 THEN NULL ELSE lpad((i % 50)::text, 3, '0') END, "
+      "CASE WHEN i % 7 = 0 THEN NULL WHEN i % 5 = 0 THEN '' ELSE '单位' || i || '（教育）' END, "
+      "CASE WHEN i % 7 = 0 THEN NULL ELSE (i - 200) * 1234.5678 + 0.01 END, "
+      "CASE WHEN i % 7 = 0 THEN NULL ELSE (i - 200) * 9007199254740 END, "
+      "CASE WHEN i % 7 = 0 THEN NULL ELSE i - 200 END, "
+      "CASE WHEN i % 7 = 0 THEN NULL ELSE (i - 200) * 12.3456 END, "
+      "CASE WHEN i % 7 = 0 THEN NULL ELSE i % 2 = 0 END, "
+      "CASE WHEN i % 7 = 0 THEN NULL ELSE 'a' || (i % 10) END, "
+      "CASE WHEN i % 7 = 0 THEN NULL ELSE date '2013-01-01' + i END "
+      "FROM generate_series(1, 400) AS i"}},
 };
 
 // Statements of the report's shapes: the rows as stored, sums divided by
 // 10000, conditional and defaulted expression columns, text joined.
 const char* const kStatements[] = {
-  "select * from readercases order by id",
-  "select code, sum(amount)/10000 as total, count(*) as n, max(name) as last from readercases "
-  "group by code order by code",
-  "select id, case when amount > 0 then amount else 0 end as plus, coalesce(name, '') || '-' || "
-  "coalesce(code, '') as label, coalesce(whole, 0) as whole from readercases order by id desc",
-  "select * from readercases where 1 = 0",
+    "select * from readercases order by id",
+    "select code, sum(amount)/10000 as total, count(*) as n, max(name) as last from readercases "
+    "group by code order by code",
+    "select id, case when amount > 0 then amount else 0 end as plus, coalesce(name, '') || '-' || "
+    "coalesce(code, '') as label, coalesce(whole, 0) as whole from readercases order by id desc",
+    "select * from readercases where 1 = 0",
 };
 
 class AdoReader : public testing::TestWithParam<TEngineCase> {};

@@ -19,10 +19,10 @@ protected:
     FConn = Create<TADOConnection>(nullptr);
     FConn->SetConnectionString(SqliteConnectionString(FPath));
     ExecAll(*FConn, {
-      "INSERT INTO pubmoneykind (mid, mname, leafflag) VALUES ('11','公共财政预算资金','0')",
-      "INSERT INTO pubmoneykind (mid, mname, leafflag) VALUES ('12','基金预算资金','0')",
-      "INSERT INTO pubmoneykind (mid, mname, leafflag) VALUES ('1201','土地出让','1')",
-    });
+                        "INSERT INTO pubmoneykind (mid, mname, leafflag) VALUES ('11','公共财政预算资金','0')",
+                        "INSERT INTO pubmoneykind (mid, mname, leafflag) VALUES ('12','基金预算资金','0')",
+                        "INSERT INTO pubmoneykind (mid, mname, leafflag) VALUES ('1201','土地出让','1')",
+                    });
   }
   void TearDown() override { TObject::Free(FConn); }
 
@@ -67,8 +67,9 @@ TEST_F(AdoSqlite, QueryOpensTheConnectionAndBuffersRows)
 {
   FConn->Close();
   EXPECT_FALSE(FConn->Connected());
-  TADOQuery* q = NewQuery("select mid as Id, mname as Name, leafflag, null as nix, 2.5 as half, 7 as seven "
-                          "from PubMoneyKind where leafflag='0' order by mid");
+  TADOQuery* q = NewQuery(
+      "select mid as Id, mname as Name, leafflag, null as nix, 2.5 as half, 7 as seven "
+      "from PubMoneyKind where leafflag='0' order by mid");
   q->Open();
   EXPECT_TRUE(FConn->Connected());
   EXPECT_TRUE(q->Active());
@@ -214,18 +215,19 @@ TEST_F(AdoSqlite, EveryStorageClassKeepsItsValue)
     Variant want;
   };
   const TCase cases[] = {
-    {"7", Variant(int64_t(7))},
-    {"-9223372036854775808", Variant(INT64_MIN)},
-    {"2.5", Variant(2.5)},
-    {"1e300", Variant(1e300)},
-    {"'abc'", Variant("abc")},
-    {"''", Variant("")},
-    {"'政府性基金'", Variant("政府性基金")},
-    {"char(97,0,98)", Variant(std::string("a\0b", 3))},
-    {"x'4142'", Variant("AB")},
-    {"x''", Variant("")},
-    {"cast(x'41ff42' as text)", Variant("A\xEF\xBF\xBD" "B")},  // invalid UTF-8: the replacement character
-    {"null", Variant::Null()},
+      {"7", Variant(int64_t(7))},
+      {"-9223372036854775808", Variant(INT64_MIN)},
+      {"2.5", Variant(2.5)},
+      {"1e300", Variant(1e300)},
+      {"'abc'", Variant("abc")},
+      {"''", Variant("")},
+      {"'政府性基金'", Variant("政府性基金")},
+      {"char(97,0,98)", Variant(std::string("a\0b", 3))},
+      {"x'4142'", Variant("AB")},
+      {"x''", Variant("")},
+      {"cast(x'41ff42' as text)", Variant("A\xEF\xBF\xBD"
+                                          "B")},  // invalid UTF-8: the replacement character
+      {"null", Variant::Null()},
   };
   std::string list;
   for (const TCase& c : cases) list += (list.empty() ? "" : ",") + std::string(c.expr);
@@ -244,9 +246,10 @@ TEST_F(AdoSqlite, EveryStorageClassKeepsItsValue)
 // change from row to row.
 TEST_F(AdoSqlite, ManyRowsArriveInOrder)
 {
-  TADOQuery* q = NewQuery("with recursive n(i) as (select 1 union all select i+1 from n where i<5000) "
-                          "select i, 'r' || i as t, case when i % 3 = 0 then null when i % 3 = 1 then i/4.0 else i end as x "
-                          "from n");
+  TADOQuery* q = NewQuery(
+      "with recursive n(i) as (select 1 union all select i+1 from n where i<5000) "
+      "select i, 'r' || i as t, case when i % 3 = 0 then null when i % 3 = 1 then i/4.0 else i end as x "
+      "from n");
   q->Open();
   ASSERT_EQ(q->RecordCount(), 5000);
   int i = 1;

@@ -6,7 +6,7 @@
 TEST(ConnectionString, ParsesPairsQuotesAndBraces)
 {
   auto cs = TConnectionString::Parse(
-    " Provider = SQLOLEDB.1 ;Password=\"a;b\"\"c\";User ID='x''y';Driver={SQLite3};Data Source=C:\\a b\\c.db;;");
+      " Provider = SQLOLEDB.1 ;Password=\"a;b\"\"c\";User ID='x''y';Driver={SQLite3};Data Source=C:\\a b\\c.db;;");
   ASSERT_EQ(cs.Pairs().size(), 5u);
   EXPECT_EQ(cs.Value("provider"), "SQLOLEDB.1");
   EXPECT_EQ(cs.Value("PASSWORD"), "a;b\"c");
@@ -46,13 +46,13 @@ TEST(AdoConnection, ProviderAndEngineFollowTheString)
     const char* provider;
     TAdoEngine engine;
   } cases[] = {
-    {"Provider=SQLite;Data Source=x.db", "SQLite", TAdoEngine::SQLite},
-    {"Provider=PostgreSQL;Host=h", "PostgreSQL", TAdoEngine::PostgreSQL},
-    {"Provider=SQLOLEDB;Driver=FreeTDS", "SQLOLEDB", TAdoEngine::ODBC},
-    {"Provider=Microsoft.Jet.OLEDB.4.0;Driver=x", "Microsoft.Jet.OLEDB.4.0", TAdoEngine::ODBC},
-    {"Provider=OraOLEDB.Oracle;Driver=x", "OraOLEDB.Oracle", TAdoEngine::ODBC},
-    {"Provider=MSDAORA;Driver=x", "MSDAORA", TAdoEngine::ODBC},
-    {"DSN=site", "MSDASQL", TAdoEngine::ODBC},
+      {"Provider=SQLite;Data Source=x.db", "SQLite", TAdoEngine::SQLite},
+      {"Provider=PostgreSQL;Host=h", "PostgreSQL", TAdoEngine::PostgreSQL},
+      {"Provider=SQLOLEDB;Driver=FreeTDS", "SQLOLEDB", TAdoEngine::ODBC},
+      {"Provider=Microsoft.Jet.OLEDB.4.0;Driver=x", "Microsoft.Jet.OLEDB.4.0", TAdoEngine::ODBC},
+      {"Provider=OraOLEDB.Oracle;Driver=x", "OraOLEDB.Oracle", TAdoEngine::ODBC},
+      {"Provider=MSDAORA;Driver=x", "MSDAORA", TAdoEngine::ODBC},
+      {"DSN=site", "MSDASQL", TAdoEngine::ODBC},
   };
   for (const Case& c : cases) {
     TADOConnection conn(nullptr);

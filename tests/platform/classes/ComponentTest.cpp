@@ -19,8 +19,7 @@ public:
   std::function<void(TComponent*, TOperation)> OnNotice;
   void Notification(TComponent* c, TOperation op) override
   {
-    if (op == opRemove)
-      gLog.push_back(Name() + " hears " + c->Name() + (c->IsDestroying() ? " (dying)" : ""));
+    if (op == opRemove) gLog.push_back(Name() + " hears " + c->Name() + (c->IsDestroying() ? " (dying)" : ""));
     if (OnNotice) OnNotice(c, op);
     TComponent::Notification(c, op);
   }

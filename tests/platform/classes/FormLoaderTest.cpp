@@ -48,7 +48,7 @@ public:
 };
 
 constexpr TPropInfo kBoxProps[] = {
-    T_PROP("Size", &TBox::SetSize),   T_PROP("Text", &TBox::SetText),     T_PROP("Shade", &TBox::SetShade),
+    T_PROP("Size", &TBox::SetSize),     T_PROP("Text", &TBox::SetText),   T_PROP("Shade", &TBox::SetShade),
     T_PROP("Shades", &TBox::SetShades), T_PROP("Buddy", &TBox::SetBuddy), T_OBJPROP("Lines", &TBox::GetLines),
     T_EVENT("OnPoke", &TBox::OnPoke),
 };
@@ -65,7 +65,8 @@ public:
 };
 constexpr TFieldInfo kBaseFields[] = {T_FIELD(TBaseForm, boxA), T_FIELD(TBaseForm, boxB)};
 constexpr TMethodInfo kBaseMethods[] = {T_METHOD(TBaseForm, Poke)};
-constinit const TClassInfo TBaseForm::ClassInfo_ = ComponentClass<TBaseForm>("TBaseForm", {}, kBaseFields, kBaseMethods);
+constinit const TClassInfo TBaseForm::ClassInfo_ =
+    ComponentClass<TBaseForm>("TBaseForm", {}, kBaseFields, kBaseMethods);
 
 class TDerivedForm : public TBaseForm {
   T_CLASS(TDerivedForm, TBaseForm)
@@ -184,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"object F: TBaseForm\n  Size = 'x'\nend\n", "bad.dfm:2: expected an integer, found a string"},
         BadCase{"object F: TBaseForm\n  Text = 'open\nend\n", "bad.dfm:2: unterminated string"},
         BadCase{"object F: TBaseForm\n  Size = 1\n", "bad.dfm:3: missing 'end' of object 'F'"},
-        BadCase{"object F: TDerivedForm\nend\n", "bad.dfm:1: the description is of class TDerivedForm, not of TBaseForm"},
+        BadCase{"object F: TDerivedForm\nend\n",
+                "bad.dfm:1: the description is of class TDerivedForm, not of TBaseForm"},
         BadCase{"object F: TBaseForm\n  object boxA: TBox\n  end\n  object boxA: TBox\n  end\nend\n",
                 "bad.dfm:4: a component named 'boxA' already exists"},
         BadCase{"object F: TBaseForm\nend\nobject G: TBaseForm\nend\n", "bad.dfm:3: text after the final 'end'"}));

@@ -63,8 +63,7 @@ protected:
   }
   void TearDown() override
   {
-    while (Application->HandleMessage()) {
-    }
+    while (Application->HandleMessage()) {}
     Application->OnException = nullptr;
   }
   std::vector<std::string> Errors;
@@ -96,8 +95,7 @@ TEST_F(FormsModelTest, CloseActionsHideFreeLaterOrDoNothing)
     size_t before = static_cast<size_t>(Application->ComponentCount());
     f->Close();
     EXPECT_EQ(f->Visible(), c.visibleAfter) << int(c.action);
-    while (Application->HandleMessage()) {
-    }
+    while (Application->HandleMessage()) {}
     freed = static_cast<size_t>(Application->ComponentCount()) < before;
     EXPECT_EQ(freed, c.freedAfterLoop) << int(c.action);
     if (!freed) TObject::Free(f);

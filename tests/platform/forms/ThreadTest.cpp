@@ -61,8 +61,7 @@ private:
 
 class TLambdaThread : public TThread {
 public:
-  TLambdaThread(bool suspended, std::function<void(TLambdaThread*)> body)
-      : TThread(true), FBody(std::move(body))
+  TLambdaThread(bool suspended, std::function<void(TLambdaThread*)> body) : TThread(true), FBody(std::move(body))
   {
     if (!suspended) Resume();
   }

@@ -18,14 +18,16 @@ struct TRecordCase {
   const char* Bytes;
 };
 
-biff::TFontRecord BoldSong() {
+biff::TFontRecord BoldSong()
+{
   biff::TFontRecord f;
   f.Name = u"宋体";
   f.Bold = true;
   return f;
 }
 
-biff::TFontRecord ItalicArial() {
+biff::TFontRecord ItalicArial()
+{
   biff::TFontRecord f;
   f.Name = u"Arial";
   f.HeightTwips = 240;
@@ -34,7 +36,8 @@ biff::TFontRecord ItalicArial() {
   return f;
 }
 
-biff::TXfRecord BorderedCell() {
+biff::TXfRecord BorderedCell()
+{
   biff::TXfRecord xf;
   xf.Font = 5;
   xf.NumFmt = 4;
@@ -47,7 +50,8 @@ biff::TXfRecord BorderedCell() {
   return xf;
 }
 
-biff::TXfRecord TopAndLeftOnly() {
+biff::TXfRecord TopAndLeftOnly()
+{
   biff::TXfRecord xf;
   xf.Font = 6;
   xf.UsedAttribs = 0xFC;
@@ -57,14 +61,16 @@ biff::TXfRecord TopAndLeftOnly() {
   return xf;
 }
 
-biff::TXfRecord OutlineStyle() {
+biff::TXfRecord OutlineStyle()
+{
   biff::TXfRecord xf;
   xf.StyleXf = true;
   xf.UsedAttribs = 0xF4;
   return xf;
 }
 
-biff::TSetupRecord PortraitLetter() {
+biff::TSetupRecord PortraitLetter()
+{
   biff::TSetupRecord s;
   s.Paper = 1;
   s.Landscape = false;
@@ -83,8 +89,7 @@ const TRecordCase kRecordCases[] = {
     {"EOF", [](auto& b) { biff::Eof(b); }, "0A 00 00 00"},
     {"CODEPAGE UTF-16", [](auto& b) { biff::CodePage(b); }, "42 00 02 00 B0 04"},
     // x, y, width, height in twips, scroll bars and tabs shown, first tab, 1 selected, tab ratio 600
-    {"WINDOW1", [](auto& b) { biff::Window1(b); },
-     "3D 00 12 00 00 00 00 00 00 40 00 20 38 00 00 00 00 00 01 00 58 02"},
+    {"WINDOW1", [](auto& b) { biff::Window1(b); }, "3D 00 12 00 00 00 00 00 00 40 00 20 38 00 00 00 00 00 01 00 58 02"},
     // height, bold bit, colour, weight 700, no escapement, underline, family, GB2312, 0, then 2 UTF-16 chars
     {"FONT bold CJK", [](auto& b) { biff::Font(b, BoldSong()); },
      "31 00 14 00 C8 00 01 00 FF 7F BC 02 00 00 00 00 86 00 02 01 8B 5B 53 4F"},
@@ -104,10 +109,10 @@ const TRecordCase kRecordCases[] = {
     {"STYLE Normal", [](auto& b) { biff::StyleNormal(b); }, "93 02 04 00 00 80 00 FF"},
     {"BOUNDSHEET", [](auto& b) { biff::BoundSheet(b, u"Sheet1"); },
      "85 00 0E 00 00 00 00 00 00 00 06 00 53 68 65 65 74 31"},
-    {"BOUNDSHEET CJK", [](auto& b) { biff::BoundSheet(b, u"汇总"); }, "85 00 0C 00 00 00 00 00 00 00 02 01 47 6C 3B 60"},
+    {"BOUNDSHEET CJK", [](auto& b) { biff::BoundSheet(b, u"汇总"); },
+     "85 00 0C 00 00 00 00 00 00 00 02 01 47 6C 3B 60"},
     {"SUPBOOK this workbook", [](auto& b) { biff::SupBookInternal(b, 2); }, "AE 01 04 00 02 00 01 04"},
-    {"EXTERNSHEET", [](auto& b) { biff::ExternSheet(b, 2); },
-     "17 00 0E 00 02 00 00 00 00 00 00 00 00 00 01 00 01 00"},
+    {"EXTERNSHEET", [](auto& b) { biff::ExternSheet(b, 2); }, "17 00 0E 00 02 00 00 00 00 00 00 00 00 00 01 00 01 00"},
     // built-in, local to sheet 1, name 07, formula tArea3d over rows 2..6, columns 0..255
     {"NAME Print_Titles", [](auto& b) { biff::NamePrintTitles(b, 0, 2, 6); },
      "18 00 1B 00 20 00 00 01 0B 00 00 00 01 00 00 00 00 00 00 07 3B 00 00 02 00 06 00 00 00 FF 00"},
@@ -150,15 +155,22 @@ const TRecordCase kRecordCases[] = {
      "3E 02 12 00 B6 06 00 00 00 00 40 00 00 00 00 00 00 00 00 00 00 00"},
     {"WINDOW2 other sheet", [](auto& b) { biff::Window2(b, false); },
      "3E 02 12 00 B6 00 00 00 00 00 40 00 00 00 00 00 00 00 00 00 00 00"},
-    {"MERGEDCELLS", [](auto& b) { biff::MergedCells(b, {{1, 2, 3, 4}, {5, 5, 0, 7}}); },
+    {"MERGEDCELLS",
+     [](auto& b) {
+       biff::MergedCells(b, {{1, 2, 3, 4}, {5, 5, 0, 7}});
+     },
      "E5 00 12 00 02 00 01 00 02 00 03 00 04 00 05 00 05 00 00 00 07 00"},
     // SST: 3 references, 2 strings (8-bit, then UTF-16); EXTSST: 8 a bucket, the first string at stream 100 + 12
-    {"SST and EXTSST", [](auto& b) { biff::SharedStrings(b, 100, {u"ab", u"国"}, 3); },
+    {"SST and EXTSST",
+     [](auto& b) {
+       biff::SharedStrings(b, 100, {u"ab", u"国"}, 3);
+     },
      "FC 00 12 00 03 00 00 00 02 00 00 00 02 00 00 61 62 01 00 01 FD 56 "
      "FF 00 0A 00 08 00 70 00 00 00 0C 00 00 00"},
 };
 
-TEST(BiffRecords, ByteLayouts) {
+TEST(BiffRecords, ByteLayouts)
+{
   for (const TRecordCase& c : kRecordCases) {
     biff::TBuffer b;
     c.Write(b);
@@ -166,7 +178,8 @@ TEST(BiffRecords, ByteLayouts) {
   }
 }
 
-TEST(BiffRecords, PaletteReplacesOneEntryOfTheDefault) {
+TEST(BiffRecords, PaletteReplacesOneEntryOfTheDefault)
+{
   biff::TBuffer b;
   biff::Palette(b, 22, 0xD9D9D9);
   const std::string& d = b.Data();
@@ -181,7 +194,8 @@ TEST(BiffRecords, PaletteReplacesOneEntryOfTheDefault) {
   EXPECT_EQ(entry(63), "33 33 33 00");
 }
 
-TEST(BiffRecords, BoundSheetTellsWhereItsOffsetGoes) {
+TEST(BiffRecords, BoundSheetTellsWhereItsOffsetGoes)
+{
   biff::TBuffer b;
   b.Zeros(10);
   EXPECT_EQ(biff::BoundSheet(b, u"S"), 14u);
@@ -189,7 +203,8 @@ TEST(BiffRecords, BoundSheetTellsWhereItsOffsetGoes) {
   EXPECT_EQ(Hex(b.Data().substr(10)), "85 00 09 00 04 03 02 01 00 00 01 00 53");
 }
 
-TEST(BiffRecords, StringRunsOnIntoContinueWithItsFlagsRestated) {
+TEST(BiffRecords, StringRunsOnIntoContinueWithItsFlagsRestated)
+{
   // 8-byte SST header, 3-byte string header: 8213 characters fill the first record.
   biff::TBuffer b;
   biff::SharedStrings(b, 0, {std::u16string(8215, u'a')}, 1);
@@ -199,7 +214,8 @@ TEST(BiffRecords, StringRunsOnIntoContinueWithItsFlagsRestated) {
   EXPECT_EQ(Hex(b.Data().substr(recs[1].Pos)), "3C 00 03 00 00 61 61 FF 00 0A 00 08 00 0C 00 00 00 0C 00 00 00");
 }
 
-TEST(BiffRecords, MergesSplitAt1026PerRecord) {
+TEST(BiffRecords, MergesSplitAt1026PerRecord)
+{
   using namespace biff;
   std::vector<TMergeRange> ranges;
   for (uint16_t i = 0; i < 2000; ++i) ranges.push_back({i, i, 0, 1});
@@ -213,7 +229,8 @@ TEST(BiffRecords, MergesSplitAt1026PerRecord) {
   EXPECT_EQ(U16(recs[1].Data, 2), 1026);  // first row of the second record
 }
 
-TEST(BiffRecords, SharedStringsSplitOnlyBetweenCharacters) {
+TEST(BiffRecords, SharedStringsSplitOnlyBetweenCharacters)
+{
   using namespace biff;
   std::vector<std::u16string> strings;
   strings.push_back(u"abc");

@@ -7,7 +7,8 @@
 
 namespace gridtest {
 
-inline std::string Hex(const std::string& bytes) {
+inline std::string Hex(const std::string& bytes)
+{
   static const char* digits = "0123456789ABCDEF";
   std::string out;
   for (unsigned char b : bytes) {
@@ -28,7 +29,8 @@ struct Rec {
 };
 
 // The records of a BIFF stream, up to the padding after the last one.
-inline std::vector<Rec> Records(const std::string& stream) {
+inline std::vector<Rec> Records(const std::string& stream)
+{
   std::vector<Rec> out;
   size_t pos = 0;
   while (pos + 4 <= stream.size()) {

@@ -9,7 +9,8 @@ using namespace grid;
 
 namespace {
 
-std::string ErrorOf(const std::function<void()>& call) {
+std::string ErrorOf(const std::function<void()>& call)
+{
   try {
     call();
   } catch (const EGridError& e) {
@@ -18,14 +19,16 @@ std::string ErrorOf(const std::function<void()>& call) {
   return "no error";
 }
 
-TEST(CoreWithoutPainter, FittingAndPrintingAreClearErrors) {
+TEST(CoreWithoutPainter, FittingAndPrintingAreClearErrors)
+{
   ASSERT_EQ(TGridReport::RowFitHook(), nullptr);
   ASSERT_EQ(TGridReport::PrintHook(), nullptr);
   TGridReport report;
   report.SetRowCount(3, 0);
   EXPECT_EQ(ErrorOf([&] { report.GetRowFitHeight(1); }),
             "GetRowFitHeight: no row measurer is available (the grid painter installs it)");
-  EXPECT_EQ(ErrorOf([&] { report.PrintReport(0, 0); }), "PrintReport: no printing is available (the grid painter installs it)");
+  EXPECT_EQ(ErrorOf([&] { report.PrintReport(0, 0); }),
+            "PrintReport: no printing is available (the grid painter installs it)");
   EXPECT_EQ(ErrorOf([&] { report.PrintReport(0, 0, "out.pdf"); }),
             "PrintReport: no printing is available (the grid painter installs it)");
   // The arguments are still checked first.

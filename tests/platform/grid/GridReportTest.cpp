@@ -15,15 +15,14 @@ namespace {
 
 class GridReportTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    report.LoadTemplate(TemplatePath(gridtest::kSummaryTemplate), "");
-  }
+  void SetUp() override { report.LoadTemplate(TemplatePath(gridtest::kSummaryTemplate), ""); }
   const TSheet& Sheet() const { return report.Workbook().Sheet(0); }
   TCellFormat FormatAt(int c, int r) const { return report.Workbook().Format(Sheet().Row(r).Cells[c].Format); }
   TGridReport report;
 };
 
-TEST_F(GridReportTest, AppendedRowsTakeTheTemplatesNewRowFormat) {
+TEST_F(GridReportTest, AppendedRowsTakeTheTemplatesNewRowFormat)
+{
   EXPECT_EQ(report.GetRowCount(0), 8);
   report.SetRowCount(report.GetRowCount(0) + 1, 0);
   ASSERT_EQ(report.GetRowCount(0), 9);
@@ -35,7 +34,8 @@ TEST_F(GridReportTest, AppendedRowsTakeTheTemplatesNewRowFormat) {
   EXPECT_EQ(Sheet().RowHeight(8), Sheet().DefaultRowHeight());
 }
 
-TEST_F(GridReportTest, AppendingNeverMovesExistingRows) {
+TEST_F(GridReportTest, AppendingNeverMovesExistingRows)
+{
   report.SetRowCount(9, 0);
   report.SetCellText(5, 8, 0, "行政运行");
   const TRow* before = &Sheet().Row(8);
@@ -46,7 +46,8 @@ TEST_F(GridReportTest, AppendingNeverMovesExistingRows) {
   EXPECT_EQ(report.GetRowCount(0), 50009);
 }
 
-TEST_F(GridReportTest, CoordinatesOutsideTheSheetRaise) {
+TEST_F(GridReportTest, CoordinatesOutsideTheSheetRaise)
+{
   report.SetRowCount(9, 0);
   struct Bad {
     const char* What;
@@ -76,10 +77,13 @@ TEST_F(GridReportTest, CoordinatesOutsideTheSheetRaise) {
   }
 }
 
-TEST_F(GridReportTest, UnknownCodesRaise) {
+TEST_F(GridReportTest, UnknownCodesRaise)
+{
   report.SetRowCount(9, 0);
-  for (int code : {3, 5, 6, 7, 24, 40, 48, 56, 64, -1}) EXPECT_THROW(report.SetCellAlignment(1, 8, 0, code), EGridError) << code;
-  for (int code : {0, 1, 2, 4, 8, 16, 32, 33, 34, 36, 9, 20}) EXPECT_NO_THROW(report.SetCellAlignment(1, 8, 0, code)) << code;
+  for (int code : {3, 5, 6, 7, 24, 40, 48, 56, 64, -1})
+    EXPECT_THROW(report.SetCellAlignment(1, 8, 0, code), EGridError) << code;
+  for (int code : {0, 1, 2, 4, 8, 16, 32, 33, 34, 36, 9, 20})
+    EXPECT_NO_THROW(report.SetCellAlignment(1, 8, 0, code)) << code;
   EXPECT_THROW(report.SetCellStyle(1, 8, 0, 1), EGridError);
   EXPECT_THROW(report.SetCellStyle(1, 8, 0, 3), EGridError);
   EXPECT_THROW(report.SetCellBorder(1, 8, 0, 4, 1), EGridError);
@@ -95,7 +99,8 @@ TEST_F(GridReportTest, UnknownCodesRaise) {
   EXPECT_THROW(report.SetCellNumber(1, 8, 0, std::nan("")), EGridError);
 }
 
-TEST_F(GridReportTest, CellsHoldTextOrNumberWithFormats) {
+TEST_F(GridReportTest, CellsHoldTextOrNumberWithFormats)
+{
   report.SetRowCount(9, 0);
   report.SetCellNumber(6, 8, 0, 1234.5);
   report.SetCellAlignment(6, 8, 0, 34);
@@ -114,7 +119,8 @@ TEST_F(GridReportTest, CellsHoldTextOrNumberWithFormats) {
   EXPECT_EQ(FormatAt(6, 8).Style, StyleTotal);  // a new value keeps the format
 }
 
-TEST_F(GridReportTest, SameFormatsAreSharedNotCopied) {
+TEST_F(GridReportTest, SameFormatsAreSharedNotCopied)
+{
   report.SetRowCount(2008, 0);
   size_t before = report.Workbook().Formats().size();
   for (int r = 8; r < 2008; ++r)
@@ -125,7 +131,8 @@ TEST_F(GridReportTest, SameFormatsAreSharedNotCopied) {
   EXPECT_LE(report.Workbook().Formats().size(), before + 12);
 }
 
-TEST_F(GridReportTest, MergesRejectOverlapsAndAcceptTheSameRangeAgain) {
+TEST_F(GridReportTest, MergesRejectOverlapsAndAcceptTheSameRangeAgain)
+{
   report.SetRowCount(10, 0);
   report.SetCellNumber(8, 8, 0, 5);
   report.MergeCells(7, 8, 8, 8);
@@ -150,7 +157,8 @@ TEST_F(GridReportTest, MergesRejectOverlapsAndAcceptTheSameRangeAgain) {
   EXPECT_EQ(Sheet().MergeAt(8, 8), nullptr);
 }
 
-TEST_F(GridReportTest, ShrinkingDropsMergesInTheRemovedRows) {
+TEST_F(GridReportTest, ShrinkingDropsMergesInTheRemovedRows)
+{
   report.SetRowCount(12, 0);
   report.MergeCells(1, 9, 12, 9);
   report.MergeCells(1, 10, 1, 11);
@@ -160,7 +168,8 @@ TEST_F(GridReportTest, ShrinkingDropsMergesInTheRemovedRows) {
   EXPECT_NO_THROW(report.MergeCells(1, 10, 2, 11));
 }
 
-TEST_F(GridReportTest, SheetOptionsAndPageNumbering) {
+TEST_F(GridReportTest, SheetOptionsAndPageNumbering)
+{
   EXPECT_TRUE(Sheet().RepeatHeader());  // the template asks for it
   report.SetSheetOption(7, 0, 0);
   EXPECT_FALSE(Sheet().RepeatHeader());
@@ -178,10 +187,12 @@ TEST_F(GridReportTest, SheetOptionsAndPageNumbering) {
   EXPECT_EQ(ExpandFooter("A&&B &X", 1, 1), "A&B &X");
 }
 
-TEST_F(GridReportTest, AFailedLoadKeepsTheWorkbook) {
+TEST_F(GridReportTest, AFailedLoadKeepsTheWorkbook)
+{
   report.SetRowCount(9, 0);
   report.SetCellText(5, 8, 0, "保留");
-  EXPECT_THROW(report.LoadTemplate("broken.cll", "cll-template 1\nsheet \"a\" columns 2\nrows 3\nmerge 1 1 3 1\n"), EGridError);
+  EXPECT_THROW(report.LoadTemplate("broken.cll", "cll-template 1\nsheet \"a\" columns 2\nrows 3\nmerge 1 1 3 1\n"),
+               EGridError);
   EXPECT_EQ(report.GetRowCount(0), 9);
   EXPECT_EQ(Sheet().Row(8).Cells[5].Text, "保留");
   EXPECT_THROW(report.LoadTemplate("/nonexistent/x.cll", ""), EGridError);
@@ -191,7 +202,8 @@ TEST_F(GridReportTest, AFailedLoadKeepsTheWorkbook) {
   EXPECT_EQ(report.GetRowCount(0), 8);
 }
 
-TEST_F(GridReportTest, AfterAFailedLoadNothingIsPreviewedPrintedOrExported) {
+TEST_F(GridReportTest, AfterAFailedLoadNothingIsPreviewedPrintedOrExported)
+{
   gridtest::TTempDir dir;
   const std::string missing = dir.File("no-folder/支付范围划分汇总表cll5.cll");
   EXPECT_THROW(report.LoadTemplate(missing, ""), EGridError);
@@ -232,7 +244,8 @@ TEST_F(GridReportTest, AfterAFailedLoadNothingIsPreviewedPrintedOrExported) {
   TGridReport::SetPreviewHook(saved);
 }
 
-TEST_F(GridReportTest, PreviewWithoutTheWidgetLayerIsAClearError) {
+TEST_F(GridReportTest, PreviewWithoutTheWidgetLayerIsAClearError)
+{
   TPreviewHook saved = TGridReport::PreviewHook();
   TGridReport::SetPreviewHook(nullptr);
   try {
@@ -248,7 +261,8 @@ TEST_F(GridReportTest, PreviewWithoutTheWidgetLayerIsAClearError) {
   TGridReport::SetPreviewHook(saved);
 }
 
-TEST_F(GridReportTest, ThePrinterFileMustNameAPdfFile) {
+TEST_F(GridReportTest, ThePrinterFileMustNameAPdfFile)
+{
   gridtest::TTempDir dir;
   EXPECT_THROW(report.PrintReport(0, 0, dir.File("out.ps")), EGridError);
   EXPECT_FALSE(std::filesystem::exists(dir.File("out.ps")));

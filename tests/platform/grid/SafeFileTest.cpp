@@ -25,26 +25,31 @@ using namespace grid;
 
 namespace {
 
-std::string Slurp(const std::string& path) {
+std::string Slurp(const std::string& path)
+{
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-TEST(SafeFile, EveryFailingCallLeavesTheOldTargetAndNoTemporary) {
+TEST(SafeFile, EveryFailingCallLeavesTheOldTargetAndNoTemporary)
+{
   gridtest::UseSimpleRowMeasurer();
   TGridReport report;
   gridtest::FillSummaryLike(report, 30, true);
   {
     SCOPED_TRACE("xls");
-    gridtest::ExpectEveryFailingCallKeepsTheTarget([&](const std::string& p) { WriteXls(report.Workbook(), p); }, "t.xls");
+    gridtest::ExpectEveryFailingCallKeepsTheTarget([&](const std::string& p) { WriteXls(report.Workbook(), p); },
+                                                   "t.xls");
   }
   {
     SCOPED_TRACE("xlsx");
-    gridtest::ExpectEveryFailingCallKeepsTheTarget([&](const std::string& p) { WriteXlsx(report.Workbook(), p); }, "t.xlsx");
+    gridtest::ExpectEveryFailingCallKeepsTheTarget([&](const std::string& p) { WriteXlsx(report.Workbook(), p); },
+                                                   "t.xlsx");
   }
 }
 
-TEST(SafeFile, AShortWriteIsContinued) {
+TEST(SafeFile, AShortWriteIsContinued)
+{
   gridtest::TTempDir dir;
   struct TShort {
     static ssize_t Write(int fd, const void* data, size_t size) { return ::write(fd, data, std::min<size_t>(size, 3)); }
@@ -61,7 +66,8 @@ TEST(SafeFile, AShortWriteIsContinued) {
   EXPECT_EQ(Slurp(dir.File("a.txt")), "a longer text than three bytes");
 }
 
-TEST(SafeFile, AKilledWritersTemporaryIsRemovedByTheNextWrite) {
+TEST(SafeFile, AKilledWritersTemporaryIsRemovedByTheNextWrite)
+{
   gridtest::TTempDir dir;
   const std::string target = dir.File("汇总.xls");
   std::ofstream(target) << "old";
@@ -91,7 +97,8 @@ TEST(SafeFile, AKilledWritersTemporaryIsRemovedByTheNextWrite) {
   EXPECT_NE(Slurp(target), "old");
 }
 
-TEST(SafeFile, ATargetWeMayNotWriteIsRefusedAndKept) {
+TEST(SafeFile, ATargetWeMayNotWriteIsRefusedAndKept)
+{
   gridtest::TTempDir dir;
   struct TCase {
     const char* Name;

@@ -18,7 +18,8 @@ struct BrokenCase {
   const char* Fragment;
 };
 
-TEST(TemplateReader, ErrorsNameFileLineAndWhat) {
+TEST(TemplateReader, ErrorsNameFileLineAndWhat)
+{
   const BrokenCase cases[] = {
       {"", 1, "empty template"},
       {"# only a comment\n", 1, "empty template"},
@@ -71,9 +72,11 @@ TEST(TemplateReader, ErrorsNameFileLineAndWhat) {
   }
 }
 
-TEST(TemplateReader, ReadsEveryStatement) {
+TEST(TemplateReader, ReadsEveryStatement)
+{
   const std::string text =
-      "\xEF\xBB\xBF" "cll-template 1\r\n"
+      "\xEF\xBB\xBF"
+      "cll-template 1\r\n"
       "# a comment line\r\n"
       "sheet \"表\" columns 3   # trailing comment\r\n"
       "default-row-height 20\n"
@@ -143,7 +146,8 @@ struct TemplateCase {
 
 class ReportTemplates : public ::testing::TestWithParam<TemplateCase> {};
 
-TEST_P(ReportTemplates, MeetWhatTheLayoutsNeed) {
+TEST_P(ReportTemplates, MeetWhatTheLayoutsNeed)
+{
   const TemplateCase& tc = GetParam();
   TGridReport report;
   report.LoadTemplate(gridtest::TemplatePath(tc.Name), "");
@@ -201,7 +205,8 @@ TEST_P(ReportTemplates, MeetWhatTheLayoutsNeed) {
   EXPECT_LE(width, printable);
 }
 
-TEST_P(ReportTemplates, CutShortAtAnyLineIsRefusedNamingTheFile) {
+TEST_P(ReportTemplates, CutShortAtAnyLineIsRefusedNamingTheFile)
+{
   const std::string path = gridtest::TemplatePath(GetParam().Name);
   std::ifstream in(path, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), {});
@@ -216,9 +221,10 @@ TEST_P(ReportTemplates, CutShortAtAnyLineIsRefusedNamingTheFile) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Grid, ReportTemplates,
-                         ::testing::Values(TemplateCase{gridtest::kSummaryTemplate, 12, {{1, 1}, {6, 2}, {1, 2}, {2, 3}}, 2},
-                                           TemplateCase{gridtest::kDetailTemplate, 14, {{1, 1}, {4, 2}, {4, 3}}, 4},
-                                           TemplateCase{gridtest::kStateDetailTemplate, 16, {{1, 1}, {4, 2}, {4, 3}}, 4}));
+INSTANTIATE_TEST_SUITE_P(
+    Grid, ReportTemplates,
+    ::testing::Values(TemplateCase{gridtest::kSummaryTemplate, 12, {{1, 1}, {6, 2}, {1, 2}, {2, 3}}, 2},
+                      TemplateCase{gridtest::kDetailTemplate, 14, {{1, 1}, {4, 2}, {4, 3}}, 4},
+                      TemplateCase{gridtest::kStateDetailTemplate, 16, {{1, 1}, {4, 2}, {4, 3}}, 4}));
 
 }  // namespace

@@ -16,21 +16,24 @@ using namespace gridtest;
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
+std::string ReadFile(const std::string& path)
+{
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
-std::string ReferencePath(const char* templateName) {
+std::string ReferencePath(const char* templateName)
+{
   std::string name = templateName;
   return SourceDir() + "/tests/platform/grid/reference/" + name.substr(0, name.size() - 4) + ".xls";
 }
 
 // Where two workbooks first differ, as a reader of the format would say it:
 // the record of the reference's Workbook stream that holds the offset.
-std::string FirstDifference(const std::string& want, const std::string& got) {
+std::string FirstDifference(const std::string& want, const std::string& got)
+{
   size_t at = 0;
   while (at < want.size() && at < got.size() && want[at] == got[at]) ++at;
   std::ostringstream s;
@@ -51,7 +54,8 @@ protected:
   TTempDir dir;
 };
 
-TEST_P(XlsReference, ExportMatchesTheReferenceByteForByte) {
+TEST_P(XlsReference, ExportMatchesTheReferenceByteForByte)
+{
   std::string reference = ReferencePath(GetParam());
   std::string want = ReadFile(reference);
   ASSERT_FALSE(want.empty()) << reference << " is missing: run scripts/regenerate-references";
@@ -60,11 +64,13 @@ TEST_P(XlsReference, ExportMatchesTheReferenceByteForByte) {
   std::string path = dir.File("out.xls");
   report.ExportToExcel(path);
   std::string got = ReadFile(path);
-  EXPECT_TRUE(want == got) << GetParam() << ": " << FirstDifference(want, got)
-                           << "; if the change is meant, run scripts/regenerate-references and review the .xls.txt diff";
+  EXPECT_TRUE(want == got)
+      << GetParam() << ": " << FirstDifference(want, got)
+      << "; if the change is meant, run scripts/regenerate-references and review the .xls.txt diff";
 }
 
-TEST_P(XlsReference, ReferenceReadsBackWithoutDefects) {
+TEST_P(XlsReference, ReferenceReadsBackWithoutDefects)
+{
   // DumpXls fails the test on any defect olefile or xlrd reports.
   nlohmann::json book = DumpXls(ReferencePath(GetParam()));
   ASSERT_FALSE(book.empty());

@@ -19,7 +19,8 @@ using namespace gridtest;
 namespace {
 
 // The Workbook stream of a file we wrote: its sectors are the first ones, in order.
-std::string StreamOf(const std::string& file) {
+std::string StreamOf(const std::string& file)
+{
   uint32_t dirSector = U32(file, 0x30);
   std::string dir = file.substr(512 + size_t(dirSector) * 512, 512);
   uint32_t size = U32(dir, 128 + 120);
@@ -27,7 +28,8 @@ std::string StreamOf(const std::string& file) {
   return file.substr(512, size);
 }
 
-TEST(CompoundFile, HeaderAndPadding) {
+TEST(CompoundFile, HeaderAndPadding)
+{
   std::string file = BuildCompoundFile(u"Workbook", std::string(100, 'x'));
   EXPECT_EQ(Hex(file.substr(0, 8)), "D0 CF 11 E0 A1 B1 1A E1");
   EXPECT_EQ(U16(file, 0x1A), 3);
@@ -47,7 +49,8 @@ protected:
 
 using nlohmann::json;
 
-json CellAt(const json& sheet, int r, int c) {
+json CellAt(const json& sheet, int r, int c)
+{
   for (const json& o : sheet.at("cells"))
     if (o.value("r", -1) == r && o.value("c", -1) == c) return o;
   return json::object();
@@ -55,7 +58,8 @@ json CellAt(const json& sheet, int r, int c) {
 
 bool Contains(const json& list, const json& item) { return std::find(list.begin(), list.end(), item) != list.end(); }
 
-TEST_F(XlsExport, ReadBackByXlrd) {
+TEST_F(XlsExport, ReadBackByXlrd)
+{
   TGridReport report;
   gridtest::FillSummaryLike(report, 25, true);
   report.MergeCells(7, 9, 8, 9);
@@ -98,7 +102,8 @@ TEST_F(XlsExport, ReadBackByXlrd) {
   EXPECT_TRUE(Contains(merges, json::array({note1, note1 + 1, 0, 12})));
   EXPECT_EQ(CellAt(s, note1, 0).value("value", std::string()), "1、填报时，按照项级科目汇总。");
   EXPECT_EQ(CellAt(s, note1, 5).value("type", std::string()), "blank");
-  EXPECT_EQ(CellAt(s, note1, 5).value("borders", json()), json::array({0, 1, 0, 1}));  // top and bottom from the new-row format
+  EXPECT_EQ(CellAt(s, note1, 5).value("borders", json()),
+            json::array({0, 1, 0, 1}));  // top and bottom from the new-row format
   EXPECT_EQ(CellAt(s, note2, 0).value("borders", json()), json::array({1, 1, 0, 1}));
   EXPECT_EQ(CellAt(s, note2, 11).value("borders", json()), json::array({0, 1, 1, 1}));
   // Widths and heights follow the sheet.
@@ -107,7 +112,8 @@ TEST_F(XlsExport, ReadBackByXlrd) {
   EXPECT_EQ(s.value("print_titles", json()), json::array({2, 7}));
 }
 
-TEST_F(XlsExport, RecordsStayWithinTheFormatsRules) {
+TEST_F(XlsExport, RecordsStayWithinTheFormatsRules)
+{
   TGridReport report;
   gridtest::FillSummaryLike(report, 3000, false);
   std::string path = dir.File("big.xls");
@@ -150,8 +156,8 @@ TEST_F(XlsExport, RecordsStayWithinTheFormatsRules) {
     }
     if (r.Id == 0x00A1) {
       setup = true;
-      EXPECT_EQ(U16(r.Data, 0), 9);           // A4
-      EXPECT_EQ(U16(r.Data, 10) & 0x46, 0);   // landscape, settings valid
+      EXPECT_EQ(U16(r.Data, 0), 9);          // A4
+      EXPECT_EQ(U16(r.Data, 10) & 0x46, 0);  // landscape, settings valid
     }
   }
   EXPECT_TRUE(window2);
@@ -161,7 +167,8 @@ TEST_F(XlsExport, RecordsStayWithinTheFormatsRules) {
   gridtest::DumpXls(path);  // and xlrd agrees
 }
 
-TEST_F(XlsExport, LargeFileWithDifatSectorsReadsBack) {
+TEST_F(XlsExport, LargeFileWithDifatSectorsReadsBack)
+{
   TGridReport report;
   report.LoadTemplate(gridtest::TemplatePath(gridtest::kSummaryTemplate), "");
   report.SetRowCount(60008, 0);
@@ -184,7 +191,8 @@ TEST_F(XlsExport, LargeFileWithDifatSectorsReadsBack) {
   EXPECT_EQ(out, "60007 科目60007 60019.0\n");
 }
 
-TEST_F(XlsExport, PastTheLimitsFailsAndWritesNothing) {
+TEST_F(XlsExport, PastTheLimitsFailsAndWritesNothing)
+{
   std::string path = dir.File("rows.xls");
   {
     std::ofstream(path) << "keep";
@@ -212,7 +220,8 @@ TEST_F(XlsExport, PastTheLimitsFailsAndWritesNothing) {
   EXPECT_EQ(entries, (std::vector<std::string>{"max.xls", "rows.xls"}));
 }
 
-TEST_F(XlsExport, UnwritableFolderLeavesNoFile) {
+TEST_F(XlsExport, UnwritableFolderLeavesNoFile)
+{
   std::string notADir = dir.File("plain");
   std::ofstream(notADir) << "x";
   TGridReport report;
@@ -222,7 +231,8 @@ TEST_F(XlsExport, UnwritableFolderLeavesNoFile) {
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"plain"});
 }
 
-TEST_F(XlsExport, FullDiskLeavesNoFile) {
+TEST_F(XlsExport, FullDiskLeavesNoFile)
+{
   TGridReport report;
   gridtest::FillSummaryLike(report, 4000, true);
   // A child process with a 4 KB file-size limit stands in for a full disk

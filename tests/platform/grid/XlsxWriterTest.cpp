@@ -8,7 +8,8 @@ namespace {
 
 using nlohmann::json;
 
-json CellAt(const json& sheet, int r, int c) {
+json CellAt(const json& sheet, int r, int c)
+{
   for (const json& o : sheet.at("cells"))
     if (o.value("r", -1) == r && o.value("c", -1) == c) return o;
   return json::object();
@@ -16,7 +17,8 @@ json CellAt(const json& sheet, int r, int c) {
 
 bool Contains(const json& list, const json& item) { return std::find(list.begin(), list.end(), item) != list.end(); }
 
-TEST(XlsxExport, ReadBackByOpenpyxl) {
+TEST(XlsxExport, ReadBackByOpenpyxl)
+{
   gridtest::UseSimpleRowMeasurer();
   gridtest::TTempDir dir;
   TGridReport report;
@@ -51,11 +53,12 @@ TEST(XlsxExport, ReadBackByOpenpyxl) {
   EXPECT_EQ(s.value("paper", -1), 9);
   EXPECT_TRUE(s.value("fit_to_page", false));
   EXPECT_TRUE(s.value("fit_width", json()).is_null() || s.value("fit_width", -1) == 1);  // 1 is the default
-  EXPECT_NEAR(s.at("widths").value("E", 0.0), (170 - 5) / 7.0, 0.8);  // the writer adds its padding
-  EXPECT_DOUBLE_EQ(s.at("heights").value("1", 0.0), 30);  // 40 px
+  EXPECT_NEAR(s.at("widths").value("E", 0.0), (170 - 5) / 7.0, 0.8);                     // the writer adds its padding
+  EXPECT_DOUBLE_EQ(s.at("heights").value("1", 0.0), 30);                                 // 40 px
 }
 
-TEST(XlsxExport, UnwritablePathLeavesNoFile) {
+TEST(XlsxExport, UnwritablePathLeavesNoFile)
+{
   gridtest::TTempDir dir;
   TGridReport report;
   EXPECT_THROW(report.ExportToExcel(dir.File("missing/x.xlsx")), EGridError);

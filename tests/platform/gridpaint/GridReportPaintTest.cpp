@@ -12,7 +12,8 @@ namespace {
 
 class GridReportTest : public ::testing::Test {
 protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     gridtest::EnsureGui();
     report.LoadTemplate(TemplatePath(gridtest::kSummaryTemplate), "");
   }
@@ -20,7 +21,8 @@ protected:
   TGridReport report;
 };
 
-TEST_F(GridReportTest, FitHeightFollowsTextFontAndWidth) {
+TEST_F(GridReportTest, FitHeightFollowsTextFontAndWidth)
+{
   report.SetRowCount(10, 0);
   const int base = Sheet().DefaultRowHeight();
   EXPECT_EQ(report.GetRowFitHeight(8), base);  // empty row
@@ -48,7 +50,8 @@ TEST_F(GridReportTest, FitHeightFollowsTextFontAndWidth) {
   EXPECT_EQ(Sheet().RowHeight(8), report.GetRowFitHeight(8));
 }
 
-TEST_F(GridReportTest, PrintingWithoutAPrinterIsAClearError) {
+TEST_F(GridReportTest, PrintingWithoutAPrinterIsAClearError)
+{
   if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "this machine has a default printer";
   try {
     report.PrintReport(0, 0);

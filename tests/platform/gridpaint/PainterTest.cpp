@@ -23,19 +23,22 @@ using namespace grid;
 namespace {
 
 // A small sheet: 4 columns, rows 1..n of 20 px, header rows 2-3.
-std::unique_ptr<TWorkbook> SmallSheet(int lastRow) {
+std::unique_ptr<TWorkbook> SmallSheet(int lastRow)
+{
   std::string text = "cll-template 1\nsheet \"s\" columns 4\ndefault-row-height 20\nrows " + std::to_string(lastRow) +
                      "\nwidths 50 50 50 50\nheader-rows 2 3 repeat\nend\n";
   return ReadTemplate(text, "small.cll");
 }
 
-std::vector<std::pair<int, int>> Ranges(const TPagination& p) {
+std::vector<std::pair<int, int>> Ranges(const TPagination& p)
+{
   std::vector<std::pair<int, int>> out;
   for (const TPrintPage& page : p.Pages) out.emplace_back(page.First, page.Last);
   return out;
 }
 
-TEST(Paginate, RepeatsHeaderRowsAndFillsPages) {
+TEST(Paginate, RepeatsHeaderRowsAndFillsPages)
+{
   auto book = SmallSheet(30);
   TSheet& s = book->Sheet(0);
   // 200 px pages: 10 rows on the first, then the two header rows and 8 rows.
@@ -51,7 +54,8 @@ TEST(Paginate, RepeatsHeaderRowsAndFillsPages) {
   EXPECT_EQ(Ranges(Paginate(s, 1000, 200)), (std::vector<std::pair<int, int>>{{1, 10}, {11, 20}}));
 }
 
-TEST(Paginate, KeepsMergesAndKeptRowsTogether) {
+TEST(Paginate, KeepsMergesAndKeptRowsTogether)
+{
   auto book = SmallSheet(30);
   TSheet& s = book->Sheet(0);
   s.Merge(1, 9, 1, 12);  // spans the first break (after row 10)
@@ -70,20 +74,23 @@ TEST(Paginate, KeepsMergesAndKeptRowsTogether) {
   for (size_t i = 1; i < tall.Pages.size(); ++i) EXPECT_EQ(tall.Pages[i].First, tall.Pages[i - 1].Last + 1);
 }
 
-TEST(Paginate, HeadingsNeverEndAPage) {
+TEST(Paginate, HeadingsNeverEndAPage)
+{
   auto book = SmallSheet(30);
   TSheet& s = book->Sheet(0);
   TPagination p = Paginate(s, 1000, 70);  // 3 rows a page: rows 1-4 must stay together
   EXPECT_GE(p.Pages[0].Last, 3);
 }
 
-TEST(Paginate, WideSheetsShrinkToThePageWidth) {
+TEST(Paginate, WideSheetsShrinkToThePageWidth)
+{
   auto book = SmallSheet(5);
   TPagination p = Paginate(book->Sheet(0), 100, 200);
   EXPECT_DOUBLE_EQ(p.Scale, 0.5);
 }
 
-TEST(BorderRuns, SidesThatTouchBecomeOneLine) {
+TEST(BorderRuns, SidesThatTouchBecomeOneLine)
+{
   using L = TBorderLine;
   const struct {
     const char* what;
@@ -109,7 +116,8 @@ TEST(BorderRuns, SidesThatTouchBecomeOneLine) {
 // A text drawn from its kept layout lands on the very pixels drawText gives
 // it, in every alignment; the first time, and for a text that does not fit,
 // the cache leaves the drawing to drawText.
-TEST(TextLayouts, DrawLikeDrawText) {
+TEST(TextLayouts, DrawLikeDrawText)
+{
   gridtest::EnsureGui();
   const QRectF box(10.5, 7.25, 150, 24);
   auto draw = [&](const std::function<void(QPainter&)>& paint) {
@@ -141,7 +149,8 @@ TEST(TextLayouts, DrawLikeDrawText) {
   }
 }
 
-TEST(Painter, ChineseTextUsesARealCjkFont) {
+TEST(Painter, ChineseTextUsesARealCjkFont)
+{
   gridtest::EnsureGui();
   QFont font = SheetFont(TFontSpec{"宋体", 10, false, false}, false);
   QTextLayout layout(QStringLiteral("国库集中支付改革范围划分汇总建议表 1,234.50"), font);
@@ -151,13 +160,16 @@ TEST(Painter, ChineseTextUsesARealCjkFont) {
   QList<QGlyphRun> runs = layout.glyphRuns();
   ASSERT_FALSE(runs.isEmpty());
   for (const QGlyphRun& run : runs) {
-    EXPECT_TRUE(run.rawFont().familyName().contains("WenQuanYi") || run.rawFont().familyName() == QStringLiteral("宋体"))
+    EXPECT_TRUE(run.rawFont().familyName().contains("WenQuanYi") ||
+                run.rawFont().familyName() == QStringLiteral("宋体"))
         << run.rawFont().familyName().toStdString();
-    for (quint32 g : run.glyphIndexes()) EXPECT_NE(g, 0u) << "missing glyph in " << run.rawFont().familyName().toStdString();
+    for (quint32 g : run.glyphIndexes())
+      EXPECT_NE(g, 0u) << "missing glyph in " << run.rawFont().familyName().toStdString();
   }
 }
 
-TEST(Painter, PdfPagesCarryTextHeadersAndPageNumbers) {
+TEST(Painter, PdfPagesCarryTextHeadersAndPageNumbers)
+{
   gridtest::EnsureGui();
   gridtest::TTempDir dir;
   TGridReport report;
@@ -185,7 +197,9 @@ TEST(Painter, PdfPagesCarryTextHeadersAndPageNumbers) {
   EXPECT_NE(pages.back().find("1、填报时，按照项级科目汇总。"), std::string::npos);
   EXPECT_NE(pages.back().find("2、公共财政预算"), std::string::npos);
   // The page picture has ink: lines and glyphs, not an empty page.
-  ASSERT_EQ(gridtest::Run("pdftoppm -png -r 40 -f 1 -l 1 " + gridtest::Quote(path) + " " + gridtest::Quote(dir.File("p"))), 0);
+  ASSERT_EQ(
+      gridtest::Run("pdftoppm -png -r 40 -f 1 -l 1 " + gridtest::Quote(path) + " " + gridtest::Quote(dir.File("p"))),
+      0);
   QImage page(QString::fromStdString(dir.File("p-1.png")));
   if (page.isNull()) page = QImage(QString::fromStdString(dir.File("p-01.png")));
   ASSERT_FALSE(page.isNull());
@@ -199,7 +213,8 @@ TEST(Painter, PdfPagesCarryTextHeadersAndPageNumbers) {
 // Amounts too wide for their column, as numbers and as formatted texts,
 // beside ones that fit and a long code that is no amount, on one row of the
 // summary template printed to PDF.
-TEST(Painter, AmountsWiderThanTheirColumnShowHashes) {
+TEST(Painter, AmountsWiderThanTheirColumnShowHashes)
+{
   gridtest::EnsureGui();
   gridtest::TTempDir dir;
   TGridReport report;
@@ -214,7 +229,7 @@ TEST(Painter, AmountsWiderThanTheirColumnShowHashes) {
     double value;
     bool hashes;
   } cases[] = {
-      {6, true, -1e300, true}, {7, false, -1e300, true}, {8, true, 1e300, true},
+      {6, true, -1e300, true}, {7, false, -1e300, true},    {8, true, 1e300, true},
       {9, true, -12.5, false}, {10, false, -1234.5, false},
   };
   for (const auto& c : cases) {
@@ -255,7 +270,8 @@ TEST(Painter, AmountsWiderThanTheirColumnShowHashes) {
   EXPECT_EQ(found, 2);
 }
 
-TEST(Painter, PngShowsTheSheet) {
+TEST(Painter, PngShowsTheSheet)
+{
   gridtest::EnsureGui();
   gridtest::TTempDir dir;
   TGridReport report;

@@ -9,17 +9,20 @@ using namespace grid;
 
 namespace {
 
-TEST(SafeFile, EveryFailingCallOfThePdfAndPngWritersLeavesTheOldTarget) {
+TEST(SafeFile, EveryFailingCallOfThePdfAndPngWritersLeavesTheOldTarget)
+{
   gridtest::EnsureGui();
   TGridReport report;
   gridtest::FillSummaryLike(report, 30, true);
   {
     SCOPED_TRACE("pdf");
-    gridtest::ExpectEveryFailingCallKeepsTheTarget([&](const std::string& p) { RenderPdf(report.Workbook().Sheet(0), p); }, "t.pdf");
+    gridtest::ExpectEveryFailingCallKeepsTheTarget(
+        [&](const std::string& p) { RenderPdf(report.Workbook().Sheet(0), p); }, "t.pdf");
   }
   {
     SCOPED_TRACE("png");
-    gridtest::ExpectEveryFailingCallKeepsTheTarget([&](const std::string& p) { RenderPng(report.Workbook().Sheet(0), p); }, "t.png");
+    gridtest::ExpectEveryFailingCallKeepsTheTarget(
+        [&](const std::string& p) { RenderPng(report.Workbook().Sheet(0), p); }, "t.png");
   }
 }
 

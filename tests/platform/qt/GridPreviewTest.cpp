@@ -12,7 +12,8 @@ using namespace grid;
 
 namespace {
 
-TEST(GridPreview, OpensAModalPreviewOfAllPages) {
+TEST(GridPreview, OpensAModalPreviewOfAllPages)
+{
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   int argc = 1;
   char name[] = "grid_preview_tests";

@@ -330,7 +330,8 @@ TEST_F(QtFormsTest, StoredGeometryThatDoesNotFitIsMovedAndShrunkIntoTheAreaOrScr
   };
   const Case cases[] = {
       {"fits", {30, 20, 400, 300}, {30, 20, 400, 300}},
-      {"partly outside", {space.width() - 100, space.height() - 50, 400, 300},
+      {"partly outside",
+       {space.width() - 100, space.height() - 50, 400, 300},
        {space.width() - 400, space.height() - 300, 400, 300}},
       {"larger than the area", {-20, 10, space.width() + 300, space.height() + 200}, space},
   };
@@ -340,7 +341,8 @@ TEST_F(QtFormsTest, StoredGeometryThatDoesNotFitIsMovedAndShrunkIntoTheAreaOrScr
     a->SetBounds(c.stored.x(), c.stored.y(), c.stored.width(), c.stored.height());
     a->Show();
     EXPECT_EQ(Sub(a)->geometry(), c.expected);
-    EXPECT_EQ(a->BoundsRect(), (TRect{c.expected.left(), c.expected.top(), c.expected.right() + 1, c.expected.bottom() + 1}));
+    EXPECT_EQ(a->BoundsRect(),
+              (TRect{c.expected.left(), c.expected.top(), c.expected.right() + 1, c.expected.bottom() + 1}));
     TObject::Free(a);
   }
 

@@ -55,7 +55,8 @@ protected:
     button->SetParent(form);
     button->SetBounds(10, 150, 80, 25);
     Application->OnMessage = [this](TMsg& m, bool& handled) {
-      if (m.Message == WM_KEYUP || m.Message == WM_MOUSEMOVE || m.Message == WM_LBUTTONDOWN || m.Message == WM_LBUTTONUP)
+      if (m.Message == WM_KEYUP || m.Message == WM_MOUSEMOVE || m.Message == WM_LBUTTONDOWN ||
+          m.Message == WM_LBUTTONUP)
         seen.push_back({m.Control, m.Message, m.WParam, LoWordX(m.LParam), HiWordY(m.LParam)});
       handled = swallowDown && m.Message == WM_LBUTTONDOWN;
     };
@@ -169,7 +170,8 @@ TEST(QtFontsTest, ChineseCaptionIsDrawnWithRealGlyphs)
   ASSERT_FALSE(runs.isEmpty());
   int glyphs = 0;
   for (const QGlyphRun& run : runs) {
-    EXPECT_EQ(run.rawFont().familyName().toLower().toStdString(), QString::fromStdString(QtCjkFamily()).toLower().toStdString());
+    EXPECT_EQ(run.rawFont().familyName().toLower().toStdString(),
+              QString::fromStdString(QtCjkFamily()).toLower().toStdString());
     for (quint32 g : run.glyphIndexes()) {
       EXPECT_NE(g, 0u) << "a .notdef glyph";
       ++glyphs;
@@ -214,7 +216,8 @@ TEST(QtDialogsTest, SaveDialogHonoursFilterDefaultExtensionAndFileName)
     static_cast<QDialog*>(fd)->accept();
   });
   ASSERT_TRUE(dlg.Execute());
-  EXPECT_EQ(filters, (QStringList{QString::fromUtf8("Excel 文件 (*.xls)"), QString::fromUtf8("全部文件 (*.xls *.xlsx)")}));
+  EXPECT_EQ(filters,
+            (QStringList{QString::fromUtf8("Excel 文件 (*.xls)"), QString::fromUtf8("全部文件 (*.xls *.xlsx)")}));
   EXPECT_EQ(suffix, "xls");
   EXPECT_TRUE(confirms);
   // The stored name is offered, with the default extension.
@@ -262,7 +265,8 @@ TEST(QtDialogsTest, SaveDialogSpeaksChineseShowsEachFilterOnceAndRenamesForTheCh
     static_cast<QDialog*>(fd)->accept();
   });
   ASSERT_TRUE(dlg.Execute());
-  EXPECT_EQ(before.filters, (QStringList{QString::fromUtf8("文件类型 (*.xls)"), QString::fromUtf8("文件类型 (*.xlsx)")}));
+  EXPECT_EQ(before.filters,
+            (QStringList{QString::fromUtf8("文件类型 (*.xls)"), QString::fromUtf8("文件类型 (*.xlsx)")}));
   // Qt's own texts come in the application's language.
   EXPECT_EQ(before.labels, (QStringList{QString::fromUtf8("查找范围："), QString::fromUtf8("文件名称(&N)："),
                                         QString::fromUtf8("文件类型：")}));
@@ -316,7 +320,8 @@ TEST(QtDialogsTest, SaveDialogAsksBeforeReplacingAnExistingFile)
     AnswerReplaceQuestion(c.answer, question);
     EXPECT_EQ(dlg.Execute(), c.chosen) << question.toStdString();
     EXPECT_TRUE(question.contains(QString::fromUtf8("汇总表.xls"))) << question.toStdString();
-    EXPECT_TRUE(question.endsWith(c.answer == QMessageBox::Yes ? QString::fromUtf8("|是(&Y)") : QString::fromUtf8("|否(&N)")))
+    EXPECT_TRUE(
+        question.endsWith(c.answer == QMessageBox::Yes ? QString::fromUtf8("|是(&Y)") : QString::fromUtf8("|否(&N)")))
         << question.toStdString();
   }
 }
@@ -396,7 +401,6 @@ TEST(QtDialogsTest, UnhandledExceptionIsShownInAMessageBox)
   EXPECT_EQ(text, QString::fromUtf8("类NoSuchWindow没有进行注册或不存在！"));
 }
 
-
 // ---- tree hit test, modifier keys and hints --------------------------------------
 
 TImageData Solid(const TCustomImageList& list, uint32_t argb)
@@ -438,7 +442,10 @@ protected:
     TObject::Free(form);
     Drain();
   }
-  QRect RectOf(int row) const { return widget->visualItemRect(row == 0 ? widget->topLevelItem(0) : widget->topLevelItem(0)->child(0)); }
+  QRect RectOf(int row) const
+  {
+    return widget->visualItemRect(row == 0 ? widget->topLevelItem(0) : widget->topLevelItem(0)->child(0));
+  }
   TForm* form = nullptr;
   TImageList* states = nullptr;
   TImageList* images = nullptr;

@@ -14,7 +14,8 @@ struct Case {
   const char* Expected;
 };
 
-TEST(FormatFloat, PicturesAndRounding) {
+TEST(FormatFloat, PicturesAndRounding)
+{
   const Case cases[] = {
       // the amounts pattern of the tables
       {"#,###0.00", 1234.5, "1,234.50"},
@@ -54,12 +55,14 @@ TEST(FormatFloat, PicturesAndRounding) {
   for (const Case& c : cases) EXPECT_EQ(FormatFloat(c.Picture, c.Value), c.Expected) << c.Picture << " " << c.Value;
 }
 
-TEST(FormatFloat, NotFiniteValues) {
+TEST(FormatFloat, NotFiniteValues)
+{
   EXPECT_EQ(FormatFloat("#,###0.00", std::numeric_limits<double>::quiet_NaN()), "NAN");
   EXPECT_EQ(FormatFloat("#,###0.00", -INFINITY), "-INF");
 }
 
-TEST(FormatFloat, BadPicturesRaise) {
+TEST(FormatFloat, BadPicturesRaise)
+{
   for (const char* p : {"0.0.0", "abc", "0.0,0", "0x0"}) EXPECT_THROW(FormatFloat(p, 1), EConvertError) << p;
 }
 

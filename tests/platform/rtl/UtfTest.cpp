@@ -29,9 +29,11 @@ TEST(Utf, WideAndUtf8RoundTrip)
 TEST(Utf, MalformedInputBecomesReplacementCharacters)
 {
   const std::string replacement = "\xEF\xBF\xBD";
-  EXPECT_EQ(Utf8ToWide("a\xFF" "b"), u"a\uFFFDb");
+  EXPECT_EQ(Utf8ToWide("a\xFF"
+                       "b"),
+            u"a\uFFFDb");
   EXPECT_EQ(Utf8ToWide("\xC0\xAF"), u"\uFFFD\uFFFD");  // overlong
-  EXPECT_FALSE(ValidUtf8("\xED\xA0\x80"));            // a surrogate written as UTF-8
+  EXPECT_FALSE(ValidUtf8("\xED\xA0\x80"));             // a surrogate written as UTF-8
   EXPECT_EQ(WideToUtf8(std::u16string(1, char16_t(0xD800))), replacement);
   EXPECT_EQ(WideToUtf8(u"x" + std::u16string(1, char16_t(0xDC00)) + u"y"), "x" + replacement + "y");
 }

@@ -63,7 +63,7 @@ private:
 bool OpenSchemaDatabase(TSchemaEngine engine, const TTempDir& dir, const std::string& name, TADOConnection& conn,
                         std::unique_ptr<TPgSchema>& schema);
 
-#define SKIP_WITHOUT_PG(var)                                                                       \
-  auto var##_opt = PgConnInfo();                                                                   \
+#define SKIP_WITHOUT_PG(var)                                                                         \
+  auto var##_opt = PgConnInfo();                                                                     \
   if (!var##_opt) GTEST_SKIP() << "TALVENOR_TEST_PG is not set: no PostgreSQL server for this test"; \
   const std::string var = *var##_opt

@@ -24,14 +24,16 @@ const char* const kStateDetailTemplate = "支付范围划分明细表_国有资�
 
 namespace {
 // Columns of text a line holds: CJK characters are about twice as wide as ASCII.
-int TextWidthPx(const std::string& text) {
+int TextWidthPx(const std::string& text)
+{
   int px = 0;
   for (unsigned char b : text)
     if ((b & 0xC0) != 0x80) px += b >= 0xE0 ? 12 : 7;
   return px;
 }
 
-int SimpleRowFit(const grid::TSheet& sheet, int row) {
+int SimpleRowFit(const grid::TSheet& sheet, int row)
+{
   const int line = sheet.DefaultRowHeight();
   int lines = 1;
   const auto& cells = sheet.Row(row).Cells;
@@ -51,37 +53,43 @@ int SimpleRowFit(const grid::TSheet& sheet, int row) {
 
 void UseSimpleRowMeasurer() { grid::TGridReport::SetRowFitHook(&SimpleRowFit); }
 
-std::string SourceDir() {
+std::string SourceDir()
+{
   const char* dir = std::getenv("TALVENOR_SOURCE_DIR");
   return dir ? dir : TALVENOR_SOURCE_DIR_DEFAULT;
 }
 
 std::string TemplatePath(const char* name) { return SourceDir() + "/templates/" + name; }
 
-TTempDir::TTempDir() {
+TTempDir::TTempDir()
+{
   std::string pattern = (std::filesystem::temp_directory_path() / "gridtest.XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   FPath = pattern;
 }
 
-TTempDir::~TTempDir() {
+TTempDir::~TTempDir()
+{
   std::error_code ec;
   std::filesystem::remove_all(FPath, ec);
 }
 
-std::vector<std::string> TTempDir::Entries() const {
+std::vector<std::string> TTempDir::Entries() const
+{
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(FPath)) names.push_back(e.path().filename().string());
   return names;
 }
 
-std::string Quote(const std::string& s) {
+std::string Quote(const std::string& s)
+{
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
 }
 
-int Run(const std::string& command, std::string* out) {
+int Run(const std::string& command, std::string* out)
+{
   FILE* p = popen(command.c_str(), "r");
   if (!p) return -1;
   std::string text;
@@ -93,7 +101,8 @@ int Run(const std::string& command, std::string* out) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string DumpText(const char* script, const std::string& path) {
+std::string DumpText(const char* script, const std::string& path)
+{
   std::string out;
   // Debian's own interpreter: it has python3-xlrd, python3-olefile and python3-openpyxl.
   int rc = Run("/usr/bin/python3 " + Quote(SourceDir() + "/tests/platform/grid/" + script) + " " + Quote(path), &out);
@@ -102,14 +111,16 @@ std::string DumpText(const char* script, const std::string& path) {
 }
 
 namespace {
-nlohmann::json Dump(const char* script, const std::string& path) {
+nlohmann::json Dump(const char* script, const std::string& path)
+{
   const std::string out = DumpText(script, path);
   nlohmann::json doc = nlohmann::json::parse(out, nullptr, false);
   EXPECT_TRUE(doc.is_object()) << out.substr(0, 500);
   return doc.is_object() ? doc : nlohmann::json::object();
 }
 
-std::string Slurp(const std::string& path) {
+std::string Slurp(const std::string& path)
+{
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
@@ -119,7 +130,8 @@ std::string Slurp(const std::string& path) {
 struct TCountdown {
   static inline int Left = 0;
   static inline std::string Failed;
-  static bool Fire(const char* what) {
+  static bool Fire(const char* what)
+  {
     if (Left <= 0 || --Left > 0) return false;
     Failed = what;
     errno = ENOSPC;
@@ -129,7 +141,8 @@ struct TCountdown {
   static int Open(const char* path, int flags) { return Fire("open") ? -1 : ::open(path, flags | O_CLOEXEC); }
   static ssize_t Write(int fd, const void* data, size_t size) { return Fire("write") ? -1 : ::write(fd, data, size); }
   static int Sync(int fd) { return Fire("sync") ? -1 : ::fsync(fd); }
-  static int Close(int fd) {
+  static int Close(int fd)
+  {
     ::close(fd);  // the descriptor is gone either way, as on Linux
     return Fire("close") ? -1 : 0;
   }
@@ -141,7 +154,8 @@ struct TCountdown {
 nlohmann::json DumpXls(const std::string& path) { return Dump("xls_dump.py", path); }
 nlohmann::json DumpXlsx(const std::string& path) { return Dump("xlsx_dump.py", path); }
 
-void ExpectEveryFailingCallKeepsTheTarget(const std::function<void(const std::string&)>& write, const char* file) {
+void ExpectEveryFailingCallKeepsTheTarget(const std::function<void(const std::string&)>& write, const char* file)
+{
   TTempDir dir;
   const std::string target = dir.File(file);
   std::ofstream(target) << "old";
@@ -174,7 +188,8 @@ void ExpectEveryFailingCallKeepsTheTarget(const std::function<void(const std::st
     EXPECT_NE(std::find(failed.begin(), failed.end(), call), failed.end()) << call;
 }
 
-void FillSummaryLike(grid::TGridReport& report, int rows, bool numbers) {
+void FillSummaryLike(grid::TGridReport& report, int rows, bool numbers)
+{
   report.LoadTemplate(TemplatePath(kSummaryTemplate), "");
   report.SetCellText(1, 1, 0, "某部门2013年国库集中支付改革范围划分汇总建议表");
   report.SetCellText(6, 2, 0, "（按‘二上’预算数核定）");
@@ -204,7 +219,8 @@ void FillSummaryLike(grid::TGridReport& report, int rows, bool numbers) {
     report.SetRowHeight(1, report.GetRowFitHeight(r), r, 0);
   }
   const char* notes[2] = {"1、填报时，按照项级科目汇总。",
-                          "2、公共财政预算、政府性基金、财政专户管理资金分基本支出和项目支出填写；国有资本经营预算分资本性支出、费用性支出和其他支出填写。"};
+                          "2、公共财政预算、政府性基金、财政专户管理资金分基本支出和项目支出填写；国有资本经营预算分资"
+                          "本性支出、费用性支出和其他支出填写。"};
   for (int k = 0; k < 2; ++k) {
     report.SetRowCount(report.GetRowCount(0) + 1, 0);
     int r = report.GetRowCount(0) - 1;

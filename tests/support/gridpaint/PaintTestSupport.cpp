@@ -8,7 +8,8 @@
 
 namespace gridtest {
 
-void EnsureGui() {
+void EnsureGui()
+{
   // Never destroyed: Qt's application must not die among static destructors.
   static QGuiApplication* app = nullptr;
   if (app) return;
@@ -20,7 +21,8 @@ void EnsureGui() {
   GridPaintInitialization();
 }
 
-QJsonObject QtDumpXls(const std::string& path) {
+QJsonObject QtDumpXls(const std::string& path)
+{
   const std::string out = DumpText("xls_dump.py", path);
   QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(out));
   EXPECT_TRUE(doc.isObject()) << out.substr(0, 500);
@@ -31,6 +33,7 @@ QJsonObject QtDumpXls(const std::string& path) {
 
 // Fontconfig keeps a little memory for the process's lifetime that the leak
 // checker reports once Qt has looked up fonts; it is not ours to free.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
   return "leak:libfontconfig.so\n";
 }

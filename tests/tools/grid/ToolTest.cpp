@@ -9,26 +9,34 @@ namespace {
 
 std::string Tool() { return gridtest::Quote(GRID_TOOL); }
 
-TEST(GridTool, ChecksTemplates) {
+TEST(GridTool, ChecksTemplates)
+{
   std::string out;
-  ASSERT_EQ(gridtest::Run(Tool() + " check " + gridtest::Quote(gridtest::TemplatePath(gridtest::kDetailTemplate)) + " 2>&1", &out), 0);
+  ASSERT_EQ(
+      gridtest::Run(Tool() + " check " + gridtest::Quote(gridtest::TemplatePath(gridtest::kDetailTemplate)) + " 2>&1",
+                    &out),
+      0);
   EXPECT_NE(out.find("14 columns, last row 7 (row count 8)"), std::string::npos) << out;
   EXPECT_NE(out.find("header rows: 3-7, repeated on every page"), std::string::npos) << out;
   EXPECT_NE(out.find("merges: 22"), std::string::npos) << out;
 }
 
-TEST(GridTool, ReportsBrokenTemplatesWithFileAndLine) {
+TEST(GridTool, ReportsBrokenTemplatesWithFileAndLine)
+{
   gridtest::TTempDir dir;
   std::string path = dir.File("bad.cll");
   std::ofstream(path) << "cll-template 1\nsheet \"a\" columns 2\nrows 3\ncell 3 1 x\n";
   std::string out;
   EXPECT_EQ(gridtest::Run(Tool() + " check " + gridtest::Quote(path) + " 2>&1", &out), 1);
   EXPECT_NE(out.find(path + ":4: column 3 is out of range"), std::string::npos) << out;
-  EXPECT_EQ(gridtest::Run(Tool() + " convert " + gridtest::Quote(path) + " " + gridtest::Quote(dir.File("o.pdf")) + " 2>&1"), 1);
+  EXPECT_EQ(
+      gridtest::Run(Tool() + " convert " + gridtest::Quote(path) + " " + gridtest::Quote(dir.File("o.pdf")) + " 2>&1"),
+      1);
   EXPECT_FALSE(std::filesystem::exists(dir.File("o.pdf")));
 }
 
-TEST(GridTool, BadArgumentsGiveUsage) {
+TEST(GridTool, BadArgumentsGiveUsage)
+{
   std::string out;
   for (const char* args : {"", " check", " convert a.cll", " convert a.cll out.doc", " print a.cll", " check a b"}) {
     EXPECT_EQ(gridtest::Run(Tool() + args + " 2>&1", &out), 2) << args;
@@ -36,7 +44,8 @@ TEST(GridTool, BadArgumentsGiveUsage) {
   }
 }
 
-TEST(GridTool, ConvertsToEveryOutput) {
+TEST(GridTool, ConvertsToEveryOutput)
+{
   gridtest::TTempDir dir;
   std::string in = gridtest::Quote(gridtest::TemplatePath(gridtest::kStateDetailTemplate));
   for (const char* ext : {"pdf", "png", "xls", "xlsx"}) {
