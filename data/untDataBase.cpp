@@ -4,8 +4,8 @@
 
 #include "platform/classes/ClassInfo.h"
 #include "platform/rtl/SyncObjs.h"
-#include "plugin/PubVariableState.h"
 #include "platform/rtl/Utf.h"
+#include "plugin/PubVariableState.h"
 
 constinit const TClassInfo TAdoConn::ClassInfo_ = ComponentClass<TAdoConn>("TAdoConn");
 constinit const TClassInfo TARQuery::ClassInfo_ = ComponentClass<TARQuery>("TARQuery");

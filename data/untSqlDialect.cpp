@@ -1,7 +1,8 @@
 #include "data/untSqlDialect.h"
-#include "platform/rtl/Utf.h"
 
 #include <initializer_list>
+
+#include "platform/rtl/Utf.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <ini.h>
 
+#include "platform/ado/AdoConnection.h"
 #include "platform/ado/ConnectionString.h"
 #include "platform/forms/Printers.h"
 
@@ -13,18 +14,6 @@ struct TReadState {
   std::string error;
 };
 
-// Providers that the connection layer and the SQL dialects know, as parts of
-// the provider's name (so versioned names such as "SQLOLEDB.1" count).
-bool KnownProvider(const std::string& provider)
-{
-  static const char* const known[] = {"SQLITE",     "POSTGRES",  "MSDASQL", "ODBC",     "SQLOLEDB", "MSSQL",
-                                      "SQL SERVER", "JET.OLEDB", "ACCESS",  "ORAOLEDB", "MSDAORA",  "ORACLE"};
-  const std::string upper = UpperCase(provider);
-  for (const char* k : known)
-    if (upper.find(k) != std::string::npos) return true;
-  return false;
-}
-
 // An empty text when CONNECTIONSTRING names a provider we know, or none.
 std::string ProviderError(const std::string& connectionString)
 {
@@ -34,7 +23,7 @@ std::string ProviderError(const std::string& connectionString)
   } catch (const EConnectionStringError&) {
     return std::string();  // reported with its position when the connection opens
   }
-  if (provider.empty() || KnownProvider(provider)) return std::string();
+  if (provider.empty() || IsKnownProvider(provider)) return std::string();
   return "unknown provider '" + provider +
          "' (known: SQLite, PostgreSQL, SQLOLEDB, Microsoft.Jet.OLEDB.4.0, OraOLEDB.Oracle, MSDAORA, MSDASQL)";
 }

@@ -237,11 +237,7 @@ std::string ComposeSumSQL(const TSumInputs& in, TSqlKind kind)
          ") t where summ>0 order by orderid,bid ";
 }
 
-void BuildSumSQL(const TReportState& state, std::string& sql)
-{
-  sql.clear();
-  sql = ComposeSumSQL(SumInputs(state));
-}
+void BuildSumSQL(const TReportState& state, std::string& sql) { sql = ComposeSumSQL(SumInputs(state)); }
 
 int MaxLeafClass(const std::string& prefix)
 {

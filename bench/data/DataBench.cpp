@@ -12,8 +12,8 @@
 #include <stdexcept>
 
 #include "bench/data/ReportStatements.h"
-#include "plugin/PubVariableState.h"
 #include "platform/rtl/Utf.h"
+#include "plugin/PubVariableState.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 #include "host/context/HostContext.h"
-#include "platform/rtl/Utf.h"
 
 #include <filesystem>
+
+#include "platform/rtl/Utf.h"
 
 THostDepartment::THostDepartment(std::vector<Variant> row)
 {

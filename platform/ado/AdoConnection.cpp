@@ -365,6 +365,16 @@ void TADOConnection::SetProvider(const std::string& value)
   SetConnectionString(out.ToString());
 }
 
+bool IsKnownProvider(const std::string& provider)
+{
+  static const char* const known[] = {"SQLITE",     "POSTGRES",  "MSDASQL", "ODBC",     "SQLOLEDB", "MSSQL",
+                                      "SQL SERVER", "JET.OLEDB", "ACCESS",  "ORAOLEDB", "MSDAORA",  "ORACLE"};
+  const std::string upper = UpperCase(provider);
+  for (const char* k : known)
+    if (upper.find(k) != std::string::npos) return true;
+  return false;
+}
+
 TAdoEngine TADOConnection::Engine() const
 {
   std::string p = UpperCase(Provider());

@@ -37,6 +37,11 @@ private:
 
 enum class TAdoEngine { SQLite, PostgreSQL, ODBC };
 
+// True when PROVIDER (any part of its name, so versioned names such as
+// "SQLOLEDB.1" count) is one this layer serves: SQLite, PostgreSQL, or one of
+// the providers whose connections go through ODBC.
+bool IsKnownProvider(const std::string& provider);
+
 struct TAdoConnectionState;  // engine side, per-thread connections
 
 class TADOConnection : public TComponent {

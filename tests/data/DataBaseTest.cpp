@@ -4,9 +4,9 @@
 
 #include "data/untDataBase.h"
 #include "platform/classes/ClassInfo.h"
+#include "platform/rtl/Utf.h"
 #include "plugin/PubVariableState.h"
 #include "tests/support/db/DbTestSupport.h"
-#include "platform/rtl/Utf.h"
 
 namespace {
 

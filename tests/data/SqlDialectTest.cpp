@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "data/untSqlDialect.h"
-#include "tests/support/db/DbTestSupport.h"
 #include "platform/rtl/Utf.h"
+#include "tests/support/db/DbTestSupport.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "data/untDataBase.h"
 #include "host/context/HostContext.h"
+#include "platform/rtl/Utf.h"
 #include "plugin/PubVariableState.h"
 #include "report/untReportSql.h"
-#include "platform/rtl/Utf.h"
 
 namespace {
 
