@@ -102,6 +102,11 @@ std::string CondExpr(TSqlKind kind, const std::string& expression, const std::ve
   return "IIF(" + expression + "=" + values.at(0) + "," + values.at(1) + "," + values.back() + ")";
 }
 
+std::string ColumnCondExpr(TSqlKind kind, const std::string& expression, const std::vector<std::string>& values)
+{
+  return kind == TSqlKind::SQLite ? CaseForm(expression, values, "") : CondExpr(kind, expression, values);
+}
+
 std::string NullDefExpr(TSqlKind kind, const std::string& expression, const std::string& defaultValue)
 {
   switch (kind) {

@@ -28,10 +28,21 @@ TFieldItem* DeptField(int index)
 std::string Q(std::string_view text) { return QuotedSqlText(text); }
 std::string Year() { return std::to_string(Context().BudgetYear); }
 
-// The sum of BudgMoney over the rows where E=V holds, 0 without rows.
+// The sum of BudgMoney over the rows where E=V holds, 0 without rows. E
+// begins with the column ipid.
 std::string Term(TSqlKind kind, const std::string& e, const std::string& v)
 {
-  return NullDefExpr(kind, "sum(" + CondExpr(kind, e, {v, "BudgMoney", "0"}) + ")", "0");
+  return NullDefExpr(kind, "sum(" + ColumnCondExpr(kind, e, {v, "BudgMoney", "0"}) + ")", "0");
+}
+
+// A grouped select's keys: ALL, codes and names. SQLite groups by the codes
+// alone and takes the names as the group's bare columns: a name is its
+// code's own (a key lookup in the view), so the groups, their rows and the
+// order they are summed in are the same, and each name is looked up once a
+// group instead of once a line (half the time of a grouped pass).
+std::string GroupKeys(TSqlKind kind, const char* all, const char* codes)
+{
+  return kind == TSqlKind::SQLite ? codes : all;
 }
 
 std::string CodeColumns(TSqlKind kind)
@@ -147,6 +158,7 @@ std::string ComposeSumSQL(const TSumInputs& in) { return ComposeSumSQL(in, SqlKi
 std::string ComposeSumSQL(const TSumInputs& in, TSqlKind kind)
 {
   const std::string F = SumFilter(" and ", in, " and pid<>'' ");
+  const std::string G = "      group by " + GroupKeys(kind, "mid,mname,bid,bname", "mid,bid");
 
   std::string b0 =
       "select 0 as orderid,'' as mid,'' as mname,'' as bid,'' as bname,'' as lei,'' as kuan,'' as xiang,"
@@ -177,7 +189,7 @@ std::string ComposeSumSQL(const TSumInputs& in, TSqlKind kind)
         "0 as gyqtzj,0 as gyqtsq " + "      from vwbudgetadj " + "      where 1=1 " + F + " and mid='11' ";
   b1 += "      union all ";
   b1 += "      select mid,'公共财政预算',bid,bname,sum(BudgMoney) as summ," + L1() + "0 as gyqtzj,0 as gyqtsq " +
-        "      from vwbudgetadj " + "      where 1=1 " + F + " and mid='11' " + "      group by mid,mname,bid,bname";
+        "      from vwbudgetadj " + "      where 1=1 " + F + " and mid='11' " + G;
   b1 += ") b ";
 
   auto L2 = [kind] {
@@ -196,7 +208,7 @@ std::string ComposeSumSQL(const TSumInputs& in, TSqlKind kind)
         "      from vwbudgetadj" + "      where 1=1 " + F + " and mid='12' ";
   b2 += "      union all ";
   b2 += "      select mid,'政府性'" + ConcatOp(kind) + "mname,bid,bname,sum(BudgMoney) as summ," + L2() +
-        "      from vwbudgetadj" + "      where 1=1 " + F + " and mid='12' " + "      group by mid,mname,bid,bname ";
+        "      from vwbudgetadj" + "      where 1=1 " + F + " and mid='12' " + G + " ";
   b2 += ") b ";
 
   std::string b3 = "select 3 as orderid,b.mid,b.mname,b.bid,b.bname," + CodeColumns(kind) +
@@ -209,7 +221,7 @@ std::string ComposeSumSQL(const TSumInputs& in, TSqlKind kind)
   b3 += "      union all ";
   b3 += "      select mid,mname,bid,bname,sum(BudgMoney) as summ," +
         Terms(kind, "ipid", {{"'11' and pid='31' ", " as jbsb,"}, {"'12' and pid='31' ", " as xmsb "}}) +
-        "      from vwbudgetadj" + "      where 1=1 " + F + " and mid='21' " + "      group by mid,mname,bid,bname ";
+        "      from vwbudgetadj" + "      where 1=1 " + F + " and mid='21' " + G + " ";
   b3 += ") b ";
 
   auto L4 = [kind] {
@@ -230,7 +242,7 @@ std::string ComposeSumSQL(const TSumInputs& in, TSqlKind kind)
         "      from vwbudgetadj" + "      where 1=1 " + F + " and mid='31' ";
   b4 += "      union all ";
   b4 += "      select mid,mname,bid,bname,sum(BudgMoney) as summ," + L4() + "      from vwbudgetadj" +
-        "      where 1=1 " + F + " and mid='31' " + "      group by mid,mname,bid,bname ";
+        "      where 1=1 " + F + " and mid='31' " + G + " ";
   b4 += ") b ";
 
   return "select * from (" + b0 + " union all " + b1 + " union all " + b2 + " union all " + b3 + " union all " + b4 +
@@ -316,7 +328,7 @@ std::string ComposeDetailSQL(const TDetailInputs& in, TSqlKind kind)
             "      from vwbudgetadj" + "      where 1=1 " + F + cond;
     text += "      union all ";
     text += "      select " + unitExpr + " as eid, ename,bid,bname,iid,iname,sum(BudgMoney) as summ," + nine(false, 0) +
-            "      from vwbudgetadj" + "      where 1=1 " + F + cond + "      group by eid,ename,bid,bname,iid,iname";
+            "      from vwbudgetadj" + "      where 1=1 " + F + cond + "      group by " + GroupKeys(kind, "eid,ename,bid,bname,iid,iname", "eid,bid,iid");
     text += ") b ";
     text += " union all ";
   }
