@@ -328,7 +328,8 @@ std::string ComposeDetailSQL(const TDetailInputs& in, TSqlKind kind)
             "      from vwbudgetadj" + "      where 1=1 " + F + cond;
     text += "      union all ";
     text += "      select " + unitExpr + " as eid, ename,bid,bname,iid,iname,sum(BudgMoney) as summ," + nine(false, 0) +
-            "      from vwbudgetadj" + "      where 1=1 " + F + cond + "      group by " + GroupKeys(kind, "eid,ename,bid,bname,iid,iname", "eid,bid,iid");
+            "      from vwbudgetadj" + "      where 1=1 " + F + cond + "      group by " +
+            GroupKeys(kind, "eid,ename,bid,bname,iid,iname", "eid,bid,iid");
     text += ") b ";
     text += " union all ";
   }

@@ -1,6 +1,6 @@
-// The statements for the original database kinds, as exact texts. The
-// expected texts are written out from the fixed pieces, with each kind's
-// forms spelled out here.
+// The statements for every database kind, as exact texts. The expected texts
+// are written out from the fixed pieces, with each kind's forms spelled out
+// here.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,26 +14,40 @@
 
 namespace {
 
+const char* const kAllSum = "mid,mname,bid,bname";
+const char* const kAllDetail = "eid,ename,bid,bname,iid,iname";
+
+std::string kCaseForm(const std::string& e, const std::string& v, const std::string& r, const std::string& o)
+{
+  return " CASE   WHEN " + e + "=" + v + " THEN " + r + "  ELSE " + o + "  END  ";
+}
+std::string kCoalesce(const std::string& x) { return "COALESCE(" + x + ",'0')"; }
+
 struct TKindForms {
   const char* provider;
   // CondExpr with one pair and the other-cases value.
   std::function<std::string(const std::string&, const std::string&, const std::string&, const std::string&)> cond;
   std::function<std::string(const std::string&)> nullZero;
   const char* substr;
+  const char* len;
+  const char* concat;
+  const char* textAfter;  // makes the unit expression's length a text
+  const char* sumGroup;
+  const char* detailGroup;
 };
 
 const TKindForms kKinds[] = {
     {"Microsoft.Jet.OLEDB.4.0",
      [](auto& e, auto& v, auto& r, auto& o) { return " IIF(" + e + "=" + v + "," + r + "," + o + ")"; },
-     [](auto& x) { return "IIF(ISNULL(" + x + "),'0'," + x + ")"; }, "MID"},
-    {"SQLOLEDB.1",
-     [](auto& e, auto& v, auto& r, auto& o) {
-       return " CASE   WHEN " + e + "=" + v + " THEN " + r + "  ELSE " + o + "  END  ";
-     },
-     [](auto& x) { return "ISNULL(" + x + ",'0')"; }, "SUBSTRING"},
+     [](auto& x) { return "IIF(ISNULL(" + x + "),'0'," + x + ")"; }, "MID", "len", "+", "", kAllSum, kAllDetail},
+    {"SQLOLEDB.1", kCaseForm, [](auto& x) { return "ISNULL(" + x + ",'0')"; }, "SUBSTRING", "len", "+", "", kAllSum,
+     kAllDetail},
     {"OraOLEDB.Oracle.1",
      [](auto& e, auto& v, auto& r, auto& o) { return "DECODE(" + e + "," + v + "," + r + "," + o + ")"; },
-     [](auto& x) { return "NVL(" + x + ",'0')"; }, "SUBSTR"},
+     [](auto& x) { return "NVL(" + x + ",'0')"; }, "SUBSTR", "len", "+", "", kAllSum, kAllDetail},
+    // SQLite groups by the codes alone and takes the names as bare columns.
+    {"SQLite", kCaseForm, kCoalesce, "SUBSTR", "length", "||", "||''", "mid,bid", "eid,bid,iid"},
+    {"PostgreSQL", kCaseForm, kCoalesce, "SUBSTRING", "length", "||", "", kAllSum, kAllDetail},
 };
 
 // A host context on a connection that is never opened.
@@ -57,6 +71,13 @@ protected:
   std::string T(const std::string& e, const std::string& v) const
   {
     return K->nullZero("sum(" + K->cond(e, v, "BudgMoney", "0") + ")");
+  }
+  // COND with the kind's length function.
+  std::string Len(std::string cond) const
+  {
+    for (size_t at = cond.find("len("); at != std::string::npos; at = cond.find("len(", at + 1))
+      cond.replace(at, 3, K->len);
+    return cond;
   }
   std::string Codes() const
   {
@@ -97,8 +118,8 @@ TEST_P(ReportText, SummaryStatementIsTheFixedText)
       "      select '' as mid,'公共财政预算合计' as mname,'' as bid,'' as bname,sum(BudgMoney) as summ," +
       L1 + "0 as gyqtzj,0 as gyqtsq       from vwbudgetadj       where 1=1 " + F + " and mid='11' " +
       "      union all " + "      select mid,'公共财政预算',bid,bname,sum(BudgMoney) as summ," + L1 +
-      "0 as gyqtzj,0 as gyqtsq       from vwbudgetadj       where 1=1 " + F + " and mid='11' " +
-      "      group by mid,mname,bid,bname) b ";
+      "0 as gyqtzj,0 as gyqtsq       from vwbudgetadj       where 1=1 " + F + " and mid='11' " + "      group by " +
+      K->sumGroup + ") b ";
   const std::string L2 = T("ipid", "'11' and pid='10' ") + " as jbzj," + T("ipid", "'11' and pid='20' ") + " as jbsq," +
                          T("ipid", "'12' and pid='10' ") + " as xmzj," + T("ipid", "'12' and pid='20' ") + " as xmsq ";
   const std::string b2 =
@@ -108,8 +129,8 @@ TEST_P(ReportText, SummaryStatementIsTheFixedText)
       "from ("
       "      select '' as mid,'政府性基金合计' as mname,'' as bid,'' as bname,sum(BudgMoney) as summ," +
       L2 + "      from vwbudgetadj      where 1=1 " + F + " and mid='12' " + "      union all " +
-      "      select mid,'政府性'+mname,bid,bname,sum(BudgMoney) as summ," + L2 +
-      "      from vwbudgetadj      where 1=1 " + F + " and mid='12' " + "      group by mid,mname,bid,bname " + ") b ";
+      "      select mid,'政府性'" + K->concat + "mname,bid,bname,sum(BudgMoney) as summ," + L2 +
+      "      from vwbudgetadj      where 1=1 " + F + " and mid='12' " + "      group by " + K->sumGroup + " ) b ";
   const std::string b3 =
       "select 3 as orderid,b.mid,b.mname,b.bid,b.bname," + Codes() +
       "b.summ/10000 as summ,b.jbsb/10000 as jbsb,b.xmsb/10000 as xmsb,"
@@ -118,8 +139,8 @@ TEST_P(ReportText, SummaryStatementIsTheFixedText)
       "             sum(BudgMoney) as summ,0 as jbsb,0 as xmsb       from vwbudgetadj      where 1=1 " +
       F + " and mid='21' " + "      union all " + "      select mid,mname,bid,bname,sum(BudgMoney) as summ," +
       T("ipid", "'11' and pid='31' ") + " as jbsb," + T("ipid", "'12' and pid='31' ") +
-      " as xmsb       from vwbudgetadj      where 1=1 " + F + " and mid='21' " + "      group by mid,mname,bid,bname " +
-      ") b ";
+      " as xmsb       from vwbudgetadj      where 1=1 " + F + " and mid='21' " + "      group by " + K->sumGroup +
+      " ) b ";
   const std::string L4 = T("ipid", "'17' and pid='10' ") + " as jbzj," + T("ipid", "'17' and pid='20' ") + " as jbsq," +
                          T("ipid", "'18' and pid='10' ") + " as xmzj," + T("ipid", "'18' and pid='20' ") +
                          " as xmsq, " + T("ipid", "'19' and pid='10' ") + " as gyqtzj," +
@@ -132,7 +153,7 @@ TEST_P(ReportText, SummaryStatementIsTheFixedText)
       "      select '' as mid,'国有资本经营预算合计' as mname,'' as bid,'' as bname,sum(BudgMoney) as summ," +
       L4 + "      from vwbudgetadj      where 1=1 " + F + " and mid='31' " + "      union all " +
       "      select mid,mname,bid,bname,sum(BudgMoney) as summ," + L4 + "      from vwbudgetadj      where 1=1 " + F +
-      " and mid='31' " + "      group by mid,mname,bid,bname " + ") b ";
+      " and mid='31' " + "      group by " + K->sumGroup + " ) b ";
   const std::string expected = "select * from (" + b0 + " union all " + b1 + " union all " + b2 + " union all " + b3 +
                                " union all " + b4 + ") t where summ>0 order by orderid,bid ";
   std::string sql = "left over";
@@ -153,7 +174,8 @@ TEST_P(ReportText, DetailStatementIsTheFixedText)
     for (int i = from; i < 9; ++i) s += T("ipid", nineValues[i]) + before + nineNames[i];
     return s;
   };
-  const std::string unit = K->cond("len(eid)", "'3'", "eid+'001'", "eid");
+  const std::string unit =
+      K->cond(std::string(K->len) + "(eid)" + K->textAfter, "'3'", std::string("eid") + K->concat + "'001'", "eid");
   auto block = [&](int level, const std::string& caption, const std::string& F, const std::string& cond) {
     const std::string i = std::to_string(level);
     return "select " + i + " as orderid,b.eid,b.ename,b.bid,b.bname,b.iid,b.iname," + Codes() +
@@ -164,9 +186,10 @@ TEST_P(ReportText, DetailStatementIsTheFixedText)
            caption +
            "' as ename,'' as bid,'' as bname,"
            "        '' as iid,'' as iname,sum(BudgMoney) as summ,0 as jbsb,0 as xmsb," +
-           nine(" as ", 2) + "      from vwbudgetadj      where 1=1 " + F + cond + "      union all       select " +
-           unit + " as eid, ename,bid,bname,iid,iname,sum(BudgMoney) as summ," + nine(" as ", 0) +
-           "      from vwbudgetadj      where 1=1 " + F + cond + "      group by eid,ename,bid,bname,iid,iname) b ";
+           nine(" as ", 2) + "      from vwbudgetadj      where 1=1 " + F + Len(cond) +
+           "      union all       select " + unit + " as eid, ename,bid,bname,iid,iname,sum(BudgMoney) as summ," +
+           nine(" as ", 0) + "      from vwbudgetadj      where 1=1 " + F + Len(cond) + "      group by " +
+           K->detailGroup + ") b ";
   };
   struct Case {
     TDetailInputs in;
@@ -207,9 +230,13 @@ TEST_P(ReportText, DetailStatementIsTheFixedText)
   EXPECT_FALSE(DefConnection()->Connected());
 }
 
-INSTANTIATE_TEST_SUITE_P(OriginalKinds, ReportText, testing::Values(0, 1, 2), [](const testing::TestParamInfo<int>& i) {
-  return std::string(i.param == 0 ? "Access" : i.param == 1 ? "SqlServer" : "Oracle");
-});
+std::string KindName(const testing::TestParamInfo<int>& i)
+{
+  const char* const names[] = {"Access", "SqlServer", "Oracle", "SQLite", "PostgreSQL"};
+  return names[i.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ReportText, testing::Values(0, 1, 2, 3, 4), KindName);
 
 // A statement composed for a kind is, byte for byte, the one the connection's
 // provider gives: for the original kinds the texts above, for the others
@@ -238,7 +265,7 @@ TEST(ReportTextKinds, ComposedForAKindIsTheProvidersText)
   // The platform kinds' own forms, and a text of its own for every kind.
   EXPECT_NE(texts[3].find("'政府性'||mname"), std::string::npos);
   EXPECT_NE(texts[4].find("'政府性'||mname"), std::string::npos);
-  EXPECT_NE(texts[3].find("ipid||''='11' and pid='31' "), std::string::npos);
+  EXPECT_NE(texts[3].find("group by mid,bid"), std::string::npos);
   EXPECT_NE(texts[5].find("COALESCE(sum(IIF(ipid='11' and pid='31' ,BudgMoney,0)),'0')"), std::string::npos);
   for (size_t i = 0; i < texts.size(); ++i)
     for (size_t j = i + 1; j < texts.size(); ++j) EXPECT_NE(texts[i], texts[j]) << i << " " << j;
