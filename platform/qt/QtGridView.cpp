@@ -44,12 +44,14 @@ public:
 
   void Detach() { FGrid = nullptr; }
 
-  // Content changed: repaint now, and fit the scroll ranges once the caller
-  // has finished (a fill makes thousands of changes in a row).
+  // Content changed: repaint, and fit the scroll ranges once the caller has
+  // finished. A fill makes thousands of changes in a row; the first asks for
+  // the repaint, the relayout asks again (each request maps the widget to its
+  // window, a tenth of a detail fill when made per change).
   void ContentChanged()
   {
-    viewport()->update();
     if (FRelayoutPosted) return;
+    viewport()->update();
     FRelayoutPosted = true;
     QMetaObject::invokeMethod(
         this,
