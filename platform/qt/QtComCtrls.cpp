@@ -1,5 +1,6 @@
 // Cool bars, tool bars with their buttons, progress bars and tree views.
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QHeaderView>
 #include <QIcon>
@@ -8,6 +9,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -174,6 +176,12 @@ private:
 
 // ---- progress bar -----------------------------------------------------------------
 
+// A fill steps the bar once a row, and the bar repaints itself at once on a
+// visible change (about a millisecond each). Between its ends it is redrawn
+// at most every kProgressFrameMs, the way an eye sees it; a step held back is
+// shown by a timer once the event loop runs again.
+constexpr int kProgressFrameMs = 40;
+
 class TProgressHandle final : public THandle {
 public:
   explicit TProgressHandle(TProgressBar* bar) : THandle(bar), FBar(bar)
@@ -181,24 +189,43 @@ public:
     auto* w = new QProgressBar(ParentClient());
     w->setTextVisible(false);
     Init(w);
+    FHeld.setSingleShot(true);
+    QObject::connect(&FHeld, &QTimer::timeout, w, [this] { Show(); });
     Apply(TChange::Range);
   }
 
 protected:
   void Apply(TChange what) override
   {
-    auto* w = qobject_cast<QProgressBar*>(FWidget.data());
-    if (!w) return;
+    if (what == TChange::Position) {
+      const int pos = FBar->Position();
+      const bool end = pos <= FBar->Min() || pos >= FBar->Max();
+      if (!end && FShown.isValid() && FShown.elapsed() < kProgressFrameMs) {
+        if (!FHeld.isActive()) FHeld.start(kProgressFrameMs);
+        return;
+      }
+    }
     if (what == TChange::Range || what == TChange::Position) {
-      w->setRange(FBar->Min(), std::max(FBar->Min(), FBar->Max()));
-      w->setValue(FBar->Position());
+      Show();
       return;
     }
     THandle::Apply(what);
   }
 
 private:
+  void Show()
+  {
+    FHeld.stop();
+    auto* w = qobject_cast<QProgressBar*>(FWidget.data());
+    if (!w) return;
+    w->setRange(FBar->Min(), std::max(FBar->Min(), FBar->Max()));
+    w->setValue(FBar->Position());
+    FShown.start();
+  }
+
   TProgressBar* FBar;
+  QElapsedTimer FShown;
+  QTimer FHeld;
 };
 
 // ---- tree view --------------------------------------------------------------------

@@ -181,11 +181,16 @@ TEST_F(QtControlsTest, CheckBoxAndProgressBar)
 
   auto* pw = qobject_cast<QProgressBar*>(QtNativeWidget(progress));
   ASSERT_NE(pw, nullptr);
-  progress->SetPosition(150);
   EXPECT_EQ(pw->maximum(), 200);
-  EXPECT_EQ(pw->value(), 150);
+  // Steps come at most a frame apart on the screen: the last one shows by
+  // the next frame, an end at once.
+  progress->SetPosition(10);
+  progress->SetPosition(150);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pw->value() == 150; }, 1000));
   progress->SetPosition(500);
   EXPECT_EQ(pw->value(), 200);
+  progress->SetPosition(0);
+  EXPECT_EQ(pw->value(), 0);
 }
 
 TEST_F(QtControlsTest, ToolBarInCoolBarShowsCaptionedButtonsInOrder)
