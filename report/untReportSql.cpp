@@ -28,11 +28,11 @@ TFieldItem* DeptField(int index)
 std::string Q(std::string_view text) { return QuotedSqlText(text); }
 std::string Year() { return std::to_string(Context().BudgetYear); }
 
-// The sum of BudgMoney over the rows where E=V holds, 0 without rows. E
+// The sum of MONEY over the rows where E=V holds, 0 without rows. E
 // begins with the column ipid.
-std::string Term(TSqlKind kind, const std::string& e, const std::string& v)
+std::string Term(TSqlKind kind, const std::string& e, const std::string& v, const std::string& money = "BudgMoney")
 {
-  return NullDefExpr(kind, "sum(" + ColumnCondExpr(kind, e, {v, "BudgMoney", "0"}) + ")", "0");
+  return NullDefExpr(kind, "sum(" + ColumnCondExpr(kind, e, {v, money, "0"}) + ")", "0");
 }
 
 // A grouped select's keys: ALL, codes and names. SQLite groups by the codes
@@ -56,10 +56,11 @@ struct TTermPiece {
   const char* piece;
 };
 
-std::string Terms(TSqlKind kind, const std::string& e, std::initializer_list<TTermPiece> list)
+// The terms of LIST, summing the column MONEY.
+std::string Terms(TSqlKind kind, const std::string& money, const std::string& e, std::initializer_list<TTermPiece> list)
 {
   std::string s;
-  for (const TTermPiece& t : list) s += Term(kind, e, t.value) + t.piece;
+  for (const TTermPiece& t : list) s += Term(kind, e, t.value, money) + t.piece;
   return s;
 }
 
@@ -159,20 +160,38 @@ std::string ComposeSumSQL(const TSumInputs& in, TSqlKind kind)
 {
   const std::string F = SumFilter(" and ", in, " and pid<>'' ");
   const std::string G = "      group by " + GroupKeys(kind, "mid,mname,bid,bname", "mid,bid");
+  // PostgreSQL reads the filtered lines once, summed by fund nature, subject
+  // and the codes the terms test, and every branch sums those few hundred
+  // sums: its amounts are exact decimals, so the totals are the same numbers,
+  // in less than half the time. A name is its code's own (a key lookup in the
+  // view), so min() gives it.
+  const bool once = kind == TSqlKind::PostgreSQL;
+  const std::string M = once ? "m" : "BudgMoney";
+  const std::string with =
+      once ? "with g as (select mid,min(mname) as mname,bid,min(bname) as bname,ipid,pid,sum(BudgMoney) as m "
+             "from vwbudgetadj where 1=1 " +
+                 F + " group by mid,bid,ipid,pid) "
+           : std::string();
+  // A branch's lines: FROM and WHERE with the filter and COND, or the grouped lines.
+  auto From = [&](const char* from, const char* where, const char* cond) {
+    return once ? std::string(" from g where 1=1 ") + cond : from + std::string(where) + F + cond;
+  };
 
   std::string b0 =
       "select 0 as orderid,'' as mid,'' as mname,'' as bid,'' as bname,'' as lei,'' as kuan,'' as xiang,"
-      "sum(BudgMoney)/10000 as summ,0 as jbsb,0 as xmsb,";
-  b0 += Terms(kind, "(ipid",
+      "sum(" +
+      M + ")/10000 as summ,0 as jbsb,0 as xmsb,";
+  b0 += Terms(kind, M, "(ipid",
               {{"'11' or ipid='17') and pid='10' ", "/10000 as jbzj,"},
                {"'11' or ipid='17') and pid='20' ", "/10000 as jbsq,"},
                {"'12' or ipid='18') and pid='10' ", "/10000 as xmzj,"},
                {"'12' or ipid='18') and pid='20' ", "/10000 as xmsq, "}});
-  b0 += Terms(kind, "ipid", {{"'19' and pid='10' ", "/10000 as gyqtzj,"}, {"'19' and pid='20' ", "/10000 as gyqtsq "}});
-  b0 += std::string(" from vwbudgetAdj ") + " where 1=1 " + F;
+  b0 += Terms(kind, M, "ipid",
+              {{"'19' and pid='10' ", "/10000 as gyqtzj,"}, {"'19' and pid='20' ", "/10000 as gyqtsq "}});
+  b0 += From(" from vwbudgetAdj ", " where 1=1 ", "");
 
-  auto L1 = [kind] {
-    return Terms(kind, "ipid",
+  auto L1 = [kind, &M] {
+    return Terms(kind, M, "ipid",
                  {{"'11' and pid='31' ", " as jbsb,"},
                   {"'12' and pid='31' ", " as xmsb,"},
                   {"'11' and pid='10' ", " as jbzj,"},
@@ -185,15 +204,15 @@ std::string ComposeSumSQL(const TSumInputs& in, TSqlKind kind)
                    "b.jbzj/10000 as jbzj,b.jbsq/10000 as jbsq,b.xmzj/10000 as xmzj,b.xmsq/10000 as xmsq, "
                    "0 as gyqtzj,0 as gyqtsq "
                    "from (";
-  b1 += "      select '' as mid,'公共财政预算合计' as mname,'' as bid,'' as bname,sum(BudgMoney) as summ," + L1() +
-        "0 as gyqtzj,0 as gyqtsq " + "      from vwbudgetadj " + "      where 1=1 " + F + " and mid='11' ";
+  b1 += "      select '' as mid,'公共财政预算合计' as mname,'' as bid,'' as bname,sum(" + M + ") as summ," + L1() +
+        "0 as gyqtzj,0 as gyqtsq " + From("      from vwbudgetadj ", "      where 1=1 ", " and mid='11' ");
   b1 += "      union all ";
-  b1 += "      select mid,'公共财政预算',bid,bname,sum(BudgMoney) as summ," + L1() + "0 as gyqtzj,0 as gyqtsq " +
-        "      from vwbudgetadj " + "      where 1=1 " + F + " and mid='11' " + G;
+  b1 += "      select mid,'公共财政预算',bid,bname,sum(" + M + ") as summ," + L1() + "0 as gyqtzj,0 as gyqtsq " +
+        From("      from vwbudgetadj ", "      where 1=1 ", " and mid='11' ") + G;
   b1 += ") b ";
 
-  auto L2 = [kind] {
-    return Terms(kind, "ipid",
+  auto L2 = [kind, &M] {
+    return Terms(kind, M, "ipid",
                  {{"'11' and pid='10' ", " as jbzj,"},
                   {"'11' and pid='20' ", " as jbsq,"},
                   {"'12' and pid='10' ", " as xmzj,"},
@@ -204,11 +223,11 @@ std::string ComposeSumSQL(const TSumInputs& in, TSqlKind kind)
                    "b.jbzj/10000 as jbzj,b.jbsq/10000 as jbsq,b.xmzj/10000 as xmzj,b.xmsq/10000 as xmsq, "
                    "0 as gyqtzj,0 as gyqtsq  "
                    "from (";
-  b2 += "      select '' as mid,'政府性基金合计' as mname,'' as bid,'' as bname,sum(BudgMoney) as summ," + L2() +
-        "      from vwbudgetadj" + "      where 1=1 " + F + " and mid='12' ";
+  b2 += "      select '' as mid,'政府性基金合计' as mname,'' as bid,'' as bname,sum(" + M + ") as summ," + L2() +
+        From("      from vwbudgetadj", "      where 1=1 ", " and mid='12' ");
   b2 += "      union all ";
-  b2 += "      select mid,'政府性'" + ConcatOp(kind) + "mname,bid,bname,sum(BudgMoney) as summ," + L2() +
-        "      from vwbudgetadj" + "      where 1=1 " + F + " and mid='12' " + G + " ";
+  b2 += "      select mid,'政府性'" + ConcatOp(kind) + "mname,bid,bname,sum(" + M + ") as summ," + L2() +
+        From("      from vwbudgetadj", "      where 1=1 ", " and mid='12' ") + G + " ";
   b2 += ") b ";
 
   std::string b3 = "select 3 as orderid,b.mid,b.mname,b.bid,b.bname," + CodeColumns(kind) +
@@ -216,16 +235,16 @@ std::string ComposeSumSQL(const TSumInputs& in, TSqlKind kind)
                    "0 as jbzj,0 as jbsq,0 as xmzj,0 as xmsq,0 as gyqtzj,0 as gyqtsq "
                    "from (";
   b3 += std::string("      select '' as mid,'财政专户管理资金合计' as mname,'' as bid,'' as bname,") +
-        "             sum(BudgMoney) as summ,0 as jbsb,0 as xmsb " + "      from vwbudgetadj" + "      where 1=1 " + F +
-        " and mid='21' ";
+        "             sum(" + M + ") as summ,0 as jbsb,0 as xmsb " +
+        From("      from vwbudgetadj", "      where 1=1 ", " and mid='21' ");
   b3 += "      union all ";
-  b3 += "      select mid,mname,bid,bname,sum(BudgMoney) as summ," +
-        Terms(kind, "ipid", {{"'11' and pid='31' ", " as jbsb,"}, {"'12' and pid='31' ", " as xmsb "}}) +
-        "      from vwbudgetadj" + "      where 1=1 " + F + " and mid='21' " + G + " ";
+  b3 += "      select mid,mname,bid,bname,sum(" + M + ") as summ," +
+        Terms(kind, M, "ipid", {{"'11' and pid='31' ", " as jbsb,"}, {"'12' and pid='31' ", " as xmsb "}}) +
+        From("      from vwbudgetadj", "      where 1=1 ", " and mid='21' ") + G + " ";
   b3 += ") b ";
 
-  auto L4 = [kind] {
-    return Terms(kind, "ipid",
+  auto L4 = [kind, &M] {
+    return Terms(kind, M, "ipid",
                  {{"'17' and pid='10' ", " as jbzj,"},
                   {"'17' and pid='20' ", " as jbsq,"},
                   {"'18' and pid='10' ", " as xmzj,"},
@@ -238,15 +257,15 @@ std::string ComposeSumSQL(const TSumInputs& in, TSqlKind kind)
                    "b.jbzj/10000 as jbzj,b.jbsq/10000 as jbsq,b.xmzj/10000 as xmzj,b.xmsq/10000 as xmsq, "
                    "b.gyqtzj/10000 as gyqtzj,b.gyqtsq/10000 as gyqtsq "
                    "from (";
-  b4 += "      select '' as mid,'国有资本经营预算合计' as mname,'' as bid,'' as bname,sum(BudgMoney) as summ," + L4() +
-        "      from vwbudgetadj" + "      where 1=1 " + F + " and mid='31' ";
+  b4 += "      select '' as mid,'国有资本经营预算合计' as mname,'' as bid,'' as bname,sum(" + M + ") as summ," + L4() +
+        From("      from vwbudgetadj", "      where 1=1 ", " and mid='31' ");
   b4 += "      union all ";
-  b4 += "      select mid,mname,bid,bname,sum(BudgMoney) as summ," + L4() + "      from vwbudgetadj" +
-        "      where 1=1 " + F + " and mid='31' " + G + " ";
+  b4 += "      select mid,mname,bid,bname,sum(" + M + ") as summ," + L4() +
+        From("      from vwbudgetadj", "      where 1=1 ", " and mid='31' ") + G + " ";
   b4 += ") b ";
 
-  return "select * from (" + b0 + " union all " + b1 + " union all " + b2 + " union all " + b3 + " union all " + b4 +
-         ") t where summ>0 order by orderid,bid ";
+  return with + "select * from (" + b0 + " union all " + b1 + " union all " + b2 + " union all " + b3 + " union all " +
+         b4 + ") t where summ>0 order by orderid,bid ";
 }
 
 void BuildSumSQL(const TReportState& state, std::string& sql) { sql = ComposeSumSQL(SumInputs(state)); }

@@ -3,6 +3,7 @@
 // here.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -34,20 +35,22 @@ struct TKindForms {
   const char* textAfter;  // makes the unit expression's length a text
   const char* sumGroup;
   const char* detailGroup;
+  bool linesOnce;  // the summary reads the lines once, grouped by code
 };
 
 const TKindForms kKinds[] = {
     {"Microsoft.Jet.OLEDB.4.0",
      [](auto& e, auto& v, auto& r, auto& o) { return " IIF(" + e + "=" + v + "," + r + "," + o + ")"; },
-     [](auto& x) { return "IIF(ISNULL(" + x + "),'0'," + x + ")"; }, "MID", "len", "+", "", kAllSum, kAllDetail},
+     [](auto& x) { return "IIF(ISNULL(" + x + "),'0'," + x + ")"; }, "MID", "len", "+", "", kAllSum, kAllDetail, false},
     {"SQLOLEDB.1", kCaseForm, [](auto& x) { return "ISNULL(" + x + ",'0')"; }, "SUBSTRING", "len", "+", "", kAllSum,
      kAllDetail},
     {"OraOLEDB.Oracle.1",
      [](auto& e, auto& v, auto& r, auto& o) { return "DECODE(" + e + "," + v + "," + r + "," + o + ")"; },
-     [](auto& x) { return "NVL(" + x + ",'0')"; }, "SUBSTR", "len", "+", "", kAllSum, kAllDetail},
+     [](auto& x) { return "NVL(" + x + ",'0')"; }, "SUBSTR", "len", "+", "", kAllSum, kAllDetail, false},
     // SQLite groups by the codes alone and takes the names as bare columns.
-    {"SQLite", kCaseForm, kCoalesce, "SUBSTR", "length", "||", "||''", "mid,bid", "eid,bid,iid"},
-    {"PostgreSQL", kCaseForm, kCoalesce, "SUBSTRING", "length", "||", "", kAllSum, kAllDetail},
+    {"SQLite", kCaseForm, kCoalesce, "SUBSTR", "length", "||", "||''", "mid,bid", "eid,bid,iid", false},
+    // PostgreSQL's summary sums the lines once by code, then those sums.
+    {"PostgreSQL", kCaseForm, kCoalesce, "SUBSTRING", "length", "||", "", kAllSum, kAllDetail, true},
 };
 
 // A host context on a connection that is never opened.
@@ -154,8 +157,22 @@ TEST_P(ReportText, SummaryStatementIsTheFixedText)
       L4 + "      from vwbudgetadj      where 1=1 " + F + " and mid='31' " + "      union all " +
       "      select mid,mname,bid,bname,sum(BudgMoney) as summ," + L4 + "      from vwbudgetadj      where 1=1 " + F +
       " and mid='31' " + "      group by " + K->sumGroup + " ) b ";
-  const std::string expected = "select * from (" + b0 + " union all " + b1 + " union all " + b2 + " union all " + b3 +
-                               " union all " + b4 + ") t where summ>0 order by orderid,bid ";
+  std::string expected = "select * from (" + b0 + " union all " + b1 + " union all " + b2 + " union all " + b3 +
+                         " union all " + b4 + ") t where summ>0 order by orderid,bid ";
+  if (K->linesOnce) {
+    // Every branch reads g, where the filtered lines are summed by code.
+    size_t n = 0;
+    for (const char* from : {" from vwbudgetAdj  where 1=1 ", "      from vwbudgetadj       where 1=1 ",
+                             "      from vwbudgetadj      where 1=1 "})
+      for (size_t at; (at = expected.find(from + F)) != std::string::npos; ++n)
+        expected.replace(at, std::strlen(from) + F.size(), " from g where 1=1 ");
+    EXPECT_EQ(n, 9u);
+    for (size_t at; (at = expected.find("BudgMoney")) != std::string::npos;) expected.replace(at, 9, "m");
+    expected =
+        "with g as (select mid,min(mname) as mname,bid,min(bname) as bname,ipid,pid,sum(BudgMoney) as m "
+        "from vwbudgetadj where 1=1 " +
+        F + " group by mid,bid,ipid,pid) " + expected;
+  }
   std::string sql = "left over";
   BuildSumSQL(st, sql);
   EXPECT_EQ(sql, expected);
