@@ -385,7 +385,6 @@ void TADOQuery::Close()
   FCurrent = 0;
   FColumns = 0;
   FFields.clear();
-  FIndexByName.clear();
   FCells.clear();
   FCells.shrink_to_fit();
 }
@@ -412,12 +411,7 @@ void TADOQuery::Open()
   QSqlRecord rec = q.record();
   const int cols = rec.count();
   std::vector<std::unique_ptr<TField>> fields;
-  std::unordered_map<std::string, int> byName;
-  for (int i = 0; i < cols; ++i) {
-    std::string name = rec.fieldName(i).toStdString();
-    fields.push_back(std::make_unique<TField>(this, i, name));
-    byName.emplace(UpperCase(name), i);  // the first of equal names wins
-  }
+  for (int i = 0; i < cols; ++i) fields.push_back(std::make_unique<TField>(this, i, rec.fieldName(i).toStdString()));
   std::vector<Variant> cells;
   bool read = false;
   if (cols > 0 && FClientReader) {
@@ -432,7 +426,6 @@ void TADOQuery::Open()
 
   FColumns = cols;
   FFields = std::move(fields);
-  FIndexByName = std::move(byName);
   FCells = std::move(cells);
   FActive = true;
   First();
@@ -512,8 +505,11 @@ TField* TADOQuery::Fields(int index) const
 
 TField* TADOQuery::FindField(std::string_view name) const
 {
-  auto it = FIndexByName.find(UpperCase(name));
-  return it == FIndexByName.end() ? nullptr : FFields[static_cast<size_t>(it->second)].get();
+  // A report reads a few fields a row from a result of twenty columns: a
+  // scan without a copy of the name is the quickest; the first of equal names wins.
+  for (const auto& f : FFields)
+    if (SameText(f->FieldName(), name)) return f.get();
+  return nullptr;
 }
 
 TField* TADOQuery::FieldByName(std::string_view name) const

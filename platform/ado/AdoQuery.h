@@ -5,7 +5,6 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/ado/AdoConnection.h"
@@ -96,6 +95,5 @@ private:
   size_t FCurrent = 0;
   int FColumns = 0;
   std::vector<std::unique_ptr<TField>> FFields;
-  std::unordered_map<std::string, int> FIndexByName;  // upper-cased names
-  std::vector<Variant> FCells;                        // row-major, FColumns per row
+  std::vector<Variant> FCells;  // row-major, FColumns per row
 };

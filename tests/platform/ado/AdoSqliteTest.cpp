@@ -96,6 +96,15 @@ TEST_F(AdoSqlite, QueryOpensTheConnectionAndBuffersRows)
   EXPECT_THROW(q->FieldByName("Name")->AsInteger(), EConvertError);
 }
 
+TEST_F(AdoSqlite, OfFieldsNamedAlikeTheFirstIsFound)
+{
+  TADOQuery* q = NewQuery("select 1 as total, 2 as TOTAL, 3 as Total2");
+  q->Open();
+  EXPECT_EQ(q->FieldByName("Total")->AsInteger(), 1);
+  EXPECT_EQ(q->FieldByName("total2")->AsInteger(), 3);
+  EXPECT_EQ(q->FindField("tota"), nullptr);
+}
+
 TEST_F(AdoSqlite, EmptyResultAndNavigation)
 {
   TADOQuery* q = NewQuery("select mid from pubmoneykind where 1=0");
