@@ -9,16 +9,13 @@
 const char* const kStateDetailTemplateFile = "支付范围划分明细表_国有资本cll5.cll";
 const char* const kDetailTemplateFile = "支付范围划分明细表_非国有资本cll5.cll";
 
+const char* const kDetailTextColumns[8] = {"eid", "ename", "lei", "kuan", "xiang", "bname", "iid", "iname"};
+const char* const kDetailAmountColumns[10] = {"summ", "jbsb", "xmsb", "jbzj", "jbsq",
+                                              "xmzj", "xmsq", "gyzb", "gyfy", "gyqt"};
+
 void ReadDetailRow(TARQuery* query, TDetailTexts& texts, TDetailAmounts& amounts)
 {
-  static const char* const textNames[] = {"eid", "ename", "lei", "kuan", "xiang", "bname", "iid", "iname"};
-  static const char* const amountNames[] = {"summ", "jbsb", "xmsb", "jbzj", "jbsq",
-                                            "xmzj", "xmsq", "gyzb", "gyfy", "gyqt"};
-  for (size_t i = 0; i < texts.size(); ++i) {
-    TField* f = query->FieldByName(textNames[i]);
-    texts[i] = f->IsNull() ? std::string() : f->AsString();
-  }
-  for (size_t i = 0; i < amounts.size(); ++i) amounts[i] = ReadAmount(query, amountNames[i]);
+  TDetailColumns(query, kDetailTextColumns, kDetailAmountColumns).Read(texts, amounts);
 }
 
 namespace {
@@ -37,9 +34,9 @@ public:
   {
   }
 
-  void Row(TARQuery* query)
+  void Row(const TDetailColumns& columns)
   {
-    ReadDetailRow(query, FT, FA);
+    columns.Read(FT, FA);
     int r = AppendRow(FCll);
     const std::string& eid = FT[dtEid];
     if (eid != FUnit || eid.empty()) {
@@ -151,11 +148,12 @@ void LayoutDetail(TCell5* cll, const std::string& mid, bool asNumbers, const TRe
   const int rows = q->RecordCount();
   if (rows < 2) return;
 
+  const TDetailColumns columns(q, kDetailTextColumns, kDetailAmountColumns);
   run.Start(rows);
   TDetailLayout layout(cll, mid, asNumbers, IsDeptLevelUser(PubVariable ? PubVariable->Department : nullptr));
   for (q->First(); !q->Eof(); q->Next()) {
     run.Step();
-    layout.Row(q);
+    layout.Row(columns);
   }
   layout.Finish(mid);
   cll->SetSheetOption(7, 1, 0);

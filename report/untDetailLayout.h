@@ -5,6 +5,7 @@
 #include <string>
 
 #include "report/untReportLayout.h"
+#include "report/untSumLayout.h"
 
 class TARQuery;
 
@@ -19,3 +20,6 @@ using TDetailTexts = std::array<std::string, 8>;
 using TDetailAmounts = std::array<double, 10>;
 // Reads the current row by column name; Null gives "" and 0.
 void ReadDetailRow(TARQuery* query, TDetailTexts& texts, TDetailAmounts& amounts);
+using TDetailColumns = TRowColumns<8, 10>;
+extern const char* const kDetailTextColumns[8];
+extern const char* const kDetailAmountColumns[10];

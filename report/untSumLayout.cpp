@@ -71,20 +71,36 @@ void TLayoutProgressRun::Step()
   if (FProgress.Step) FProgress.Step();
 }
 
-void ReadSumRow(TARQuery* query, TSumTexts& texts, TSumAmounts& amounts)
+const char* const kSumTextColumns[6] = {"mid", "mname", "lei", "kuan", "xiang", "bname"};
+const char* const kSumAmountColumns[9] = {"summ", "jbsb", "xmsb", "jbzj", "jbsq", "xmzj", "xmsq", "gyqtzj", "gyqtsq"};
+
+template <size_t NT, size_t NA>
+TRowColumns<NT, NA>::TRowColumns(TARQuery* query, const char* const (&texts)[NT], const char* const (&amounts)[NA])
+    : FAmountNames(amounts)
 {
-  static const char* const textNames[] = {"mid", "mname", "lei", "kuan", "xiang", "bname"};
-  static const char* const amountNames[] = {"summ", "jbsb", "xmsb", "jbzj", "jbsq", "xmzj", "xmsq", "gyqtzj", "gyqtsq"};
-  for (size_t i = 0; i < texts.size(); ++i) {
-    TField* f = query->FieldByName(textNames[i]);
-    texts[i] = f->IsNull() ? std::string() : f->AsString();
-  }
-  for (size_t i = 0; i < amounts.size(); ++i) amounts[i] = ReadAmount(query, amountNames[i]);
+  for (size_t i = 0; i < NT; ++i) FTexts[i] = query->FieldByName(texts[i]);
+  for (size_t i = 0; i < NA; ++i) FAmounts[i] = query->FieldByName(amounts[i]);
 }
 
-double ReadAmount(TARQuery* query, const char* column)
+template <size_t NT, size_t NA>
+void TRowColumns<NT, NA>::Read(std::array<std::string, NT>& texts, std::array<double, NA>& amounts) const
 {
-  TField* f = query->FieldByName(column);
+  for (size_t i = 0; i < NT; ++i) texts[i] = FTexts[i]->IsNull() ? std::string() : FTexts[i]->AsString();
+  for (size_t i = 0; i < NA; ++i) amounts[i] = ReadAmount(FAmounts[i], FAmountNames[i]);
+}
+
+template class TRowColumns<6, 9>;
+template class TRowColumns<8, 10>;
+
+void ReadSumRow(TARQuery* query, TSumTexts& texts, TSumAmounts& amounts)
+{
+  TSumColumns(query, kSumTextColumns, kSumAmountColumns).Read(texts, amounts);
+}
+
+double ReadAmount(TARQuery* query, const char* column) { return ReadAmount(query->FieldByName(column), column); }
+
+double ReadAmount(TField* f, const char* column)
+{
   try {
     return f->AsFloat();
   } catch (const EConvertError&) {
@@ -99,10 +115,10 @@ class TSumLayout {
 public:
   TSumLayout(TCell5* cll, bool asNumbers) : FCll(cll), FNumbers(asNumbers) {}
 
-  void Row(TARQuery* query)
+  void Row(const TSumColumns& columns)
   {
     int r = AppendRow(FCll);
-    ReadSumRow(query, FT, FA);
+    columns.Read(FT, FA);
     const std::string& mid = FT[stMid];
     if (mid != FGroup || mid.empty()) {
       FGroup = mid;
@@ -212,11 +228,12 @@ void LayoutSummary(TCell5* cll, bool asNumbers, const TReportState& state, const
   const int rows = q->RecordCount();
   if (rows < 2) return;
 
+  const TSumColumns columns(q, kSumTextColumns, kSumAmountColumns);
   run.Start(rows);
   TSumLayout layout(cll, asNumbers);
   for (q->First(); !q->Eof(); q->Next()) {
     run.Step();
-    layout.Row(q);
+    layout.Row(columns);
   }
   layout.Finish();
 

@@ -8,6 +8,7 @@
 #include "report/untReportLayout.h"
 
 class TARQuery;
+class TField;
 class TCell5;
 
 // Template file names, joined directly to the template folder (system parameter 11).
@@ -54,3 +55,22 @@ void ReadSumRow(TARQuery* query, TSumTexts& texts, TSumAmounts& amounts);
 // The amount in COLUMN of the current row: Null gives 0; a text that is no
 // number raises EConvertError naming the column, never a silent 0.
 double ReadAmount(TARQuery* query, const char* column);
+double ReadAmount(TField* field, const char* column);
+
+// The columns of an opened statement, found by name once and read row by
+// row as ReadSumRow and ReadDetailRow read them (a table of thousands of rows
+// would otherwise look up twenty names a row).
+template <size_t NT, size_t NA>
+class TRowColumns {
+public:
+  TRowColumns(TARQuery* query, const char* const (&texts)[NT], const char* const (&amounts)[NA]);
+  void Read(std::array<std::string, NT>& texts, std::array<double, NA>& amounts) const;
+
+private:
+  std::array<TField*, NT> FTexts;
+  std::array<TField*, NA> FAmounts;
+  const char* const* FAmountNames;
+};
+using TSumColumns = TRowColumns<6, 9>;
+extern const char* const kSumTextColumns[6];
+extern const char* const kSumAmountColumns[9];

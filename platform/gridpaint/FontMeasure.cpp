@@ -100,6 +100,12 @@ double TFontMeasure::Width(const std::string& key, const QString& text)
   return FWidths.emplace(key, FMetrics.horizontalAdvance(text)).first->second;
 }
 
+double TFontMeasure::Width(const std::string& text)
+{
+  auto it = FWidths.find(text);
+  return it != FWidths.end() ? it->second : Width(text, QString::fromStdString(text));
+}
+
 QFont SheetFont(const TFontSpec& fontSpec, bool bold, double deviceDpi)
 {
   QFont font;

@@ -48,6 +48,8 @@ public:
   explicit TFontMeasure(const QFont& font);
   const QFontMetricsF& Metrics() const { return FMetrics; }
   double Width(const std::string& key, const QString& text);
+  // The same for a text given only in UTF-8: converted only when not yet kept.
+  double Width(const std::string& text);
 
 private:
   static constexpr size_t kMaxWidths = 50000;

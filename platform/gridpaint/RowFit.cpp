@@ -41,13 +41,14 @@ int FitRowHeight(const TSheet& sheet, int row)
     const QFontMetricsF& fm = measure.Metrics();
     bool number = cell.Kind == TCellKind::Number;
     const std::string shown = book.DisplayText(cell);
-    QString text = QString::fromStdString(shown);
     double room = std::max(1.0, width - 2 * kPadX);
     double h;
-    if (ShowsAmount(cell, shown) || (!text.contains(QLatin1Char('\n')) && measure.Width(shown, text) <= room)) {
+    // Most texts come again and fit on a line: their kept width decides
+    // without converting them to UTF-16.
+    if (ShowsAmount(cell, shown) || (shown.find('\n') == std::string::npos && measure.Width(shown) <= room)) {
       h = fm.height();  // one line (an amount that does not fit shows hashes): no wrapping to lay out
     } else {
-      h = fm.boundingRect(QRectF(0, 0, room, 1e6), TextFlags(f, number), text).height();
+      h = fm.boundingRect(QRectF(0, 0, room, 1e6), TextFlags(f, number), QString::fromStdString(shown)).height();
     }
     need = std::max(need, h + 2 * kPadY);
   }
