@@ -90,7 +90,7 @@ bool ShowsAmount(const TCell& cell, const std::string& text)
   return i == text.size();
 }
 
-TFontMeasure::TFontMeasure(const QFont& font) : FMetrics(font, &MeasureDevice()) {}
+TFontMeasure::TFontMeasure(const QFont& font) : FMetrics(font, &MeasureDevice()), FLineHeight(FMetrics.height()) {}
 
 double TFontMeasure::Width(const std::string& key, const QString& text)
 {
@@ -104,6 +104,18 @@ double TFontMeasure::Width(const std::string& text)
 {
   auto it = FWidths.find(text);
   return it != FWidths.end() ? it->second : Width(text, QString::fromStdString(text));
+}
+
+double TFontMeasure::WrappedHeight(const std::string& text, double room, int flags)
+{
+  std::string key(reinterpret_cast<const char*>(&room), sizeof room);
+  key.append(reinterpret_cast<const char*>(&flags), sizeof flags);
+  key += text;
+  auto it = FHeights.find(key);
+  if (it != FHeights.end()) return it->second;
+  if (FHeights.size() >= kMaxWidths) FHeights.clear();
+  const double h = FMetrics.boundingRect(QRectF(0, 0, room, 1e6), flags, QString::fromStdString(text)).height();
+  return FHeights.emplace(std::move(key), h).first->second;
 }
 
 QFont SheetFont(const TFontSpec& fontSpec, bool bold, double deviceDpi)

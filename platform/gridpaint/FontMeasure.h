@@ -47,14 +47,21 @@ class TFontMeasure {
 public:
   explicit TFontMeasure(const QFont& font);
   const QFontMetricsF& Metrics() const { return FMetrics; }
+  // The height of a line (asked for every cell a row fit measures).
+  double LineHeight() const { return FLineHeight; }
   double Width(const std::string& key, const QString& text);
   // The same for a text given only in UTF-8: converted only when not yet kept.
   double Width(const std::string& text);
+  // The height of TEXT wrapped into ROOM with Qt's FLAGS, kept as the widths
+  // are: long names come again row after row.
+  double WrappedHeight(const std::string& text, double room, int flags);
 
 private:
   static constexpr size_t kMaxWidths = 50000;
   QFontMetricsF FMetrics;
-  std::unordered_map<std::string, double> FWidths;  // by UTF-8 text
+  double FLineHeight;
+  std::unordered_map<std::string, double> FWidths;   // by UTF-8 text
+  std::unordered_map<std::string, double> FHeights;  // by room, flags and UTF-8 text
 };
 
 // The measured font of the book (by font index and total-row boldness), kept

@@ -38,7 +38,6 @@ int FitRowHeight(const TSheet& sheet, int row)
     const TCell& cell = sheet.Row(row).Cells[c];
     TCellFormat f = sheet.EffectiveFormat(c, row);
     TFontMeasure& measure = SheetMetrics(book, f.Font, f.Style == StyleTotal);
-    const QFontMetricsF& fm = measure.Metrics();
     bool number = cell.Kind == TCellKind::Number;
     const std::string shown = book.DisplayText(cell);
     double room = std::max(1.0, width - 2 * kPadX);
@@ -46,9 +45,9 @@ int FitRowHeight(const TSheet& sheet, int row)
     // Most texts come again and fit on a line: their kept width decides
     // without converting them to UTF-16.
     if (ShowsAmount(cell, shown) || (shown.find('\n') == std::string::npos && measure.Width(shown) <= room)) {
-      h = fm.height();  // one line (an amount that does not fit shows hashes): no wrapping to lay out
+      h = measure.LineHeight();  // one line (an amount that does not fit shows hashes): no wrapping to lay out
     } else {
-      h = fm.boundingRect(QRectF(0, 0, room, 1e6), TextFlags(f, number), QString::fromStdString(shown)).height();
+      h = measure.WrappedHeight(shown, room, TextFlags(f, number));
     }
     need = std::max(need, h + 2 * kPadY);
   }
