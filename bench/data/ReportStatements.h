@@ -1,5 +1,5 @@
-// The summary and detail statements as the report composes them, for
-// measuring the data layer with statements of the report's size and shape.
+// The summary and detail statements the report composes, for measuring the
+// data layer with statements of the report's size and shape.
 #pragma once
 
 #include <string>
