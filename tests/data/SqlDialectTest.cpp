@@ -109,6 +109,11 @@ TEST(SqlDialect, PlatformKindsTextsAreTheCaseAndCoalesceForms)
   auto lite = ConnWithProvider("SQLite");
   EXPECT_EQ(CondExpr(lite.get(), "len(eid)", {"'3'", "x", "eid"}),
             " CASE   WHEN len(eid)||''='3' THEN x  ELSE eid  END  ");
+  // A column converts the quoted code itself; the original kinds keep their form.
+  EXPECT_EQ(ColumnCondExpr(TSqlKind::SQLite, "ipid", {"'11'", "x", "0"}),
+            " CASE   WHEN ipid='11' THEN x  ELSE 0  END  ");
+  for (TSqlKind k : {TSqlKind::Oracle, TSqlKind::Access, TSqlKind::SqlServer, TSqlKind::PostgreSQL})
+    EXPECT_EQ(ColumnCondExpr(k, "ipid", {"'11'", "x", "0"}), CondExpr(k, "ipid", {"'11'", "x", "0"}));
   EXPECT_EQ(NullDefExpr(lite.get(), "e", "0"), "COALESCE(e,'0')");
   EXPECT_EQ(ConcatOp(lite.get()), "||");
   EXPECT_EQ(LengthFunc(lite.get()), "length");
@@ -201,6 +206,24 @@ TEST_P(DialectOnEngine, UnitCodesLengthsAndConcatenation)
   EXPECT_EQ(q->GetQuery()->RecordCount(), 2);
   OpenQuery(c, "select eid from pubdept where 1=1 and (" + LengthFunc(c) + "(eid)/3-1)=2", q);
   EXPECT_EQ(q->GetQuery()->Fields(0)->AsString(), "101002001");
+}
+
+// A site's table may hold the codes as numbers: the column form still
+// selects them.
+TEST_P(DialectOnEngine, ColumnTermsMatchCodesStoredAsNumbers)
+{
+  TAdoConn* c = FConn.get();
+  ExecAll(*c, {"CREATE TABLE numcodes (ipid INTEGER, pid NUMERIC, BudgMoney REAL)",
+               "INSERT INTO numcodes VALUES (11, 10, 5.5), (11, 20, 7), (17, 10, 1000)"});
+  const TSqlKind kind = SqlKind(c);
+  IARQueryPtr q;
+  OpenQuery(c,
+            "select sum(" + ColumnCondExpr(kind, "ipid", {"'11' and pid='10' ", "BudgMoney", "0"}) + ") as a, sum(" +
+                ColumnCondExpr(kind, "(ipid", {"'11' or ipid='17') and pid='10' ", "BudgMoney", "0"}) +
+                ") as b from numcodes",
+            q);
+  EXPECT_DOUBLE_EQ(q->GetQuery()->FieldByName("a")->AsFloat(), 5.5);
+  EXPECT_DOUBLE_EQ(q->GetQuery()->FieldByName("b")->AsFloat(), 1005.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DialectOnEngine, testing::Values(TSchemaEngine::SQLite, TSchemaEngine::PostgreSQL),
