@@ -43,7 +43,7 @@ const TKindForms kKinds[] = {
      [](auto& e, auto& v, auto& r, auto& o) { return " IIF(" + e + "=" + v + "," + r + "," + o + ")"; },
      [](auto& x) { return "IIF(ISNULL(" + x + "),'0'," + x + ")"; }, "MID", "len", "+", "", kAllSum, kAllDetail, false},
     {"SQLOLEDB.1", kCaseForm, [](auto& x) { return "ISNULL(" + x + ",'0')"; }, "SUBSTRING", "len", "+", "", kAllSum,
-     kAllDetail},
+     kAllDetail, false},
     {"OraOLEDB.Oracle.1",
      [](auto& e, auto& v, auto& r, auto& o) { return "DECODE(" + e + "," + v + "," + r + "," + o + ")"; },
      [](auto& x) { return "NVL(" + x + ",'0')"; }, "SUBSTR", "len", "+", "", kAllSum, kAllDetail, false},
