@@ -27,8 +27,8 @@ std::string CondExpr(TSqlKind kind, const std::string& expression, const std::ve
 std::string CondExpr(TAdoConn* connection, const std::string& expression, const std::vector<std::string>& values);
 std::string IifChain(const std::string& expression, const std::vector<std::string>& values);
 // CondExpr where EXPRESSION begins with a column (its values compared with
-// quoted codes): SQLite applies the column's affinity to the code, so it needs
-// no text conversion there, which cost a third of a pass per line.
+// quoted codes): SQLite applies the column's affinity to the code, so the
+// text conversion, a third of a pass's time, is left out there.
 std::string ColumnCondExpr(TSqlKind kind, const std::string& expression, const std::vector<std::string>& values);
 // EXPRESSION, or the text literal DEFAULT when it is null.
 std::string NullDefExpr(TSqlKind kind, const std::string& expression, const std::string& defaultValue);

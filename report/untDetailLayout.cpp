@@ -13,11 +13,6 @@ const char* const kDetailTextColumns[8] = {"eid", "ename", "lei", "kuan", "xiang
 const char* const kDetailAmountColumns[10] = {"summ", "jbsb", "xmsb", "jbzj", "jbsq",
                                               "xmzj", "xmsq", "gyzb", "gyfy", "gyqt"};
 
-void ReadDetailRow(TARQuery* query, TDetailTexts& texts, TDetailAmounts& amounts)
-{
-  TDetailColumns(query, kDetailTextColumns, kDetailAmountColumns).Read(texts, amounts);
-}
-
 namespace {
 
 constexpr int kFirstRow = 8;  // the template's last row is 7

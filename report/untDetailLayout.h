@@ -7,8 +7,6 @@
 #include "report/untReportLayout.h"
 #include "report/untSumLayout.h"
 
-class TARQuery;
-
 // Template file names, joined directly to the template folder (system parameter 11).
 extern const char* const kStateDetailTemplateFile;  // fund nature "31"
 extern const char* const kDetailTemplateFile;       // any other
@@ -18,8 +16,6 @@ enum TDetailText { dtEid, dtEName, dtLei, dtKuan, dtXiang, dtBName, dtIid, dtINa
 enum TDetailAmount { daSumm, daJbsb, daXmsb, daJbzj, daJbsq, daXmzj, daXmsq, daGyzb, daGyfy, daGyqt };
 using TDetailTexts = std::array<std::string, 8>;
 using TDetailAmounts = std::array<double, 10>;
-// Reads the current row by column name; Null gives "" and 0.
-void ReadDetailRow(TARQuery* query, TDetailTexts& texts, TDetailAmounts& amounts);
 using TDetailColumns = TRowColumns<8, 10>;
 extern const char* const kDetailTextColumns[8];
 extern const char* const kDetailAmountColumns[10];

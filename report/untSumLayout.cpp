@@ -92,11 +92,6 @@ void TRowColumns<NT, NA>::Read(std::array<std::string, NT>& texts, std::array<do
 template class TRowColumns<6, 9>;
 template class TRowColumns<8, 10>;
 
-void ReadSumRow(TARQuery* query, TSumTexts& texts, TSumAmounts& amounts)
-{
-  TSumColumns(query, kSumTextColumns, kSumAmountColumns).Read(texts, amounts);
-}
-
 double ReadAmount(TARQuery* query, const char* column) { return ReadAmount(query->FieldByName(column), column); }
 
 double ReadAmount(TField* f, const char* column)

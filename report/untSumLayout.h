@@ -50,16 +50,14 @@ enum TSumText { stMid, stMName, stLei, stKuan, stXiang, stBName };
 enum TSumAmount { saSumm, saJbsb, saXmsb, saJbzj, saJbsq, saXmzj, saXmsq, saGyqtzj, saGyqtsq };
 using TSumTexts = std::array<std::string, 6>;
 using TSumAmounts = std::array<double, 9>;
-// Reads the current row by column name; Null gives "" and 0.
-void ReadSumRow(TARQuery* query, TSumTexts& texts, TSumAmounts& amounts);
 // The amount in COLUMN of the current row: Null gives 0; a text that is no
 // number raises EConvertError naming the column, never a silent 0.
 double ReadAmount(TARQuery* query, const char* column);
 double ReadAmount(TField* field, const char* column);
 
 // The columns of an opened statement, found by name once and read row by
-// row as ReadSumRow and ReadDetailRow read them (a table of thousands of rows
-// would otherwise look up twenty names a row).
+// row (a table of thousands of rows would otherwise look up twenty names a
+// row): Null gives "" and 0; amounts as ReadAmount reads them.
 template <size_t NT, size_t NA>
 class TRowColumns {
 public:

@@ -8,14 +8,8 @@ namespace {
 
 using nlohmann::json;
 
-json CellAt(const json& sheet, int r, int c)
-{
-  for (const json& o : sheet.at("cells"))
-    if (o.value("r", -1) == r && o.value("c", -1) == c) return o;
-  return json::object();
-}
-
-bool Contains(const json& list, const json& item) { return std::find(list.begin(), list.end(), item) != list.end(); }
+using gridtest::CellAt;
+using gridtest::Contains;
 
 TEST(XlsxExport, ReadBackByOpenpyxl)
 {

@@ -154,6 +154,18 @@ struct TCountdown {
 nlohmann::json DumpXls(const std::string& path) { return Dump("xls_dump.py", path); }
 nlohmann::json DumpXlsx(const std::string& path) { return Dump("xlsx_dump.py", path); }
 
+nlohmann::json CellAt(const nlohmann::json& sheet, int r, int c)
+{
+  for (const nlohmann::json& o : sheet.at("cells"))
+    if (o.value("r", -1) == r && o.value("c", -1) == c) return o;
+  return nlohmann::json::object();
+}
+
+bool Contains(const nlohmann::json& list, const nlohmann::json& item)
+{
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
 void ExpectEveryFailingCallKeepsTheTarget(const std::function<void(const std::string&)>& write, const char* file)
 {
   TTempDir dir;

@@ -46,6 +46,10 @@ std::string Quote(const std::string& s);
 std::string DumpText(const char* script, const std::string& path);
 nlohmann::json DumpXls(const std::string& path);
 nlohmann::json DumpXlsx(const std::string& path);
+// The dumped cell at row R, column C of SHEET, or an empty object.
+nlohmann::json CellAt(const nlohmann::json& sheet, int r, int c);
+// Whether the JSON array LIST holds ITEM.
+bool Contains(const nlohmann::json& list, const nlohmann::json& item);
 
 // Fails the writer's Nth file call for every N in turn and checks that the
 // old target stays and no temporary is left, until the write succeeds.
