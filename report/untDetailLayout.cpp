@@ -143,7 +143,8 @@ void LayoutDetail(TCell5* cll, const std::string& mid, bool asNumbers, const TRe
   const int rows = q->RecordCount();
   if (rows < 2) return;
 
-  const TDetailColumns columns(q, kDetailTextColumns, kDetailAmountColumns);
+  const TDetailColumns columns(q, kDetailTextColumns, kDetailAmountColumns,
+                               state.FDetailTitle + "（资金性质代码" + mid + "）");
   run.Start(rows);
   TDetailLayout layout(cll, mid, asNumbers, IsDeptLevelUser(PubVariable ? PubVariable->Department : nullptr));
   for (q->First(); !q->Eof(); q->Next()) {

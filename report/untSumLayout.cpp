@@ -1,5 +1,6 @@
 #include "report/untSumLayout.h"
 
+#include <cmath>
 #include <exception>
 
 #include "data/untDataBase.h"
@@ -22,6 +23,9 @@ const char* const kPublicTotal = "公共财政预算合计";
 
 void PutAmount(TCell5* cll, int col, int row, double amount, bool asNumbers)
 {
+  // A difference of two huge sums can overflow where each sum did not.
+  if (!std::isfinite(amount))
+    throw EConvertError("第" + std::to_string(row) + "行第" + std::to_string(col) + "列的金额不是有限数！");
   if (asNumbers) cll->SetCellNumber(col, row, 0, amount);
   else cll->SetCellText(col, row, 0, FormatFloat("#,###0.00", amount));
 }
@@ -75,8 +79,9 @@ const char* const kSumTextColumns[6] = {"mid", "mname", "lei", "kuan", "xiang", 
 const char* const kSumAmountColumns[9] = {"summ", "jbsb", "xmsb", "jbzj", "jbsq", "xmzj", "xmsq", "gyqtzj", "gyqtsq"};
 
 template <size_t NT, size_t NA>
-TRowColumns<NT, NA>::TRowColumns(TARQuery* query, const char* const (&texts)[NT], const char* const (&amounts)[NA])
-    : FAmountNames(amounts)
+TRowColumns<NT, NA>::TRowColumns(TARQuery* query, const char* const (&texts)[NT], const char* const (&amounts)[NA],
+                                 std::string table)
+    : FAmountNames(amounts), FTable(std::move(table))
 {
   for (size_t i = 0; i < NT; ++i) FTexts[i] = query->FieldByName(texts[i]);
   for (size_t i = 0; i < NA; ++i) FAmounts[i] = query->FieldByName(amounts[i]);
@@ -86,7 +91,16 @@ template <size_t NT, size_t NA>
 void TRowColumns<NT, NA>::Read(std::array<std::string, NT>& texts, std::array<double, NA>& amounts) const
 {
   for (size_t i = 0; i < NT; ++i) texts[i] = FTexts[i]->IsNull() ? std::string() : FTexts[i]->AsString();
-  for (size_t i = 0; i < NA; ++i) amounts[i] = ReadAmount(FAmounts[i], FAmountNames[i]);
+  for (size_t i = 0; i < NA; ++i) {
+    amounts[i] = ReadAmount(FAmounts[i], FAmountNames[i]);
+    if (std::isfinite(amounts[i])) continue;
+    std::string subject;
+    for (const std::string& t : texts)
+      if (!t.empty()) subject += (subject.empty() ? "" : " ") + t;
+    throw EConvertError("表格“" + FTable + "”中“" + (subject.empty() ? std::string("合计") : subject) +
+                        "”一行的金额列" + FAmountNames[i] + "不是有限数（" +
+                        (std::isnan(amounts[i]) ? "NaN" : "无穷大") + "），数据有误！");
+  }
 }
 
 template class TRowColumns<6, 9>;
@@ -223,7 +237,7 @@ void LayoutSummary(TCell5* cll, bool asNumbers, const TReportState& state, const
   const int rows = q->RecordCount();
   if (rows < 2) return;
 
-  const TSumColumns columns(q, kSumTextColumns, kSumAmountColumns);
+  const TSumColumns columns(q, kSumTextColumns, kSumAmountColumns, state.FSumTitle);
   run.Start(rows);
   TSumLayout layout(cll, asNumbers);
   for (q->First(); !q->Eof(); q->Next()) {

@@ -20,7 +20,8 @@ extern const char* const kPaidText;
 inline constexpr double kShownThreshold = 0.001;
 inline bool IsShown(double amount) { return amount > kShownThreshold; }
 
-// Writes AMOUNT into (COL, ROW) of sheet 0: a number, or its "#,###0.00" text.
+// Writes AMOUNT into (COL, ROW) of sheet 0: a number, or its "#,###0.00"
+// text. An amount that is not finite raises EConvertError naming the cell.
 void PutAmount(TCell5* cll, int col, int row, double amount, bool asNumbers);
 // Merges COL and COL + 1 of ROW, centres and writes the paid text.
 void PaidText(TCell5* cll, int col, int row);
@@ -57,17 +58,21 @@ double ReadAmount(TField* field, const char* column);
 
 // The columns of an opened statement, found by name once and read row by
 // row (a table of thousands of rows would otherwise look up twenty names a
-// row): Null gives "" and 0; amounts as ReadAmount reads them.
+// row): Null gives "" and 0; amounts as ReadAmount reads them. An amount
+// that is not a finite number (an overflowing sum, a stored NaN) raises
+// EConvertError naming TABLE, the row's texts and the column.
 template <size_t NT, size_t NA>
 class TRowColumns {
 public:
-  TRowColumns(TARQuery* query, const char* const (&texts)[NT], const char* const (&amounts)[NA]);
+  TRowColumns(TARQuery* query, const char* const (&texts)[NT], const char* const (&amounts)[NA],
+              std::string table = std::string());
   void Read(std::array<std::string, NT>& texts, std::array<double, NA>& amounts) const;
 
 private:
   std::array<TField*, NT> FTexts;
   std::array<TField*, NA> FAmounts;
   const char* const* FAmountNames;
+  std::string FTable;
 };
 using TSumColumns = TRowColumns<6, 9>;
 extern const char* const kSumTextColumns[6];
