@@ -67,19 +67,6 @@ private:
   std::string FDir;
 };
 
-// Without --config: the user's own settings file, or a line saying where to
-// put one.
-bool DefaultSettingsFileReady(std::string& config)
-{
-  std::error_code ec;
-  config = DefaultSettingsFile();
-  if (!config.empty() && std::filesystem::exists(config, ec)) return true;
-  std::string why = "no --config FILE and no " + (config.empty() ? std::string("settings file") : config);
-  if (std::string example = InstalledExampleSettings(); !example.empty()) why += " (copy it from " + example + ")";
-  std::fprintf(stderr, "talvenor-host: %s\n%s", why.c_str(), kUsage);
-  return false;
-}
-
 // Batch mode needs no display: without one it runs on the offscreen
 // platform. The frame window does; false when there is none to open it on.
 bool ChoosePlatform(bool batch)
@@ -88,6 +75,34 @@ bool ChoosePlatform(bool batch)
   if (!batch) return false;
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   return true;
+}
+
+// A host started from the desktop has nobody reading its stderr: without
+// --batch, a start that fails says why in a message box as well.
+void ShowStartupFailure(bool window, const std::string& text)
+{
+  if (!window || !ChoosePlatform(false)) return;
+  TRuntimeDir runtimeDir;
+  THostUnits units;
+  Application->MessageBox(text, "talvenor-host", MB_OK | MB_ICONERROR);
+}
+
+// Without --config: the user's own settings file, or a line (and, from the
+// desktop, a message box) saying where to put one.
+bool DefaultSettingsFileReady(std::string& config, bool window)
+{
+  std::error_code ec;
+  config = DefaultSettingsFile();
+  if (!config.empty() && std::filesystem::exists(config, ec)) return true;
+  const std::string example = InstalledExampleSettings();
+  std::string why = "no --config FILE and no " + (config.empty() ? std::string("settings file") : config);
+  if (!example.empty()) why += " (copy it from " + example + ")";
+  std::fprintf(stderr, "talvenor-host: %s\n%s", why.c_str(), kUsage);
+  ShowStartupFailure(window,
+                     "找不到设置文件" + (config.empty() ? std::string() : "“" + config + "”") + "。\n" +
+                         (example.empty() ? std::string("请用 --config 指定设置文件。")
+                                          : "请把示例设置文件“" + example + "”复制到该处，按本单位修改后再启动。"));
+  return false;
 }
 
 bool CheckStep(const TBatchStep& s, std::string& error) { return CheckQtStep(s.name, s.arg, error); }
@@ -119,7 +134,7 @@ int main(int argc, char** argv)
       return 2;
     }
   }
-  if (config.empty() && !DefaultSettingsFileReady(config)) return 2;
+  if (config.empty() && !DefaultSettingsFileReady(config, !batch)) return 2;
   std::vector<TBatchStep> steps;
   try {
     steps = ParseBatchSteps(stepArgs, CheckStep);
@@ -133,6 +148,7 @@ int main(int argc, char** argv)
     settings = ReadHostSettings(config);
   } catch (const Exception& e) {
     std::fprintf(stderr, "talvenor-host: %s\n", e.Message().c_str());
+    ShowStartupFailure(!batch, "设置文件有误，talvenor-host 无法启动：\n" + e.Message());
     return 1;
   }
   if (!ChoosePlatform(batch)) {
@@ -157,6 +173,8 @@ int main(int argc, char** argv)
     }
   } catch (const Exception& e) {
     std::fprintf(stderr, "talvenor-host: %s\n", e.Message().c_str());
+    if (!batch)
+      Application->MessageBox("talvenor-host 无法启动：\n" + e.Message(), "talvenor-host", MB_OK | MB_ICONERROR);
     return 1;
   }
   return status;
