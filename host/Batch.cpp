@@ -40,7 +40,10 @@ bool Command(THost& host, const char* button, const char* step)
 {
   TCustomForm* window = nullptr;
   auto* b = static_cast<TControl*>(WindowPart(host, button, "TToolButton", window));
-  if (!b->Enabled()) throw Exception(std::string("the command of the step ") + step + " is disabled");
+  // A disabled command's hint says why it is.
+  if (!b->Enabled())
+    throw Exception(std::string("the command of the step ") + step + " is disabled" +
+                    (b->Hint().empty() ? std::string() : ": " + OneLine(b->Hint())));
   try {
     b->Click();
   } catch (...) {

@@ -91,16 +91,23 @@ std::string DeptCodePrefix(const std::string& deptCode)
   return deptCode.size() > 3 ? deptCode.substr(0, deptCode.size() - 3) : std::string();
 }
 
+char LikeWildcardIn(const std::string& prefix)
+{
+  const size_t at = prefix.find_first_of("%_[]\\*?#");
+  return at == std::string::npos ? 0 : prefix[at];
+}
+
 std::string BuildListFilter(const TReportState& state, TListFilterKind kind)
 {
   return SumFilter(" where ", SumInputs(state),
                    kind == TListFilterKind::FormShow ? " and pid<>'' " : " and pid<>'' and status='1' ");
 }
 
-int FillFundNatureList(TComboBox* combo, const TReportState& state, TListFilterKind kind)
+int FillFundNatureList(TComboBox* combo, const TReportState& state, TListFilterKind kind,
+                       std::vector<std::string>* codes)
 {
   return FillMoneyKindCombo(
-      combo, " and mid in (select distinct mid from busibudgetadj " + BuildListFilter(state, kind) + ")", true);
+      combo, " and mid in (select distinct mid from busibudgetadj " + BuildListFilter(state, kind) + ")", true, codes);
 }
 
 std::string FundNatureWord(const std::string& mid)

@@ -359,6 +359,13 @@ TEST_F(HostBatchTest, ReportStepsCheckTheirArgumentsBeforeAnythingRuns)
 TEST_F(HostMainJobTest, FailuresAreOneErrorLineEachAndANonZeroExitStatus)
 {
   const std::string out = Out.string() + "/";
+  // A department without lines; a command that this disabled says why when a step needs it.
+  Sql("INSERT INTO pubdept (eid, ename, class, leafflag, specialaccount) VALUES ('777001','空白局',2,'1','否')");
+  {
+    TRun r = RunHost(JobConfig("/", "777001", "") + " --batch show:TbfrmTalvenor print");
+    EXPECT_EQ(r.code, 1) << r.err << r.out;
+    EXPECT_NE(r.err.find("the command of the step print is disabled: 部门“空白局”"), std::string::npos) << r.err;
+  }
   struct TCase {
     const char* name;
     std::string code, def, steps, sql;
@@ -384,6 +391,12 @@ TEST_F(HostMainJobTest, FailuresAreOneErrorLineEachAndANonZeroExitStatus)
        "",
        {"Connection refused", "Is the server running"}},
       {"missing department", "999001", "", "windows", "", {"999001", "pubdept"}},
+      {"a department without lines",
+       "777001",
+       "",
+       "windows",
+       "",
+       {"部门“空白局”（单位编码前缀“777”）", "没有控制数的预算调整数据"}},
       // The fill's error, then the export's refusal.
       {"missing view",
        "101001",
