@@ -298,7 +298,8 @@ std::vector<std::string> TbfrmTalvenor::ContinuousFileNames() const
   TStrings* items = cobMid->Items();
   const int n = items->Count();
   auto name = [&](int i, const std::string& tag) {
-    const std::string part = FFundCodes[i].empty() ? std::string("汇总") : (*items)[i];
+    // Blanks that CHAR columns pad names with stay out of the file name.
+    const std::string part = FFundCodes[i].empty() ? std::string("汇总") : Trim((*items)[i]);
     return SafeFileName(Year() + "年国库集中支付改革" + cobBType->Text() + part + tag + kFileNameTail);
   };
   // Names that differ only in letter case are one file on many file systems.
@@ -328,8 +329,8 @@ bool TbfrmTalvenor::ExportWorkbook()
   if (!cbNum->Checked()) {
     FillExportReport();
     sd->SetFilter(std::string(kExportFilter) + kXlsxFilter);
-    sd->SetFileName(SafeFileName(ValueText(DeptField(3)) + Year() + "年国库集中支付改革" + cobBType->Text() +
-                                 EntryPart() + kFileNameTail));
+    sd->SetFileName(SafeFileName(Trim(ValueText(DeptField(3))) + Year() + "年国库集中支付改革" + cobBType->Text() +
+                                 Trim(EntryPart()) + kFileNameTail));
     if (!sd->Execute()) return false;
     cllExpExcel->ExportToExcel(sd->FileName());
     return true;

@@ -22,7 +22,7 @@ class TDetailLayout {
 public:
   TDetailLayout(TCell5* cll, const std::string& mid, bool asNumbers, bool deptLevelUser)
       : FCll(cll),
-        FStateCapital(mid == "31"),
+        FStateCapital(IsCode(mid, "31")),
         FNumbers(asNumbers),
         FDeptLevel(deptLevelUser),
         FColumns(FStateCapital ? 16 : 14)
@@ -89,7 +89,7 @@ public:
 
   void Finish(const std::string& mid)
   {
-    if (mid != "21") return;
+    if (!IsCode(mid, "21")) return;
     if (FBasicPaid) {
       PaidText(FCll, 11, kFirstRow);
       PaidText(FCll, 11, kFirstRow + 1);
@@ -131,7 +131,7 @@ void LayoutDetail(TCell5* cll, const std::string& mid, bool asNumbers, const TRe
                   const TLayoutProgress& progress)
 {
   TLayoutProgressRun run(progress);
-  cll->LoadTemplate(GetSysParam(11) + (mid == "31" ? kStateDetailTemplateFile : kDetailTemplateFile), "");
+  cll->LoadTemplate(GetSysParam(11) + (IsCode(mid, "31") ? kStateDetailTemplateFile : kDetailTemplateFile), "");
   cll->SetCellText(1, 1, 0, state.FDetailTitle);
   cll->SetCellText(4, 2, 0, state.FSubTitle);
   cll->SetCellText(4, 3, 0, std::to_string(ContextBudgetYear()) + "年预算构成");

@@ -110,12 +110,18 @@ int FillFundNatureList(TComboBox* combo, const TReportState& state, TListFilterK
       combo, " and mid in (select distinct mid from busibudgetadj " + BuildListFilter(state, kind) + ")", true, codes);
 }
 
+bool IsCode(const std::string& code, const char* known)
+{
+  const size_t end = code.find_last_not_of(' ');
+  return std::string_view(code).substr(0, end == std::string::npos ? 0 : end + 1) == known;
+}
+
 std::string FundNatureWord(const std::string& mid)
 {
-  if (mid == "11") return "公共财政预算资金";
-  if (mid == "12") return "政府性基金";
-  if (mid == "21") return "财政专户管理资金";
-  if (mid == "31") return "国有资本经营预算资金";
+  if (IsCode(mid, "11")) return "公共财政预算资金";
+  if (IsCode(mid, "12")) return "政府性基金";
+  if (IsCode(mid, "21")) return "财政专户管理资金";
+  if (IsCode(mid, "31")) return "国有资本经营预算资金";
   return std::string();
 }
 

@@ -138,7 +138,7 @@ public:
     SubjectTexts(r);
     FCll->SetCellAlignment(6, r, 0, 34);
     PutAmount(FCll, 6, r, FA[saSumm], FNumbers);
-    const bool plain = mid == "31" || mid == "12" || r <= kFirstRow || FT[stMName] == kPublicTotal ||
+    const bool plain = IsCode(mid, "31") || IsCode(mid, "12") || r <= kFirstRow || FT[stMName] == kPublicTotal ||
                        !(IsShown(FA[saJbsb]) || IsShown(FA[saXmsb]));
     if (plain) {
       SixColumns(r);

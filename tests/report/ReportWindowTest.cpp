@@ -788,7 +788,11 @@ TEST_F(ReportWindowTest, EveryEntryIsItsOwnFundNatureWhateverTheNamesAndNoFileRe
   } cases[] = {
       {"a name padded with a blank, as CHAR columns store it",
        {"UPDATE pubmoneykind SET mname = mname || ' ' WHERE mid = '11'"},
-       {{"汇总", sum}, {"公共财政预算资金 ", d11}, {"国有资本经营预算资金", d31}}},
+       {{"汇总", sum}, {"公共财政预算资金", d11}, {"国有资本经营预算资金", d31}}},
+      {"a code padded with a blank, as CHAR columns hand it back",
+       {"UPDATE pubmoneykind SET mid = '31 ' WHERE mid = '31'",
+        "UPDATE busibudgetadj SET mid = '31 ' WHERE mid = '31'"},
+       {{"汇总", sum}, {"公共财政预算资金", d11}, {"国有资本经营预算资金", d31}}},
       {"two fund natures of the same name",
        {"UPDATE pubmoneykind SET mname = '国有资本经营预算资金' WHERE mid = '11'"},
        {{"汇总", sum}, {"国有资本经营预算资金[11]", d11}, {"国有资本经营预算资金[31]", d31}}},
@@ -833,8 +837,13 @@ TEST_F(ReportWindowTest, EveryEntryIsItsOwnFundNatureWhateverTheNamesAndNoFileRe
       ASSERT_EQ(name.rfind(head, 0), 0u) << name;
       ASSERT_GT(name.size(), head.size() + tail.size()) << name;
       const std::string part = name.substr(head.size(), name.size() - head.size() - tail.size());
-      for (const std::string& line : ReadXls(e.path().string()))
+      const auto cells = ReadXls(e.path().string());
+      for (const std::string& line : cells)
         if (line.rfind("0 0 1 '", 0) == 0) files[part] = line.substr(7, line.size() - 8);
+      // The state capital's table has a template of its own.
+      const bool capital = std::any_of(
+          cells.begin(), cells.end(), [](const std::string& l) { return l.find("'资本性支出'") != std::string::npos; });
+      EXPECT_EQ(capital, files[part] == d31) << name;
     }
     EXPECT_EQ(files, c.files);
     TObject::Free(w);
