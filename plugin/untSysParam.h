@@ -11,6 +11,9 @@ std::string GetSysParam(int key);
 std::string ValueText(TFieldItem* item);
 // A department value as an integer; Null raises EVariantTypeCastError.
 int32_t ValueInt(TFieldItem* item);
+// The department's code (value 0) without the blanks that a CHAR column
+// pads it with: a padded code would change its length and so its prefix.
+std::string DepartmentCode(TDepartment* department);
 // The department is a six-character code ending in "001" and the user's level flag is "1".
 bool IsDeptLevelUser(TDepartment* department);
 // A user below department level whose department holds at most two units.

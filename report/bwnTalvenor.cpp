@@ -112,7 +112,7 @@ void TbfrmTalvenor::FormShow(TObject*)
 {
   FState.FBType = std::to_string(cobBType->ItemIndex());
   cllBudget->SetWorkbookReadonly(true);
-  const std::string deptCode = ValueText(DeptField(0));
+  const std::string deptCode = DepartmentCode(PubVariable ? PubVariable->Department : nullptr);
   FState.FDeptCode = DeptCodePrefix(deptCode);
   if (IsDeptLevelUser(PubVariable ? PubVariable->Department : nullptr)) FState.FLevelName = "部门";
   // Checked before any statement runs: in a LIKE pattern such a prefix

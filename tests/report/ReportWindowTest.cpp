@@ -851,6 +851,21 @@ TEST_F(ReportWindowTest, EveryEntryIsItsOwnFundNatureWhateverTheNamesAndNoFileRe
   }
 }
 
+TEST_F(ReportWindowTest, ADepartmentCodePaddedAsCharColumnsHandItBackMakesTheSameTable)
+{
+  TbfrmTalvenor* w = Open("101001", "1");
+  ASSERT_NE(w, nullptr);
+  const auto shown = Shown(w->cllBudget);
+  TObject::Free(w);
+  Drain();
+  Exec({"UPDATE pubdept SET eid = '101001  ' WHERE eid = '101001'"});
+  w = Open("101001  ", "1");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->State().FDeptCode, "101");
+  EXPECT_EQ(w->State().FLevelName, "部门");
+  EXPECT_EQ(Shown(w->cllBudget), shown);
+}
+
 TEST_F(ReportWindowTest, AfterAContinuousExportWhatIsShownIsWhatASingleExportAndAPrintMake)
 {
   TbfrmTalvenor* w = Open("101001");
