@@ -1,5 +1,6 @@
 #include "report/bwnTalvenor.h"
 
+#include <climits>
 #include <map>
 #include <string_view>
 
@@ -316,6 +317,10 @@ std::vector<std::string> TbfrmTalvenor::ContinuousFileNames() const
   }
   std::map<std::string, int> seen;
   for (int i = 0; i < n; ++i) {
+    // Refused before any file is written, not after half of the run.
+    if (names[i].size() > NAME_MAX)
+      throw TExceptTalvenor("资金性质“" + (*items)[i] + "”的导出文件名长" + std::to_string(names[i].size()) +
+                            "字节，超过文件系统允许的" + std::to_string(NAME_MAX) + "字节，不能连续导出！");
     auto [it, fresh] = seen.emplace(key(names[i]), i);
     if (!fresh)
       throw TExceptTalvenor("资金性质“" + (*items)[it->second] + "”和“" + (*items)[i] + "”的导出文件名相同（" +

@@ -851,6 +851,53 @@ TEST_F(ReportWindowTest, EveryEntryIsItsOwnFundNatureWhateverTheNamesAndNoFileRe
   }
 }
 
+TEST_F(ReportWindowTest, AContinuousExportWhoseFileNamesCannotAllBeWrittenWritesNone)
+{
+  struct TCase {
+    const char* what;
+    std::vector<std::string> sql;
+    std::string errorPart;
+  } cases[] = {
+      {"a name too long for a file name",
+       {"UPDATE pubmoneykind SET mname = '" +
+        [] {
+          std::string s;
+          for (int i = 0; i < 60; ++i) s += "资金";
+          return s;
+        }() +
+        "' WHERE mid = '31'"},
+       "字节，超过文件系统允许的255字节"},
+      {"codes that one file name stands for",
+       {"UPDATE pubmoneykind SET mname = '甲', mid = '3/1' WHERE mid = '31'",
+        "UPDATE busibudgetadj SET mid = '3/1' WHERE mid = '31'",
+        "INSERT INTO pubmoneykind (mid, mname, leafflag) VALUES ('3_1','甲','0')",
+        "UPDATE busibudgetadj SET mid = '3_1' WHERE mid = '11'"},
+       "资金性质“甲”和“甲”的导出文件名相同"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Db = std::make_unique<TReportDb>(TSchemaEngine::SQLite);
+    Exec(c.sql);
+    TbfrmTalvenor* w = Open("101001");
+    ASSERT_NE(w, nullptr);
+    w->cobBType->UserSelect(1);
+    const fs::path folder = Out / "out";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    w->cbNum->SetChecked(true);
+    Answers->Folders = {folder.string()};
+    Answers->Messages.clear();
+    User(w, [&] { w->tbtnExcel->Click(); });
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_NE(Errors[0].find(c.errorPart), std::string::npos) << Errors[0];
+    Errors.clear();
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_TRUE(Answers->Messages.empty());
+    TObject::Free(w);
+    Drain();
+  }
+}
+
 TEST_F(ReportWindowTest, ADepartmentCodePaddedAsCharColumnsHandItBackMakesTheSameTable)
 {
   TbfrmTalvenor* w = Open("101001", "1");
