@@ -3,6 +3,24 @@
 #include "data/untDataBase.h"
 #include "plugin/PubVariableState.h"
 
+TPubVariable& HostContext()
+{
+  if (!PubVariable) throw Exception("宿主上下文不存在！");
+  return *PubVariable;
+}
+
+int BudgetYear() { return HostContext().BudgetYear; }
+
+TDepartment* SignedInDepartment() { return PubVariable ? PubVariable->Department : nullptr; }
+
+bool HasSignedInDepartment() { return SignedInDepartment() != nullptr; }
+
+TFieldItem* DepartmentField(int index)
+{
+  TDepartment* dept = SignedInDepartment();
+  return dept ? dept->GetField(index) : nullptr;
+}
+
 std::string GetSysParam(int key)
 {
   if (!PubVariable || !PubVariable->SysParams) return std::string();

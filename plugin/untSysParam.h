@@ -5,6 +5,19 @@
 
 #include "plugin/gunPubVariableStructure.h"
 
+// The host context as the report reads it, with one policy: without a host
+// context (no call of ShowPlugInWindow yet) HostContext and BudgetYear raise
+// Exception; without a signed-in department its values read as Null, so
+// texts are empty and numbers raise (ValueText, ValueInt).
+TPubVariable& HostContext();
+int BudgetYear();
+// The signed-in department; nullptr without one or without a host context.
+TDepartment* SignedInDepartment();
+bool HasSignedInDepartment();
+// Value INDEX of the signed-in department (0 code, 3 name, 4 class);
+// nullptr without a department, and also without a host context.
+TFieldItem* DepartmentField(int index);
+
 // The value of system parameter KEY, or empty when there is none.
 std::string GetSysParam(int key);
 // A department value as text; Null (and a missing item) give the empty text.

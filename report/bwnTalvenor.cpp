@@ -8,7 +8,6 @@
 #include "platform/classes/ClassInfo.h"
 #include "platform/classes/FormResource.h"
 #include "platform/forms/Forms.h"
-#include "plugin/PubVariableState.h"
 #include "plugin/untClassRegist.h"
 #include "plugin/untSysParam.h"
 #include "report/untLookup.h"
@@ -54,17 +53,7 @@ const char* const kTableFailed = "当前表格未能生成，不能预览、打�
 // String resource 65437 of the module.
 const char* const kHintCaption = "Sorvandt 7.1-提示信息";
 
-TFieldItem* DeptField(int index)
-{
-  TDepartment* dept = PubVariable ? PubVariable->Department : nullptr;
-  return dept ? dept->GetField(index) : nullptr;
-}
-
-// Without a department the window has nothing to show: it opens empty with
-// its commands disabled instead of reporting errors from every query.
-bool HasDepartment() { return PubVariable && PubVariable->Department; }
-
-std::string Year() { return std::to_string(PubVariable ? PubVariable->BudgetYear : 0); }
+std::string Year() { return std::to_string(BudgetYear()); }
 
 // Database texts become part of a file name. A name stays one visible line
 // that every file system takes and no program reads as an option: path
@@ -113,9 +102,9 @@ void TbfrmTalvenor::FormShow(TObject*)
 {
   FState.FBType = std::to_string(cobBType->ItemIndex());
   cllBudget->SetWorkbookReadonly(true);
-  const std::string deptCode = DepartmentCode(PubVariable ? PubVariable->Department : nullptr);
+  const std::string deptCode = DepartmentCode(SignedInDepartment());
   FState.FDeptCode = DeptCodePrefix(deptCode);
-  if (IsDeptLevelUser(PubVariable ? PubVariable->Department : nullptr)) FState.FLevelName = "部门";
+  if (IsDeptLevelUser(SignedInDepartment())) FState.FLevelName = "部门";
   // Checked before any statement runs: in a LIKE pattern such a prefix
   // would select other departments' lines under this department's title.
   if (const char c = LikeWildcardIn(FState.FDeptCode)) {
@@ -148,7 +137,7 @@ void TbfrmTalvenor::cobBTypeChange(TObject*)
 
 std::string TbfrmTalvenor::FillList(TListFilterKind kind)
 {
-  if (!HasDepartment()) return std::string();
+  if (!HasSignedInDepartment()) return std::string();
   TakeDefQueryFailure();
   FillFundNatureList(cobMid, FState, kind, &FFundCodes);
   return TakeDefQueryFailure();
@@ -157,15 +146,15 @@ std::string TbfrmTalvenor::FillList(TListFilterKind kind)
 void TbfrmTalvenor::ExplainEmptyList(TListFilterKind kind)
 {
   // Without a department the host has already said why.
-  if (!HasDepartment()) return;
+  if (!HasSignedInDepartment()) return;
   std::string kinds;
   LookupValue("pubmoneykind", "count(*)", "leafflag='0'", kinds);
   std::string reason;
   if (kinds == "0") {
     reason = "资金性质表pubmoneykind中没有一级资金性质（leafflag为0），没有可以生成的明细表，不能预览、打印或导出！";
   } else {
-    reason = "部门“" + ValueText(DeptField(3)) + "”（单位编码前缀“" + FState.FDeptCode + "”）" + Year() + "年没有" +
-             cobBType->Text() + (kind == TListFilterKind::BTypeChange ? "（状态为1）" : "") +
+    reason = "部门“" + ValueText(DepartmentField(3)) + "”（单位编码前缀“" + FState.FDeptCode + "”）" + Year() +
+             "年没有" + cobBType->Text() + (kind == TListFilterKind::BTypeChange ? "（状态为1）" : "") +
              "的预算调整数据，不能预览、打印或导出！";
   }
   SetCommandsFor(reason);
@@ -218,7 +207,7 @@ TLayoutProgress TbfrmTalvenor::Progress()
 
 void TbfrmTalvenor::Fill(TCell5* cll, bool asNumbers)
 {
-  if (!HasDepartment() || !FDeptFault.empty()) return;
+  if (!HasSignedInDepartment() || !FDeptFault.empty()) return;
   TakeDefQueryFailure();  // not this fill's
   // One code serves the titles, the choice of table and the statement.
   const std::string mid = EntryCode();
@@ -334,8 +323,8 @@ bool TbfrmTalvenor::ExportWorkbook()
   if (!cbNum->Checked()) {
     FillExportReport();
     sd->SetFilter(std::string(kExportFilter) + kXlsxFilter);
-    sd->SetFileName(SafeFileName(Trim(ValueText(DeptField(3))) + Year() + "年国库集中支付改革" + cobBType->Text() +
-                                 Trim(EntryPart()) + kFileNameTail));
+    sd->SetFileName(SafeFileName(Trim(ValueText(DepartmentField(3))) + Year() + "年国库集中支付改革" +
+                                 cobBType->Text() + Trim(EntryPart()) + kFileNameTail));
     if (!sd->Execute()) return false;
     cllExpExcel->ExportToExcel(sd->FileName());
     return true;

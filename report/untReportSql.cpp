@@ -4,29 +4,14 @@
 
 #include "data/untDataBase.h"
 #include "data/untSqlDialect.h"
-#include "plugin/PubVariableState.h"
 #include "plugin/untSysParam.h"
 #include "platform/rtl/SysUtils.h"
 #include "report/untLookup.h"
 
 namespace {
 
-// A missing host context is an error the caller sees, not a crash.
-TPubVariable& Context()
-{
-  if (!PubVariable) throw Exception("宿主上下文不存在！");
-  return *PubVariable;
-}
-
-// A missing department gives no item: texts read empty, numbers raise.
-TFieldItem* DeptField(int index)
-{
-  TDepartment* dept = Context().Department;
-  return dept ? dept->GetField(index) : nullptr;
-}
-
 std::string Q(std::string_view text) { return QuotedSqlText(text); }
-std::string Year() { return std::to_string(Context().BudgetYear); }
+std::string Year() { return std::to_string(BudgetYear()); }
 
 // The sum of MONEY over the rows where E=V holds, 0 without rows. E
 // begins with the column ipid.
@@ -141,7 +126,7 @@ void BuildTitlesForCode(TReportState& state, const std::string& fundNatureCode, 
 {
   state.FSubTitle = "（按部门" + bTypeText + "核定）";
   if (bTypeText == "控制数") state.FSubTitle = "（按‘二上’预算数核定）";
-  const std::string deptName = ValueText(DeptField(3));
+  const std::string deptName = ValueText(DepartmentField(3));
   const std::string year = Year();
   state.FSumTitle = deptName + year + "年国库集中支付改革范围划分汇总建议表";
   state.FDetailTitle = deptName + year + "年国库集中支付改革" + FundNatureWord(fundNatureCode) + "范围划分明细建议表";
@@ -160,10 +145,10 @@ bool IsSpecialAccountUnit(const std::string& eid)
 TSumInputs SumInputs(const TReportState& state)
 {
   TSumInputs in;
-  in.budgetYear = Context().BudgetYear;
+  in.budgetYear = BudgetYear();
   in.deptPrefix = state.FDeptCode;
   in.bType = state.FBType;
-  in.deptClass = ValueInt(DeptField(4));
+  in.deptClass = ValueInt(DepartmentField(4));
   return in;
 }
 
@@ -372,13 +357,13 @@ std::string ComposeDetailSQL(const TDetailInputs& in, TSqlKind kind)
 TDetailInputs DetailInputs(const TReportState& state, const std::string& fundNatureCode)
 {
   TDetailInputs in;
-  in.budgetYear = Context().BudgetYear;
+  in.budgetYear = BudgetYear();
   in.deptPrefix = state.FDeptCode;
   in.bType = state.FBType;
-  in.deptClass = ValueInt(DeptField(4));
-  in.deptName = ValueText(DeptField(3));
+  in.deptClass = ValueInt(DepartmentField(4));
+  in.deptName = ValueText(DepartmentField(3));
   in.fundNature = fundNatureCode;
-  in.soleUnit = IsSoleUnitOfDept(Context().Department);
+  in.soleUnit = IsSoleUnitOfDept(HostContext().Department);
   in.lastLevel = MaxLeafClass(state.FDeptCode);
   return in;
 }
