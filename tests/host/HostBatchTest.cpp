@@ -450,6 +450,30 @@ TEST_F(HostMainJobTest, AFileSizeLimitIsOneErrorLineAndKeepsTheOldFile)
   }
 }
 
+// A print run deletes or replaces no numbered file it did not write: the
+// user's own stay, the run's later jobs take the first free numbers.
+TEST_F(HostMainJobTest, AContinuousPrintKeepsTheUsersNumberedFiles)
+{
+  for (const char* own : {"printed-2.pdf", "printed-17.pdf"}) std::ofstream(Dir / own) << "mine";
+  TRun r = RunHost(JobConfig() + " --batch show:TbfrmTalvenor continuous:on print close:all");
+  ASSERT_EQ(r.code, 0) << r.err << r.out;
+  std::set<std::string> pdfs;
+  for (const auto& e : fs::directory_iterator(Dir))
+    if (e.path().extension() == ".pdf") pdfs.insert(e.path().filename().string());
+  ASSERT_GT(pdfs.size(), 4u);  // the summary and at least two fund natures
+  std::set<std::string> expected = {"printed.pdf", "printed-2.pdf", "printed-17.pdf"};
+  for (size_t n = 3; expected.size() < pdfs.size(); ++n) expected.insert("printed-" + std::to_string(n) + ".pdf");
+  EXPECT_EQ(pdfs, expected);
+  for (const std::string& pdf : pdfs) {
+    std::ifstream in(Dir / pdf);
+    std::string head(4, '\0');
+    in.read(head.data(), 4);
+    EXPECT_EQ(head, pdf == "printed-2.pdf" || pdf == "printed-17.pdf" ? "mine" : "%PDF") << pdf;
+  }
+  EXPECT_NE(Capture("pdftotext '" + (Dir / "printed.pdf").string() + "' -").find("汇总建议表"), std::string::npos);
+  EXPECT_NE(Capture("pdftotext '" + (Dir / "printed-3.pdf").string() + "' -").find("明细建议表"), std::string::npos);
+}
+
 TEST_F(HostMainJobTest, AWrongPasswordIsOneErrorLineWithoutThePassword)
 {
   const char* pg = std::getenv("TALVENOR_TEST_PG");
