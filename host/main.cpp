@@ -1,5 +1,6 @@
 // talvenor-host: the host application that loads the plug-in library.
 //   talvenor-host --config FILE [--batch STEP...]
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -112,6 +113,9 @@ bool RunStep(THost&, const TBatchStep& s, std::ostream& out) { return RunQtStep(
 
 int main(int argc, char** argv)
 {
+  // Past a file-size limit (ulimit -f) a write then fails with EFBIG, which
+  // the writers report, instead of killing the host half-way.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::string config;
   bool batch = false;
   std::vector<std::string> stepArgs;

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 namespace {
 
@@ -21,12 +22,13 @@ struct TRun {
 
 std::string BinDir() { return std::string(std::getenv("TALVENOR_BINARY_DIR")) + "/bin"; }
 
-// ENV: assignments for the host's environment, as env(1) takes them.
-TRun RunHost(const std::string& args, const std::string& env = "")
+// ENV: assignments for the host's environment, as env(1) takes them;
+// WRAPPER: a command that runs the host (prlimit ...).
+TRun RunHost(const std::string& args, const std::string& env = "", const std::string& wrapper = "")
 {
   fs::path err = fs::temp_directory_path() / ("host-err-" + std::to_string(::getpid()));
-  std::string cmd =
-      (env.empty() ? "" : "env " + env + " ") + BinDir() + "/talvenor-host " + args + " 2>" + err.string();
+  std::string cmd = (wrapper.empty() ? "" : wrapper + " ") + (env.empty() ? "" : "env " + env + " ") + BinDir() +
+                    "/talvenor-host " + args + " 2>" + err.string();
   TRun r{};
   FILE* p = ::popen(cmd.c_str(), "r");
   std::array<char, 4096> buf;
@@ -424,6 +426,65 @@ TEST_F(HostMainJobTest, FailuresAreOneErrorLineEachAndANonZeroExitStatus)
     EXPECT_TRUE(r.err.empty()) << r.err;
     EXPECT_TRUE(fs::is_empty(Out));
   }
+}
+
+// Past a file-size limit (ulimit -f) every output fails with EFBIG instead of
+// the host being killed by SIGXFSZ: one error line naming the file, exit 3,
+// the old file kept and no temporary left beside it.
+TEST_F(HostMainJobTest, AFileSizeLimitIsOneErrorLineAndKeepsTheOldFile)
+{
+  struct TCase {
+    const char* name;
+    fs::path file;
+    std::string step, errorPart;
+  } cases[] = {
+      {"xls", Out / "t.xls", "export:" + (Out / "t.xls").string(), "File too large"},
+      {"xlsx", Out / "t.xlsx", "export:" + (Out / "t.xlsx").string(), "cannot write the .xlsx file"},
+      {"print", Dir / "printed.pdf", "print", "File too large"},
+      {"preview", Out / "p.png", "preview:" + (Out / "p.png").string(), "File too large"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(c.file) << "old";
+    // 4 KB: every output of the demo department is larger.
+    TRun r = RunHost(JobConfig() + " --batch show:TbfrmTalvenor " + c.step + " close:all", "", "prlimit --fsize=4096");
+    EXPECT_EQ(r.code, 3) << r.err << r.out;
+    std::vector<std::string> errors;
+    for (size_t start = 0, nl; (nl = r.out.find('\n', start)) != std::string::npos; start = nl + 1)
+      if (r.out.compare(start, 6, "error ") == 0) errors.push_back(r.out.substr(start, nl - start));
+    ASSERT_EQ(errors.size(), 1u) << r.out;
+    EXPECT_NE(errors[0].find(c.file.filename().string()), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(c.errorPart), std::string::npos) << errors[0];
+    EXPECT_EQ(r.out.find("数据导出成功"), std::string::npos) << r.out;
+    std::ifstream in(c.file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+    for (const auto& e : fs::directory_iterator(c.file.parent_path()))
+      EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+  }
+}
+
+// A print run deletes or replaces no numbered file it did not write: the
+// user's own stay, the run's later jobs take the first free numbers.
+TEST_F(HostMainJobTest, AContinuousPrintKeepsTheUsersNumberedFiles)
+{
+  for (const char* own : {"printed-2.pdf", "printed-17.pdf"}) std::ofstream(Dir / own) << "mine";
+  TRun r = RunHost(JobConfig() + " --batch show:TbfrmTalvenor continuous:on print close:all");
+  ASSERT_EQ(r.code, 0) << r.err << r.out;
+  std::set<std::string> pdfs;
+  for (const auto& e : fs::directory_iterator(Dir))
+    if (e.path().extension() == ".pdf") pdfs.insert(e.path().filename().string());
+  ASSERT_GT(pdfs.size(), 4u);  // the summary and at least two fund natures
+  std::set<std::string> expected = {"printed.pdf", "printed-2.pdf", "printed-17.pdf"};
+  for (size_t n = 3; expected.size() < pdfs.size(); ++n) expected.insert("printed-" + std::to_string(n) + ".pdf");
+  EXPECT_EQ(pdfs, expected);
+  for (const std::string& pdf : pdfs) {
+    std::ifstream in(Dir / pdf);
+    std::string head(4, '\0');
+    in.read(head.data(), 4);
+    EXPECT_EQ(head, pdf == "printed-2.pdf" || pdf == "printed-17.pdf" ? "mine" : "%PDF") << pdf;
+  }
+  EXPECT_NE(Capture("pdftotext '" + (Dir / "printed.pdf").string() + "' -").find("汇总建议表"), std::string::npos);
+  EXPECT_NE(Capture("pdftotext '" + (Dir / "printed-3.pdf").string() + "' -").find("明细建议表"), std::string::npos);
 }
 
 TEST_F(HostMainJobTest, AWrongPasswordIsOneErrorLineWithoutThePassword)

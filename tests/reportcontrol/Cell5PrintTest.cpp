@@ -7,6 +7,9 @@
 #include <QPrinterInfo>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "Cell5TestSupport.h"
 #include "host/HostSettings.h"
@@ -58,31 +61,38 @@ TEST_F(Cell5PrintTest, TheSettingSendsThePagesIntoAPdf)
   EXPECT_NE(text.find("第2页"), std::string::npos);
 }
 
-TEST_F(Cell5PrintTest, EveryJobOfARunIsKeptInItsOwnFile)
+TEST_F(Cell5PrintTest, EveryJobOfARunIsKeptInItsOwnFileAndNoOtherFileIsTouched)
 {
   gridtest::TTempDir dir;
-  // Left by an earlier run with more jobs: gone after this run's first job.
-  for (const char* stale : {"P-2.PDF", "P-3.PDF", "P-4.PDF"}) std::ofstream(dir.File(stale)) << "old";
-  Application->Printer().SetPdfFile(dir.File("P.PDF"));
+  // The user's own files and an earlier run's: all kept as they are.
+  const char* others[] = {"P-2.PDF", "P-3.PDF", "P-5.PDF", "P-17.PDF"};
+  for (const char* other : others) std::ofstream(dir.File(other)) << "theirs";
   TCell5* cell = Create<TCell5>(nullptr);
   cell->LoadTemplate(gridtest::TemplatePath(gridtest::kSummaryTemplate), "");
-  const char* tables[] = {"第一张表", "第二张表", "第三张表"};
-  for (const char* table : tables) {
-    cell->SetCellText(1, 1, 0, table);
-    cell->PrintReport(0, 0);
+  // Each run's first job goes into the file itself, later ones into the
+  // first free numbers above the run's last.
+  const std::vector<std::vector<std::string>> runs = {{"P.PDF", "P-4.PDF", "P-6.PDF"}, {"P.PDF", "P-7.PDF"}};
+  for (const std::vector<std::string>& files : runs) {
+    Application->Printer().SetPdfFile(dir.File("P.PDF"));
+    for (size_t i = 0; i < files.size(); ++i) {
+      EXPECT_EQ(Application->Printer().JobFile(), dir.File(files[i]));
+      cell->SetCellText(1, 1, 0, "第" + std::to_string(i + 1) + "张表");
+      cell->PrintReport(0, 0);
+    }
+    EXPECT_EQ(Application->Printer().JobCount(), static_cast<int>(files.size()));
+    for (size_t i = 0; i < files.size(); ++i) {
+      SCOPED_TRACE(files[i]);
+      std::string text = PdfText(dir.File(files[i]));
+      for (size_t k = 0; k < files.size(); ++k)
+        EXPECT_EQ(text.find("第" + std::to_string(k + 1) + "张表") != std::string::npos, k == i) << text;
+    }
   }
   TObject::Free(cell);
-  const char* files[] = {"P.PDF", "P-2.PDF", "P-3.PDF"};
-  for (int i = 0; i < 3; ++i) {
-    SCOPED_TRACE(files[i]);
-    std::string text = PdfText(dir.File(files[i]));
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(text.find(tables[k]) != std::string::npos, k == i) << text;
+  for (const char* other : others) {
+    std::ifstream in(dir.File(other));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "theirs") << other;
   }
-  EXPECT_FALSE(std::filesystem::exists(dir.File("P-4.PDF")));
-  EXPECT_EQ(Application->Printer().JobCount(), 3);
-  // A new setting starts a new run: its first job goes into the file again.
-  Application->Printer().SetPdfFile(dir.File("P.PDF"));
-  EXPECT_EQ(Application->Printer().JobFile(), dir.File("P.PDF"));
+  EXPECT_EQ(dir.Entries().size(), 4u + 4u);  // theirs, and P, P-4, P-6, P-7
 }
 
 TEST_F(Cell5PrintTest, APrinterFileThatIsNoPdfIsRefused)
