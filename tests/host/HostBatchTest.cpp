@@ -10,6 +10,8 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "tests/support/PasswordTailCases.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -53,6 +55,8 @@ protected:
   {
     fs::path f = Dir / "host.ini";
     std::ofstream(f) << "[host]\n" << host << "library = " << BinDir() << "/libbTalvenor.so\n" << extra;
+    // Private, as a settings file that may hold a password must be.
+    fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write);
     return "--config " + f.string();
   }
   fs::path Dir;
@@ -410,6 +414,22 @@ TEST_F(HostMainJobTest, FailuresAreOneErrorLineEachAndANonZeroExitStatus)
     EXPECT_EQ(r.out.find("数据导出成功"), std::string::npos) << r.out;
     EXPECT_TRUE(r.err.empty()) << r.err;
     EXPECT_TRUE(fs::is_empty(Out));
+  }
+}
+
+// Every refused form of a password that holds a ';': one error line, and no
+// piece of the password in anything the host prints.
+TEST_F(HostMainJobTest, ASplitPasswordIsNeverPrinted)
+{
+  for (std::string_view def : kPasswordTailCases) {
+    SCOPED_TRACE(def);
+    TRun r = RunHost(JobConfig("/", "101001", std::string(def)) + " --batch show:TbfrmTalvenor windows close:all");
+    EXPECT_EQ(r.code, 3) << r.err << r.out;
+    EXPECT_EQ(r.out.rfind("error ", 0), 0u) << r.out;
+    for (std::string_view piece : kPasswordPieces) {
+      EXPECT_EQ(r.out.find(piece), std::string::npos) << r.out;
+      EXPECT_EQ(r.err.find(piece), std::string::npos) << r.err;
+    }
   }
 }
 
