@@ -15,6 +15,8 @@
 -- nothing. PostgreSQL 15 or later (the view runs with its reader's rights):
 --   psql -v ON_ERROR_STOP=1 -d DATABASE -f db/desks-postgresql.sql
 
+BEGIN;
+
 -- The two group roles; a concurrent run may have made one already.
 DO $$
 DECLARE
@@ -85,3 +87,5 @@ CREATE POLICY desk_units ON pubdept FOR SELECT TO talvenor_desk
   USING (eid ~>=~ (SELECT desk_prefix()) AND eid ~<~ (SELECT desk_prefix_end()));
 DROP POLICY IF EXISTS bureau_units ON pubdept;
 CREATE POLICY bureau_units ON pubdept FOR SELECT TO talvenor_bureau USING (true);
+
+COMMIT;

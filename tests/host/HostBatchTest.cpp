@@ -10,37 +10,12 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "tests/host/HostRun.h"
 #include "tests/support/PasswordTailCases.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TRun {
-  int code;
-  std::string out, err;
-};
-
-std::string BinDir() { return std::string(std::getenv("TALVENOR_BINARY_DIR")) + "/bin"; }
-
-// ENV: assignments for the host's environment, as env(1) takes them.
-TRun RunHost(const std::string& args, const std::string& env = "")
-{
-  fs::path err = fs::temp_directory_path() / ("host-err-" + std::to_string(::getpid()));
-  std::string cmd =
-      (env.empty() ? "" : "env " + env + " ") + BinDir() + "/talvenor-host " + args + " 2>" + err.string();
-  TRun r{};
-  FILE* p = ::popen(cmd.c_str(), "r");
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int status = ::pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream e(err);
-  r.err.assign(std::istreambuf_iterator<char>(e), {});
-  fs::remove(err);
-  return r;
-}
 
 class HostBatchTest : public ::testing::Test {
 protected:
