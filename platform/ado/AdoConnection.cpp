@@ -5,7 +5,9 @@
 #include <sqlext.h>
 
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <QCoreApplication>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <algorithm>
@@ -264,6 +266,34 @@ std::string Configure(QSqlDatabase& db, TAdoEngine engine, const TConnectionStri
   return std::string();
 }
 
+// Whether the PostgreSQL session behind DB is gone: broken under an earlier
+// statement, or ended by the server since (its last words and the end of the
+// stream wait unread on the socket). Other engines keep no session to lose.
+// Whether DB was opened on a PostgreSQL session that has not been closed.
+bool HadSession(const QSqlDatabase& db)
+{
+  return NativeHandle<PGconn*>(db.driver()->handle(), {"pg_conn*", "PGconn*"}) != nullptr;
+}
+
+bool SessionLost(const QSqlDatabase& db)
+{
+  auto* pg = NativeHandle<PGconn*>(db.driver()->handle(), {"pg_conn*", "PGconn*"});
+  if (!pg) return false;
+  if (PQstatus(pg) == CONNECTION_BAD) return true;
+  if (PQtransactionStatus(pg) != PQTRANS_IDLE) return false;
+  // Reads only what has arrived: nothing from an idle session; from an
+  // ended one its last message (not printed on stderr) and the end of the
+  // stream, after which libpq counts it as broken.
+  PQnoticeReceiver previous = PQsetNoticeReceiver(
+      pg, [](void*, const PGresult*) {}, nullptr);
+  pollfd fd{PQsocket(pg), POLLIN, 0};
+  for (int i = 0; i < 4 && PQstatus(pg) != CONNECTION_BAD && ::poll(&fd, 1, 0) > 0; ++i)
+    if (PQconsumeInput(pg) == 0) break;
+  // libpq's own receiver, which the Qt driver keeps, takes no argument.
+  PQsetNoticeReceiver(pg, previous, nullptr);
+  return PQstatus(pg) == CONNECTION_BAD;
+}
+
 }  // namespace
 
 std::string Scrub(std::string text, const std::vector<std::string>& secrets)
@@ -323,6 +353,19 @@ QSqlDatabase TAdoConnectionState::Database(TADOConnection& conn, bool open)
     ThreadCleaner.Items.emplace_back(weak_from_this(), name);
   }
   QSqlDatabase db = QSqlDatabase::database(name, false);
+  // A session that the server ended while the connection was idle (a
+  // restart, an idle time-out) is opened again for the first statement of a
+  // command; one that broke under an earlier statement (Qt counts it closed,
+  // and keeps it until it is closed) for the next statement, as ever. Either
+  // way the connection says so.
+  bool lost = false;
+  if (open) {
+    const bool first = Armed.exchange(false);
+    RearmAfterEvents();
+    if (db.isOpen()) lost = first && SessionLost(db);
+    else lost = HadSession(db);
+    if (lost) db.close();
+  }
   if (open && !db.isOpen()) {
     std::string user = S(db.userName());
     std::string password = S(db.password());
@@ -359,8 +402,25 @@ QSqlDatabase TAdoConnectionState::Database(TADOConnection& conn, bool open)
       // JIT compiling costs about a second per report statement.
       setup.exec("SET jit = off");
     }
+    if (lost && conn.OnReconnect) conn.OnReconnect(&conn, what);
   }
   return db;
+}
+
+void TAdoConnectionState::RearmAfterEvents()
+{
+  auto* app = QCoreApplication::instance();
+  if (!app || RearmPending.exchange(true)) return;
+  std::weak_ptr<TAdoConnectionState> weak = weak_from_this();
+  QMetaObject::invokeMethod(
+      app,
+      [weak] {
+        if (auto state = weak.lock()) {
+          state->Armed = true;
+          state->RearmPending = false;
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 bool TAdoConnectionState::IsOpen()

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -336,4 +337,55 @@ TEST(AdoPostgres, TlsVerifiesTheServerAgainstTheGivenCertificate)
     EXPECT_NE(std::string(e.what()).find("certificate verify failed"), std::string::npos) << e.what();
     EXPECT_EQ(std::string(e.what()).find(cs.Value("Password")), std::string::npos);
   }
+}
+
+// A session the server ended while the connection was idle is opened again
+// for the first statement of the next command (once the event loop has run),
+// and said; inside a command the statement meets the ended session and fails,
+// and the one after it finds a new session.
+TEST(AdoPostgres, AnEndedSessionIsOpenedAgainForTheNextCommand)
+{
+  EnsureQtApp();
+  SKIP_WITHOUT_PG(conninfo);
+  TADOConnection conn(nullptr), admin(nullptr);
+  conn.SetConnectionString(PgAdoString(conninfo));
+  admin.SetConnectionString(PgAdoString(conninfo));
+  std::vector<std::string> events;
+  conn.OnReconnect = [&](TADOConnection*, const std::string& what) { events.push_back(what); };
+  auto backend = [&] {
+    TADOQuery q(nullptr);
+    q.SetConnection(&conn);
+    q.SQL()->SetText("select pg_backend_pid()");
+    q.Open();
+    return q.Fields(0)->AsString();
+  };
+  auto terminate = [&](const std::string& pid) {
+    admin.ExecuteSQL("select pg_terminate_backend(" + pid + ", 10000)");
+    // The process is gone before its last words reach the client: a margin.
+    usleep(300000);
+  };
+  const std::string first = backend();
+  EXPECT_TRUE(events.empty());
+  // Between two commands.
+  terminate(first);
+  QCoreApplication::processEvents();
+  const std::string second = backend();
+  EXPECT_NE(second, first);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_NE(events[0].find("PostgreSQL database"), std::string::npos) << events[0];
+  // Inside a command: that statement fails, the next one reconnects.
+  terminate(second);
+  EXPECT_THROW(backend(), EADOError);
+  EXPECT_EQ(events.size(), 1u);
+  const std::string third = backend();
+  EXPECT_NE(third, second);
+  EXPECT_EQ(events.size(), 2u);
+  // Broken under its own statement, the same.
+  EXPECT_THROW(conn.ExecuteSQL("select pg_terminate_backend(pg_backend_pid())"), EADOError);
+  EXPECT_NE(backend(), third);
+  EXPECT_EQ(events.size(), 3u);
+  // An open session is left as it is.
+  QCoreApplication::processEvents();
+  backend();
+  EXPECT_EQ(events.size(), 3u);
 }
