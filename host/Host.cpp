@@ -78,6 +78,15 @@ THost::THost(THostSettings settings, std::ostream& events, bool interactive)
   cs.connections = FSettings.connections;
   cs.settingsDir = FSettings.directory;
   FContext = std::make_unique<THostContext>(cs);
+  // A connection whose session ended and was opened again is an event.
+  TObjectStringList* list = FContext->DbManager()->Connections;
+  for (int i = 0; i < list->Count(); ++i) {
+    auto* conn = static_cast<TAdoConn*>(list->Objects(i));
+    if (!conn) continue;
+    conn->OnReconnect = [this, name = list->Strings(i)](TADOConnection*, const std::string& what) {
+      if (!FQuiet) FEvents << "reconnect " << name << ": " << OneLine(what) << std::endl;
+    };
+  }
   // The plug-in prints through the application it adopts from the host.
   ApplyPrinterSetting(FSettings, Application->Printer());
   FInfo.PlugInID = 1001;

@@ -1,7 +1,12 @@
 #include "host/HostSettings.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <ini.h>
+#include <map>
+#include <sys/stat.h>
 
 #include "platform/ado/AdoConnection.h"
 #include "platform/ado/ConnectionString.h"
@@ -9,10 +14,51 @@
 
 namespace {
 
+constexpr size_t kMaxSettingsSize = size_t(64) << 20;
+
 struct TReadState {
-  THostSettings* settings;
+  THostSettings* settings = nullptr;
   std::string error;
+  // The file's text, served to the parser line by line, and the number of
+  // the line it was last given.
+  std::string text;
+  size_t at = 0;
+  int line = 0;
+  bool lineEnded = true;
+  // Each setting's first line, by section and name: a repeated one is refused.
+  std::map<std::pair<std::string, std::string>, int> seen;
 };
+
+// The parser's reader (fgets's contract): at most NUM-1 bytes up to and
+// including a line break. A long line comes in several pieces, as the parser
+// grows its buffer, and counts once.
+char* ReadLine(char* str, int num, void* stream)
+{
+  auto* st = static_cast<TReadState*>(stream);
+  if (st->at >= st->text.size() || num < 2) return nullptr;
+  const size_t room = static_cast<size_t>(num - 1);
+  size_t end = st->text.find('\n', st->at);
+  end = end == std::string::npos ? st->text.size() : end + 1;
+  const size_t n = std::min(room, end - st->at);
+  std::memcpy(str, st->text.data() + st->at, n);
+  str[n] = '\0';
+  if (st->lineEnded) ++st->line;
+  st->lineEnded = st->text[st->at + n - 1] == '\n';
+  st->at += n;
+  return str;
+}
+
+// The parser's settings: lines of any length (its buffer grows up to the
+// whole file), no continuation lines (an indented line is a line of its
+// own), and the first error ends the parse.
+void ConfigureParser(size_t fileSize)
+{
+  ini_use_stack = false;
+  ini_allow_realloc = true;
+  ini_max_line = static_cast<int>(std::max<size_t>(fileSize + 3, 200));
+  ini_allow_multiline = false;
+  ini_stop_on_first_error = true;
+}
 
 // An empty text when CONNECTIONSTRING names a provider we know, or none.
 std::string ProviderError(const std::string& connectionString)
@@ -43,9 +89,19 @@ int OnValue(void* user, const char* section, const char* name, const char* value
   THostSettings& s = *st->settings;
   std::string sec = LowerCase(section), key = LowerCase(name);
   auto fail = [&](const std::string& what) {
-    st->error = s.file + ": [" + std::string(section) + "] " + std::string(name) + ": " + what;
+    if (st->error.empty())
+      st->error = s.file + ":" + std::to_string(st->line) + ": [" + std::string(section) + "] " + std::string(name) +
+                  ": " + what;
     return 0;
   };
+  // One rule for every section: a setting is given once. System parameters
+  // are keyed by their number, so "011" repeats "11".
+  std::string id = key;
+  if (int k; sec == "sysparams" && ToInt(name, k)) id = std::to_string(k);
+  auto [first, fresh] = st->seen.emplace(std::make_pair(sec, id), st->line);
+  if (!fresh)
+    return fail("is given twice (lines " + std::to_string(first->second) + " and " + std::to_string(st->line) +
+                "); remove one of them");
   if (sec == "host") {
     if (key == "budget_year") {
       if (!ToInt(value, s.budgetYear) || s.budgetYear < 1900 || s.budgetYear > 9999)
@@ -71,8 +127,6 @@ int OnValue(void* user, const char* section, const char* name, const char* value
       return fail("unknown setting '" + std::string(name) + "' in [department]");
     }
   } else if (sec == "connections") {
-    for (auto& c : s.connections)
-      if (SameText(c.first, name)) return fail("connection '" + std::string(name) + "' is given twice");
     if (std::string e = ProviderError(value); !e.empty()) return fail(e);
     s.connections.emplace_back(name, value);
   } else if (sec == "sysparams") {
@@ -92,6 +146,31 @@ int OnValue(void* user, const char* section, const char* name, const char* value
   return 1;
 }
 
+// libpq ignores a password file that its group or others may access; a
+// settings file holding a password gets the same rule, as an error that
+// names the file and the fix (a warning would go unseen on a desktop, and the
+// connection would then fail for want of the password).
+void RefuseSharedPassword(const THostSettings& s)
+{
+  struct stat info {};
+  if (::stat(s.file.c_str(), &info) != 0 || (info.st_mode & (S_IRWXG | S_IRWXO)) == 0) return;
+  for (const auto& [name, text] : s.connections) {
+    bool secret = false;
+    try {
+      secret = !TConnectionString::Parse(text).Secrets().empty();
+    } catch (const EConnectionStringError&) {
+      // Unreadable: it may still hold one.
+      const std::string upper = UpperCase(text);
+      secret = upper.find("PASSWORD") != std::string::npos || upper.find("PWD") != std::string::npos;
+    }
+    if (secret)
+      throw Exception(s.file + ": [connections] " + name +
+                      " holds a password, and the file may be read by others (group or other permission bits). "
+                      "Make it private (chmod 600), or leave the password out and put it into ~/.pgpass "
+                      "(libpq's password file, PGPASSFILE)");
+  }
+}
+
 }  // namespace
 
 THostSettings ReadHostSettings(const std::string& file)
@@ -101,15 +180,22 @@ THostSettings ReadHostSettings(const std::string& file)
   std::error_code ec;
   auto abs = std::filesystem::absolute(file, ec);
   s.directory = (ec ? std::filesystem::path(file) : abs).parent_path().string();
-  FILE* f = std::fopen(file.c_str(), "r");
-  if (!f) throw Exception(file + ": cannot read the settings file");
-  TReadState st{&s, {}};
-  int r = ini_parse_file(f, OnValue, &st);
-  std::fclose(f);
+  TReadState st;
+  st.settings = &s;
+  {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw Exception(file + ": cannot read the settings file");
+    st.text.assign(std::istreambuf_iterator<char>(in), {});
+    if (in.bad()) throw Exception(file + ": cannot read the settings file");
+  }
+  if (st.text.size() > kMaxSettingsSize) throw Exception(file + ": too large for a settings file (over 64 MB)");
+  ConfigureParser(st.text.size());
+  int r = ini_parse_stream(ReadLine, &st, OnValue, &st);
   if (!st.error.empty()) throw Exception(st.error);
   if (r > 0) throw Exception(file + ":" + std::to_string(r) + ": syntax error");
   if (r < 0) throw Exception(file + ": cannot read the settings file");
   if (s.budgetYear == 0) throw Exception(file + ": [host] budget_year is missing");
+  RefuseSharedPassword(s);
   // System parameter 11 is the templates' folder: relative, it is taken from
   // the settings file's folder like every other path here. The report joins
   // the file names to it directly, so it ends in '/'.

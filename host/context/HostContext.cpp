@@ -34,6 +34,26 @@ std::string THostContext::ResolveConnectionString(const std::string& connectionS
   return connectionString;
 }
 
+namespace {
+
+// The login of a PostgreSQL connection whose reads of pubdept are filtered
+// by row-level security (db/desks-postgresql.sql), or empty.
+std::string LoginHiddenFrom(TAdoConn* conn)
+{
+  if (conn->Engine() != TAdoEngine::PostgreSQL) return std::string();
+  try {
+    IARQueryPtr q;
+    OpenQuery(conn, "select current_user as login, row_security_active('pubdept') as rls", q);
+    TARQuery* r = q->GetQuery();
+    if (!r->IsEmpty() && r->FieldByName("rls")->Value() == Variant(true)) return r->FieldByName("login")->AsString();
+  } catch (const std::exception&) {
+    // No answer: the plain message stands.
+  }
+  return std::string();
+}
+
+}  // namespace
+
 THostContext::THostContext(const THostContextSettings& s) : FDepartmentCode(s.departmentCode), FUser(s.levelFlag)
 {
   for (const auto& [k, v] : s.sysParams) FSysParams.Params()->Add(k + "=" + v);
@@ -76,6 +96,9 @@ bool THostContext::LoadDepartment()
     TARQuery* r = q->GetQuery();
     if (r->IsEmpty()) {
       FDepartmentError = "部门“" + FDepartmentCode + "”不在单位表pubdept中！";
+      if (std::string login = LoginHiddenFrom(FDbManager->GetConnection("Def")); !login.empty())
+        FDepartmentError = "部门“" + FDepartmentCode + "”不在单位表pubdept中，或登录“" + login +
+                           "”无权读取它（行级安全：部门的登录只读取本部门的行）！";
       return false;
     }
     auto optional = [r](const char* name) {

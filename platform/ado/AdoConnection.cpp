@@ -4,8 +4,13 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <libpq-fe.h>
+#include <poll.h>
+
+#include <QCoreApplication>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/ado/AdoPrivate.h"
@@ -102,11 +107,95 @@ bool IsAdoOnlyKey(std::string_view k)
   return SameText(k, "Provider") || SameText(k, "Connect Timeout") || SameText(k, "Persist Security Info");
 }
 
+bool IsOneOf(std::string_view k, std::initializer_list<std::string_view> keys)
+{
+  for (std::string_view m : keys)
+    if (SameText(k, m)) return true;
+  return false;
+}
+
+const std::initializer_list<std::string_view> kSqliteKeys = {"Data Source", "Database", "DBQ"};
+// The ADO names a PostgreSQL string may use for libpq's host, port, dbname,
+// user and password.
+const std::initializer_list<std::string_view> kPostgresMapped = {
+    "Host", "Server", "Data Source", "Port",     "Database", "Initial Catalog", "dbname", "User ID",
+    "UID",  "User",   "Username",    "Password", "PWD"};
+
+// libpq's own option names (sslmode, sslrootcert, service, passfile, ...),
+// as the installed client knows them.
+bool IsLibpqOption(const std::string& lowerKey)
+{
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    if (PQconninfoOption* opts = PQconndefaults()) {
+      for (PQconninfoOption* o = opts; o->keyword; ++o) out.emplace_back(o->keyword);
+      PQconninfoFree(opts);
+    }
+    return out;
+  }();
+  return std::find(names.begin(), names.end(), lowerKey) != names.end();
+}
+
+// Every key must mean something to the engine: SQLite takes only its file,
+// PostgreSQL the ADO names above and libpq's options, ODBC hands every key to
+// its driver, which alone knows its keys. The message names the key only.
+void CheckKeys(TAdoEngine engine, const TConnectionString& cs)
+{
+  const auto& pairs = cs.Pairs();
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    const std::string& k = pairs[i].first;
+    bool known = IsAdoOnlyKey(k);
+    const char* what = "";
+    switch (engine) {
+      case TAdoEngine::SQLite:
+        known = known || IsOneOf(k, kSqliteKeys);
+        what = "SQLite";
+        break;
+      case TAdoEngine::PostgreSQL:
+        known = known || IsOneOf(k, kPostgresMapped) || IsLibpqOption(LowerCase(k));
+        what = "PostgreSQL";
+        break;
+      case TAdoEngine::ODBC: known = true; break;
+    }
+    if (!known)
+      throw EConnectionStringError("Connection string: " + cs.PartName(i) + " is no key that " + what +
+                                   " connections know (a value holding ';' must be quoted: \"...\")");
+  }
+}
+
+// The PostgreSQL port, -1 when the string gives none.
+int PostgresPort(const TConnectionString& cs)
+{
+  std::string port = cs.FirstOf({"Port"});
+  if (port.empty()) return -1;
+  int32_t p;
+  if (!TryStrToInt(port, p) || p <= 0 || p > 65535)
+    throw EConnectionStringError("PostgreSQL connection string: the Port is no number from 1 to 65535");
+  return p;
+}
+
+// What messages must not show besides the secrets themselves: the value of
+// an option that the engine's client takes as it stands, right after a secret
+// pair, may be a password's tail (libpq repeats a bad option value).
+std::vector<std::string> ScrubList(const TConnectionString& cs)
+{
+  std::vector<std::string> out = cs.Secrets();
+  const auto& pairs = cs.Pairs();
+  for (size_t i = 1; i < pairs.size(); ++i) {
+    const auto& [k, v] = pairs[i];
+    if (!TConnectionString::IsSecretKey(pairs[i - 1].first) || v.empty()) continue;
+    if (IsAdoOnlyKey(k) || IsOneOf(k, kPostgresMapped) || IsOneOf(k, kSqliteKeys)) continue;
+    out.push_back(v);
+  }
+  return out;
+}
+
 // Fills DB from the connection string. Returns what the messages name, and
 // in REQUIREDFILE a SQLite file that must exist before the driver opens it.
 std::string Configure(QSqlDatabase& db, TAdoEngine engine, const TConnectionString& cs, int timeout,
                       std::string& requiredFile)
 {
+  CheckKeys(engine, cs);
   switch (engine) {
     case TAdoEngine::SQLite: {
       std::string path = cs.FirstOf({"Data Source", "Database", "DBQ"});
@@ -117,31 +206,21 @@ std::string Configure(QSqlDatabase& db, TAdoEngine engine, const TConnectionStri
     }
     case TAdoEngine::PostgreSQL: {
       std::string host = cs.FirstOf({"Host", "Server", "Data Source"});
-      std::string port = cs.FirstOf({"Port"});
       std::string dbname = cs.FirstOf({"Database", "Initial Catalog", "dbname"});
       std::string user = cs.FirstOf({"User ID", "UID", "User", "Username"});
       std::string password = cs.FirstOf({"Password", "PWD"});
       db.setHostName(Q(host));
-      if (!port.empty()) {
-        int32_t p;
-        if (!TryStrToInt(port, p) || p <= 0 || p > 65535)
-          throw EDatabaseError("PostgreSQL connection string: bad Port '" + port + "'");
-        db.setPort(p);
-      }
+      if (int port = PostgresPort(cs); port > 0) db.setPort(port);
       db.setDatabaseName(Q(dbname));
       db.setUserName(Q(user));
       db.setPassword(Q(password));
       std::string opts = "connect_timeout=" + std::to_string(timeout);
-      static const std::initializer_list<std::string_view> mapped = {
-          "Host", "Server", "Data Source", "Port",     "Database", "Initial Catalog", "dbname", "User ID",
-          "UID",  "User",   "Username",    "Password", "PWD"};
-      for (const auto& [k, v] : cs.Pairs()) {
-        bool skip = IsAdoOnlyKey(k);
-        for (std::string_view m : mapped) skip = skip || SameText(k, m);
-        if (skip) continue;
+      for (size_t i = 0; i < cs.Pairs().size(); ++i) {
+        const auto& [k, v] = cs.Pairs()[i];
+        if (IsAdoOnlyKey(k) || IsOneOf(k, kPostgresMapped)) continue;
         // Qt joins the options with ';', so a value cannot hold one.
         if (v.find(';') != std::string::npos)
-          throw EDatabaseError("PostgreSQL connection option '" + k + "' holds a ';'");
+          throw EDatabaseError("PostgreSQL connection option " + cs.PartName(i) + " holds a ';'");
         opts += ";" + LowerCase(k) + "=" + LibpqQuote(v);
       }
       db.setConnectOptions(Q(opts));
@@ -185,6 +264,34 @@ std::string Configure(QSqlDatabase& db, TAdoEngine engine, const TConnectionStri
     }
   }
   return std::string();
+}
+
+// Whether the PostgreSQL session behind DB is gone: broken under an earlier
+// statement, or ended by the server since (its last words and the end of the
+// stream wait unread on the socket). Other engines keep no session to lose.
+// Whether DB was opened on a PostgreSQL session that has not been closed.
+bool HadSession(const QSqlDatabase& db)
+{
+  return NativeHandle<PGconn*>(db.driver()->handle(), {"pg_conn*", "PGconn*"}) != nullptr;
+}
+
+bool SessionLost(const QSqlDatabase& db)
+{
+  auto* pg = NativeHandle<PGconn*>(db.driver()->handle(), {"pg_conn*", "PGconn*"});
+  if (!pg) return false;
+  if (PQstatus(pg) == CONNECTION_BAD) return true;
+  if (PQtransactionStatus(pg) != PQTRANS_IDLE) return false;
+  // Reads only what has arrived: nothing from an idle session; from an
+  // ended one its last message (not printed on stderr) and the end of the
+  // stream, after which libpq counts it as broken.
+  PQnoticeReceiver previous = PQsetNoticeReceiver(
+      pg, [](void*, const PGresult*) {}, nullptr);
+  pollfd fd{PQsocket(pg), POLLIN, 0};
+  for (int i = 0; i < 4 && PQstatus(pg) != CONNECTION_BAD && ::poll(&fd, 1, 0) > 0; ++i)
+    if (PQconsumeInput(pg) == 0) break;
+  // libpq's own receiver, which the Qt driver keeps, takes no argument.
+  PQsetNoticeReceiver(pg, previous, nullptr);
+  return PQstatus(pg) == CONNECTION_BAD;
 }
 
 }  // namespace
@@ -246,6 +353,19 @@ QSqlDatabase TAdoConnectionState::Database(TADOConnection& conn, bool open)
     ThreadCleaner.Items.emplace_back(weak_from_this(), name);
   }
   QSqlDatabase db = QSqlDatabase::database(name, false);
+  // A session that the server ended while the connection was idle (a
+  // restart, an idle time-out) is opened again for the first statement of a
+  // command; one that broke under an earlier statement (Qt counts it closed,
+  // and keeps it until it is closed) for the next statement, as ever. Either
+  // way the connection says so.
+  bool lost = false;
+  if (open) {
+    const bool first = Armed.exchange(false);
+    RearmAfterEvents();
+    if (db.isOpen()) lost = first && SessionLost(db);
+    else lost = HadSession(db);
+    if (lost) db.close();
+  }
   if (open && !db.isOpen()) {
     std::string user = S(db.userName());
     std::string password = S(db.password());
@@ -254,7 +374,7 @@ QSqlDatabase TAdoConnectionState::Database(TADOConnection& conn, bool open)
       db.setUserName(Q(user));
       db.setPassword(Q(password));
     }
-    std::vector<std::string> secrets = cs.Secrets();
+    std::vector<std::string> secrets = ScrubList(cs);
     if (!password.empty()) secrets.push_back(password);
     {
       std::lock_guard g(Lock);
@@ -282,8 +402,25 @@ QSqlDatabase TAdoConnectionState::Database(TADOConnection& conn, bool open)
       // JIT compiling costs about a second per report statement.
       setup.exec("SET jit = off");
     }
+    if (lost && conn.OnReconnect) conn.OnReconnect(&conn, what);
   }
   return db;
+}
+
+void TAdoConnectionState::RearmAfterEvents()
+{
+  auto* app = QCoreApplication::instance();
+  if (!app || RearmPending.exchange(true)) return;
+  std::weak_ptr<TAdoConnectionState> weak = weak_from_this();
+  QMetaObject::invokeMethod(
+      app,
+      [weak] {
+        if (auto state = weak.lock()) {
+          state->Armed = true;
+          state->RearmPending = false;
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 bool TAdoConnectionState::IsOpen()
@@ -437,7 +574,12 @@ void TADOConnection::Close() { FState->CloseThisThread(); }
 std::string TADOConnection::DisplayConnectionString() const
 {
   try {
-    return TConnectionString::Parse(FConnectionString).Masked();
+    // A key the engine does not know, or a value it refuses, may be a
+    // password's tail; so may an option's value right after the password.
+    TConnectionString cs = TConnectionString::Parse(FConnectionString);
+    CheckKeys(Engine(), cs);
+    if (Engine() == TAdoEngine::PostgreSQL) PostgresPort(cs);
+    return Scrub(cs.Masked(), ScrubList(cs));
   } catch (const EConnectionStringError&) {
     return "(unreadable connection string)";
   }

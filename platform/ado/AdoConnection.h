@@ -73,6 +73,12 @@ public:
   // and out). Without a handler no prompt is shown: this layer has no GUI.
   std::function<void(TADOConnection* sender, std::string& userName, std::string& password)> OnLogin;
 
+  // Told when the calling thread's session had ended (the server restarted,
+  // or ended an idle session) and was opened again for the next statement;
+  // WHAT names the database as messages do. A statement that breaks is an
+  // error as ever: only the one after it finds the session opened again.
+  std::function<void(TADOConnection* sender, const std::string& what)> OnReconnect;
+
   // Seconds the engine may take to connect ("Connect Timeout" in the string).
   int ConnectionTimeout() const;
 

@@ -4,6 +4,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+#include <QVariant>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,14 +26,33 @@ struct TAdoConnectionState : std::enable_shared_from_this<TAdoConnectionState> {
   // A SQLite file reached through ODBC: checked before every open, as the
   // driver would otherwise create it.
   std::string RequiredFile;
+  // A session that the server ended while idle is opened again only for the
+  // first statement since the event loop last ran (the start of a user's
+  // command or a batch step): inside a command, the statement meets the
+  // ended session and fails, as one error of that command.
+  std::atomic<bool> Armed{true};
+  std::atomic<bool> RearmPending{false};
 
   // The calling thread's Qt connection for CONN, opened when OPEN is set and
   // it is not open yet. Raises EADOError when it cannot be opened.
   QSqlDatabase Database(TADOConnection& conn, bool open);
   bool IsOpen();
+  // Arms the reconnection again once the application's event loop runs.
+  void RearmAfterEvents();
   void CloseThisThread();
   void RemoveAll();
 };
+
+// A driver's native handle, or null when the driver gives another kind.
+// The type is named after the struct behind the C client's typedef.
+template <class T>
+T NativeHandle(const QVariant& h, std::initializer_list<const char*> typeNames)
+{
+  if (!h.isValid()) return nullptr;
+  for (const char* name : typeNames)
+    if (qstrcmp(h.typeName(), name) == 0) return *static_cast<T const*>(h.constData());
+  return nullptr;
+}
 
 // An EADOError from a Qt error: message, driver and database text, scrubbed.
 [[noreturn]] void RaiseAdoError(const std::string& context, const QSqlError& error,

@@ -57,17 +57,6 @@ Variant FromQt(const QVariant& v)
 
 Variant CellFromQt(const QVariant& v) { return v.isNull() ? Variant::Null() : FromQt(v); }
 
-// A driver's native handle, or null when the driver gives another kind.
-// The type is named after the struct behind the C client's typedef.
-template <class T>
-T NativeHandle(const QVariant& h, std::initializer_list<const char*> typeNames)
-{
-  if (!h.isValid()) return nullptr;
-  for (const char* name : typeNames)
-    if (qstrcmp(h.typeName(), name) == 0) return *static_cast<T const*>(h.constData());
-  return nullptr;
-}
-
 // The rows through Qt's value conversions (ODBC, and whenever no native
 // handle is at hand).
 void ReadThroughQt(QSqlQuery& q, int cols, std::vector<Variant>& cells, const std::vector<std::string>& secrets)

@@ -9,6 +9,16 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 TConnectionString TConnectionString::Parse(std::string_view s)
 {
   TConnectionString cs;
+  // A part is named by its key, or after the pair before it: a part without
+  // '=' may be the tail of a password that held a ';'.
+  auto after = [&cs] {
+    if (cs.FPairs.empty()) return std::string("Connection string: its first part");
+    return "Connection string: the part after '" + cs.FPairs.back().first + "'";
+  };
+  auto name = [&cs, &after](const std::string& key) {
+    if (!cs.FPairs.empty() && IsSecretKey(cs.FPairs.back().first)) return after();
+    return "Connection string: '" + key + "'";
+  };
   size_t i = 0;
   const size_t n = s.size();
   while (i < n) {
@@ -17,7 +27,9 @@ TConnectionString TConnectionString::Parse(std::string_view s)
     size_t keyStart = i;
     while (i < n && s[i] != '=' && s[i] != ';') ++i;
     std::string key = Trim(s.substr(keyStart, i - keyStart));
-    if (i >= n || s[i] != '=') throw EConnectionStringError("Connection string: '" + key + "' has no value");
+    if (i >= n || s[i] != '=')
+      throw EConnectionStringError(after() + " has no '=' (a value holding ';' must be quoted: \"...\")");
+    if (key.empty()) throw EConnectionStringError(after() + " is a value without a key");
     ++i;  // '='
     while (i < n && IsBlank(s[i])) ++i;
     std::string value;
@@ -39,19 +51,24 @@ TConnectionString TConnectionString::Parse(std::string_view s)
         }
         value += s[i++];
       }
-      if (!closed) throw EConnectionStringError("Connection string: the value of '" + key + "' has no closing quote");
+      if (!closed) throw EConnectionStringError(name(key) + ": its value has no closing quote");
       while (i < n && IsBlank(s[i])) ++i;
-      if (i < n && s[i] != ';')
-        throw EConnectionStringError("Connection string: text after the quoted value of '" + key + "'");
+      if (i < n && s[i] != ';') throw EConnectionStringError(name(key) + ": text after its quoted value");
     } else {
       size_t vs = i;
       while (i < n && s[i] != ';') ++i;
       value = Trim(s.substr(vs, i - vs));
     }
-    if (key.empty()) throw EConnectionStringError("Connection string: a value without a key");
     cs.FPairs.emplace_back(std::move(key), std::move(value));
   }
   return cs;
+}
+
+std::string TConnectionString::PartName(size_t index) const
+{
+  if (index > 0 && index <= FPairs.size() && IsSecretKey(FPairs[index - 1].first))
+    return "the part after '" + FPairs[index - 1].first + "'";
+  return index < FPairs.size() ? "'" + FPairs[index].first + "'" : std::string("a part");
 }
 
 bool TConnectionString::Has(std::string_view key) const

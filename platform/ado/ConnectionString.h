@@ -8,7 +8,9 @@
 
 #include "platform/rtl/SysUtils.h"
 
-// A connection string that cannot be read (unterminated quote, missing '=').
+// A connection string that cannot be read (unterminated quote, missing '=',
+// a key the engine does not know). Its message names keys, never a value or a
+// part that has no key.
 class EConnectionStringError : public Exception {
 public:
   using Exception::Exception;
@@ -42,6 +44,11 @@ public:
   std::string Masked() const;
 
   static bool IsSecretKey(std::string_view key);
+
+  // How a message names the pair at INDEX: its key in quotes, or, right after
+  // a secret pair, "the part after 'Password'": a value holding an unquoted
+  // ';' goes on in the next part, so that part's key may be the secret's tail.
+  std::string PartName(size_t index) const;
 
 private:
   std::vector<Pair> FPairs;

@@ -11,36 +11,12 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "tests/host/HostRun.h"
+#include "tests/support/PasswordTailCases.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TRun {
-  int code;
-  std::string out, err;
-};
-
-std::string BinDir() { return std::string(std::getenv("TALVENOR_BINARY_DIR")) + "/bin"; }
-
-// ENV: assignments for the host's environment, as env(1) takes them;
-// WRAPPER: a command that runs the host (prlimit ...).
-TRun RunHost(const std::string& args, const std::string& env = "", const std::string& wrapper = "")
-{
-  fs::path err = fs::temp_directory_path() / ("host-err-" + std::to_string(::getpid()));
-  std::string cmd = (wrapper.empty() ? "" : wrapper + " ") + (env.empty() ? "" : "env " + env + " ") + BinDir() +
-                    "/talvenor-host " + args + " 2>" + err.string();
-  TRun r{};
-  FILE* p = ::popen(cmd.c_str(), "r");
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int status = ::pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream e(err);
-  r.err.assign(std::istreambuf_iterator<char>(e), {});
-  fs::remove(err);
-  return r;
-}
 
 class HostBatchTest : public ::testing::Test {
 protected:
@@ -55,6 +31,8 @@ protected:
   {
     fs::path f = Dir / "host.ini";
     std::ofstream(f) << "[host]\n" << host << "library = " << BinDir() << "/libbTalvenor.so\n" << extra;
+    // Private, as a settings file that may hold a password must be.
+    fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write);
     return "--config " + f.string();
   }
   fs::path Dir;
@@ -485,6 +463,22 @@ TEST_F(HostMainJobTest, AContinuousPrintKeepsTheUsersNumberedFiles)
   }
   EXPECT_NE(Capture("pdftotext '" + (Dir / "printed.pdf").string() + "' -").find("汇总建议表"), std::string::npos);
   EXPECT_NE(Capture("pdftotext '" + (Dir / "printed-3.pdf").string() + "' -").find("明细建议表"), std::string::npos);
+}
+
+// Every refused form of a password that holds a ';': one error line, and no
+// piece of the password in anything the host prints.
+TEST_F(HostMainJobTest, ASplitPasswordIsNeverPrinted)
+{
+  for (std::string_view def : kPasswordTailCases) {
+    SCOPED_TRACE(def);
+    TRun r = RunHost(JobConfig("/", "101001", std::string(def)) + " --batch show:TbfrmTalvenor windows close:all");
+    EXPECT_EQ(r.code, 3) << r.err << r.out;
+    EXPECT_EQ(r.out.rfind("error ", 0), 0u) << r.out;
+    for (std::string_view piece : kPasswordPieces) {
+      EXPECT_EQ(r.out.find(piece), std::string::npos) << r.out;
+      EXPECT_EQ(r.err.find(piece), std::string::npos) << r.err;
+    }
+  }
 }
 
 TEST_F(HostMainJobTest, AWrongPasswordIsOneErrorLineWithoutThePassword)

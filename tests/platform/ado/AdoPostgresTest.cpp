@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include <netinet/in.h>
@@ -225,4 +229,163 @@ TEST(AdoPostgres, ASilentServerEndsAtTheConnectTimeout)
   }
   EXPECT_FALSE(conn.Connected());
   close(s);
+}
+
+namespace {
+
+// A value of the test server's libpq parameters.
+std::string ConnValue(const std::string& conninfo, const std::string& key)
+{
+  const std::string all = " " + conninfo;
+  size_t at = all.find(" " + key + "=");
+  if (at == std::string::npos) return std::string();
+  at += key.size() + 2;
+  return all.substr(at, all.find(' ', at) - at);
+}
+
+void WriteFile(const std::string& path, const std::string& text, std::filesystem::perms mode)
+{
+  std::ofstream(path) << text;
+  std::filesystem::permissions(path, mode);
+}
+
+// Whether the session of CONN runs over TLS, and as whom.
+std::string SessionTls(TADOConnection& conn)
+{
+  TADOQuery q(nullptr);
+  q.SetConnection(&conn);
+  q.SQL()->SetText("select current_user || ' ' || ssl::text from pg_stat_ssl where pid = pg_backend_pid()");
+  q.Open();
+  return q.Fields(0)->AsString();
+}
+
+}  // namespace
+
+// No password in the connection string: libpq's password file and service
+// file serve it as they serve psql; a password file that others may read is
+// ignored, as libpq ignores it.
+TEST(AdoPostgres, PasswordFileAndServiceFileServeAStringWithoutPassword)
+{
+  EnsureQtApp();
+  SKIP_WITHOUT_PG(conninfo);
+  using std::filesystem::perms;
+  TTempDir dir;
+  const std::string host = ConnValue(conninfo, "host"), port = ConnValue(conninfo, "port");
+  const std::string user = ConnValue(conninfo, "user"), db = ConnValue(conninfo, "dbname");
+  const std::string passfile = dir.File("pgpass");
+  WriteFile(passfile, host + ":" + port + ":*:" + user + ":" + ConnValue(conninfo, "password") + "\n",
+            perms::owner_read | perms::owner_write);
+  WriteFile(dir.File("pg_service.conf"),
+            "[talvenor_desk]\nhost=" + host + "\nport=" + port + "\nuser=" + user + "\ndbname=" + db + "\n",
+            perms::owner_read | perms::owner_write);
+  setenv("PGPASSFILE", passfile.c_str(), 1);
+  setenv("PGSERVICEFILE", dir.File("pg_service.conf").c_str(), 1);
+  const std::string direct = "Provider=PostgreSQL;Host=" + host + ";Port=" + port + ";Database=" + db +
+                             ";User ID=" + user + ";sslmode=disable";
+  for (const std::string& text : {direct, std::string("Provider=PostgreSQL;Service=talvenor_desk;sslmode=disable")}) {
+    TADOConnection conn(nullptr);
+    conn.SetConnectionString(text);
+    EXPECT_EQ(SessionTls(conn), user + " false") << text;
+  }
+  // The password file named in the string itself.
+  unsetenv("PGPASSFILE");
+  TADOConnection named(nullptr);
+  named.SetConnectionString(direct + ";passfile=\"" + passfile + "\"");
+  EXPECT_EQ(SessionTls(named), user + " false");
+  // Readable by others: libpq takes no password from it.
+  std::filesystem::permissions(passfile, perms::owner_read | perms::owner_write | perms::others_read);
+  TADOConnection shared(nullptr);
+  shared.SetConnectionString(direct + ";passfile=\"" + passfile + "\"");
+  EXPECT_THROW(shared.Open(), EADOError);
+}
+
+// TLS for a server on the network: sslmode and sslrootcert pass through. The
+// server's certificate verifies against its own CA and not against another
+// one made here.
+TEST(AdoPostgres, TlsVerifiesTheServerAgainstTheGivenCertificate)
+{
+  EnsureQtApp();
+  SKIP_WITHOUT_PG(conninfo);
+  const char* ca = std::getenv("TALVENOR_TEST_PG_CA");
+  if (!ca || !*ca) GTEST_SKIP() << "TALVENOR_TEST_PG_CA is not set: the test server takes no TLS";
+  TTempDir dir;
+  const std::string other = dir.File("other-ca.crt");
+  const std::string make =
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+      "-subj /CN=other -keyout '" +
+      dir.File("other.key") + "' -out '" + other + "' 2>/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  TConnectionString cs = TConnectionString::Parse(PgAdoString(conninfo));
+  cs.Remove("sslmode");
+  for (const char* host : {"127.0.0.1", "localhost"}) {
+    cs.Set("Host", host);
+    TConnectionString tls = cs;
+    tls.Set("sslmode", "verify-full");
+    tls.Set("sslrootcert", ca);
+    TADOConnection conn(nullptr);
+    conn.SetConnectionString(tls.ToString());
+    EXPECT_EQ(SessionTls(conn), ConnValue(conninfo, "user") + " true") << host;
+  }
+  cs.Set("sslmode", "verify-ca");
+  cs.Set("sslrootcert", other);
+  TADOConnection wrong(nullptr);
+  wrong.SetConnectionString(cs.ToString());
+  try {
+    wrong.Open();
+    FAIL();
+  } catch (const EADOError& e) {
+    EXPECT_NE(std::string(e.what()).find("certificate verify failed"), std::string::npos) << e.what();
+    EXPECT_EQ(std::string(e.what()).find(cs.Value("Password")), std::string::npos);
+  }
+}
+
+// A session the server ended while the connection was idle is opened again
+// for the first statement of the next command (once the event loop has run),
+// and said; inside a command the statement meets the ended session and fails,
+// and the one after it finds a new session.
+TEST(AdoPostgres, AnEndedSessionIsOpenedAgainForTheNextCommand)
+{
+  EnsureQtApp();
+  SKIP_WITHOUT_PG(conninfo);
+  TADOConnection conn(nullptr), admin(nullptr);
+  conn.SetConnectionString(PgAdoString(conninfo));
+  admin.SetConnectionString(PgAdoString(conninfo));
+  std::vector<std::string> events;
+  conn.OnReconnect = [&](TADOConnection*, const std::string& what) { events.push_back(what); };
+  auto backend = [&] {
+    TADOQuery q(nullptr);
+    q.SetConnection(&conn);
+    q.SQL()->SetText("select pg_backend_pid()");
+    q.Open();
+    return q.Fields(0)->AsString();
+  };
+  auto terminate = [&](const std::string& pid) {
+    admin.ExecuteSQL("select pg_terminate_backend(" + pid + ", 10000)");
+    // The process is gone before its last words reach the client: a margin.
+    usleep(300000);
+  };
+  const std::string first = backend();
+  EXPECT_TRUE(events.empty());
+  // Between two commands.
+  terminate(first);
+  QCoreApplication::processEvents();
+  const std::string second = backend();
+  EXPECT_NE(second, first);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_NE(events[0].find("PostgreSQL database"), std::string::npos) << events[0];
+  // Inside a command: that statement fails, the next one reconnects.
+  terminate(second);
+  EXPECT_THROW(backend(), EADOError);
+  EXPECT_EQ(events.size(), 1u);
+  const std::string third = backend();
+  EXPECT_NE(third, second);
+  EXPECT_EQ(events.size(), 2u);
+  // Broken under its own statement, the same.
+  EXPECT_THROW(conn.ExecuteSQL("select pg_terminate_backend(pg_backend_pid())"), EADOError);
+  EXPECT_NE(backend(), third);
+  EXPECT_EQ(events.size(), 3u);
+  // An open session is left as it is.
+  QCoreApplication::processEvents();
+  backend();
+  EXPECT_EQ(events.size(), 3u);
 }

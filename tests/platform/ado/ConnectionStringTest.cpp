@@ -2,6 +2,8 @@
 
 #include "platform/ado/AdoConnection.h"
 #include "platform/ado/ConnectionString.h"
+#include "tests/support/PasswordTailCases.h"
+#include "tests/support/db/DbTestSupport.h"
 
 TEST(ConnectionString, ParsesPairsQuotesAndBraces)
 {
@@ -25,6 +27,95 @@ TEST(ConnectionString, RejectsMalformedText)
 {
   for (const char* bad : {"Provider", "Password=\"open", "Driver={x", "=value", "Password=\"a\"b"})
     EXPECT_THROW(TConnectionString::Parse(bad), EConnectionStringError) << bad;
+}
+
+// A part without '=' is named after the key before it, never by its text;
+// a key right after a password is named after the password's key.
+TEST(ConnectionString, ErrorsNameTheKeyBeforeAPartWithoutKey)
+{
+  struct TCase {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"garbage", "Connection string: its first part has no '='"},
+      {"Provider=SQLite;garbage", "Connection string: the part after 'Provider' has no '='"},
+      {"Password=ab;cd", "Connection string: the part after 'Password' has no '='"},
+      {"Password=ab;cd=\"x", "Connection string: the part after 'Password': its value has no closing quote"},
+      {"User ID=\"x", "Connection string: 'User ID': its value has no closing quote"},
+      {"Provider=SQLite;=x", "Connection string: the part after 'Provider' is a value without a key"},
+  };
+  for (const TCase& c : cases) {
+    try {
+      TConnectionString::Parse(c.text);
+      ADD_FAILURE() << c.text;
+    } catch (const EConnectionStringError& e) {
+      EXPECT_EQ(e.Message().rfind(c.message, 0), 0u) << c.text << ": " << e.Message();
+    }
+  }
+  auto cs = TConnectionString::Parse("Provider=x;Password=\"a;b\";cd=e");
+  EXPECT_EQ(cs.PartName(0), "'Provider'");
+  EXPECT_EQ(cs.PartName(2), "the part after 'Password'");
+}
+
+// Every way the parser and the connection set-up refuse a string: the
+// messages and the string shown for display hold no piece of the password.
+TEST(ConnectionString, NoMessageHoldsAnyPieceOfThePassword)
+{
+  EnsureQtApp();
+  for (std::string_view text : kPasswordTailCases) {
+    SCOPED_TRACE(text);
+    std::string said;
+    TADOConnection conn(nullptr);
+    conn.SetConnectionString(std::string(text));
+    try {
+      conn.Open();
+      ADD_FAILURE() << "opened";
+    } catch (const EADOError& e) {
+      said += e.Message() + "|" + e.DriverText() + "|" + e.DatabaseText();
+    } catch (const Exception& e) {
+      said += e.Message();
+    }
+    EXPECT_FALSE(said.empty());
+    said += "|" + conn.DisplayConnectionString();
+    try {
+      said += "|" + conn.Provider();
+    } catch (const Exception& e) {
+      said += "|" + e.Message();
+    }
+    for (std::string_view piece : kPasswordPieces) EXPECT_EQ(said.find(piece), std::string::npos) << said;
+  }
+}
+
+// Each engine takes the keys it knows: libpq's own options pass through,
+// anything else is refused by its key.
+TEST(AdoConnection, EachEngineKnowsItsKeys)
+{
+  EnsureQtApp();
+  struct TCase {
+    const char* text;
+    const char* refused;  // empty: accepted
+  } cases[] = {
+      {"Provider=SQLite;Data Source=x.db;Connect Timeout=3;Persist Security Info=False", ""},
+      {"Provider=SQLite;Data Source=x.db;Mode=ro", "'Mode' is no key that SQLite connections know"},
+      {"Provider=PostgreSQL;Host=h;sslmode=verify-full;sslrootcert=/ca.crt;passfile=/"
+       "p;service=s;target_session_attrs=any",
+       ""},
+      {"Provider=PostgreSQL;Host=h;Colour=blue", "'Colour' is no key that PostgreSQL connections know"},
+      {"Provider=SQLOLEDB;Driver=FreeTDS;Server=s;TDS_Version=7.4;Anything=1", ""},
+  };
+  for (const TCase& c : cases) {
+    TADOConnection conn(nullptr);
+    conn.SetConnectionString(c.text);
+    const bool refused = *c.refused != 0;
+    EXPECT_EQ(conn.DisplayConnectionString() == "(unreadable connection string)", refused) << c.text;
+    if (!refused) continue;
+    try {
+      conn.Open();
+      ADD_FAILURE() << c.text;
+    } catch (const EConnectionStringError& e) {
+      EXPECT_NE(e.Message().find(c.refused), std::string::npos) << e.Message();
+    }
+  }
 }
 
 TEST(ConnectionString, MasksEverySecret)

@@ -101,6 +101,7 @@ std::string PgAdoString(const std::string& conninfo, const std::string& searchPa
     else if (k == "dbname") s += ";Database=" + v;
     else if (k == "user") s += ";User ID=" + v;
     else if (k == "password") s += ";Password=\"" + v + "\"";
+    else if (k == "sslmode") s += ";sslmode=" + v;
   }
   if (!searchPath.empty()) s += ";options=\"-c search_path=" + searchPath + "\"";
   return s;

@@ -1,0 +1,91 @@
+-- Desks of one bureau on one PostgreSQL server: each desk's login reads only
+-- its own department (see README, "Many desks on one server").
+--
+-- A desk's login is a member of talvenor_desk and has a row in
+-- desk_departments with its department prefix (the department code less its
+-- last three characters, as the report forms it: 101 for department 101001).
+-- It then sees the lines of busibudgetadj and the rows of pubdept whose eid
+-- begins with that prefix, through the view vwbudgetadj as well, and every
+-- row of the shared code tables pubmoneykind, pubsubject and pubitem. A
+-- member of talvenor_bureau (the bureau's own office) sees every row. Any
+-- other login that is neither the tables' owner nor a superuser sees nothing.
+--
+-- Run by the tables' owner with the right to create roles, in the schema of
+-- the tables (the search_path's first schema); running it again changes
+-- nothing. PostgreSQL 15 or later (the view runs with its reader's rights):
+--   psql -v ON_ERROR_STOP=1 -d DATABASE -f db/desks-postgresql.sql
+
+BEGIN;
+
+-- The two group roles; a concurrent run may have made one already.
+DO $$
+DECLARE
+  r text;
+BEGIN
+  FOREACH r IN ARRAY ARRAY['talvenor_desk', 'talvenor_bureau'] LOOP
+    IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = r) THEN
+      BEGIN
+        EXECUTE format('CREATE ROLE %I NOLOGIN', r);
+      EXCEPTION WHEN duplicate_object OR unique_violation THEN
+        NULL;
+      END;
+    END IF;
+  END LOOP;
+END
+$$;
+
+-- Which department each desk's login reads. Only the owner reads or
+-- changes it; the desks ask desk_prefix() for their own row.
+CREATE TABLE IF NOT EXISTS desk_departments (
+  login  name PRIMARY KEY,
+  prefix text NOT NULL CHECK (prefix <> '')
+);
+REVOKE ALL ON desk_departments FROM PUBLIC;
+
+-- The session's login, not the current role: SET ROLE changes no desk's scope.
+CREATE OR REPLACE FUNCTION desk_prefix() RETURNS text
+  LANGUAGE sql STABLE SECURITY DEFINER
+  AS $$ SELECT prefix FROM desk_departments WHERE login = session_user $$;
+
+-- The least text above every code that begins with the prefix: the prefix
+-- with its last character's successor, so that the range is exactly the codes
+-- under the prefix and an index range on eid (text_pattern_ops) can serve it.
+CREATE OR REPLACE FUNCTION desk_prefix_end() RETURNS text
+  LANGUAGE sql STABLE SECURITY DEFINER
+  AS $$ SELECT left(prefix, -1) || chr(ascii(right(prefix, 1)) + 1)
+        FROM desk_departments WHERE login = session_user $$;
+
+-- The functions find their table in this schema only (they run with the
+-- owner's rights), and the roles may use the schema.
+DO $$
+BEGIN
+  EXECUTE format('ALTER FUNCTION desk_prefix() SET search_path = %I, pg_temp', current_schema());
+  EXECUTE format('ALTER FUNCTION desk_prefix_end() SET search_path = %I, pg_temp', current_schema());
+  EXECUTE format('GRANT USAGE ON SCHEMA %I TO talvenor_desk, talvenor_bureau', current_schema());
+END
+$$;
+
+GRANT SELECT ON busibudgetadj, pubdept, pubmoneykind, pubsubject, pubitem, vwbudgetadj
+  TO talvenor_desk, talvenor_bureau;
+
+-- The view reads its tables with its reader's rights, so that the policies
+-- below are the reader's, not the view owner's (who sees every row).
+ALTER VIEW vwbudgetadj SET (security_invoker = true);
+
+-- The policies. Each sub-select is computed once a statement, and the
+-- range serves as the index condition on eid.
+ALTER TABLE busibudgetadj ENABLE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS desk_lines ON busibudgetadj;
+CREATE POLICY desk_lines ON busibudgetadj FOR SELECT TO talvenor_desk
+  USING (eid ~>=~ (SELECT desk_prefix()) AND eid ~<~ (SELECT desk_prefix_end()));
+DROP POLICY IF EXISTS bureau_lines ON busibudgetadj;
+CREATE POLICY bureau_lines ON busibudgetadj FOR SELECT TO talvenor_bureau USING (true);
+
+ALTER TABLE pubdept ENABLE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS desk_units ON pubdept;
+CREATE POLICY desk_units ON pubdept FOR SELECT TO talvenor_desk
+  USING (eid ~>=~ (SELECT desk_prefix()) AND eid ~<~ (SELECT desk_prefix_end()));
+DROP POLICY IF EXISTS bureau_units ON pubdept;
+CREATE POLICY bureau_units ON pubdept FOR SELECT TO talvenor_bureau USING (true);
+
+COMMIT;

@@ -1,0 +1,138 @@
+// Many desks on one PostgreSQL server (db/desks-postgresql.sql): a desk's
+// login reads only its own department, the bureau's every department, and
+// the report's workbooks are those of the tables' owner, byte for byte.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+
+#include "tests/host/HostRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ConnValue(const std::string& conninfo, const std::string& key)
+{
+  const std::string all = " " + conninfo;
+  size_t at = all.find(" " + key + "=");
+  if (at == std::string::npos) return std::string();
+  at += key.size() + 2;
+  return all.substr(at, all.find(' ', at) - at);
+}
+
+// Every file of a folder, by name.
+std::map<std::string, std::string> Files(const fs::path& dir)
+{
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::ifstream in(e.path(), std::ios::binary);
+    out[e.path().filename().string()].assign(std::istreambuf_iterator<char>(in), {});
+  }
+  return out;
+}
+
+class DesksTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    const char* pg = std::getenv("TALVENOR_TEST_PG");
+    if (!pg || !*pg) GTEST_SKIP() << "TALVENOR_TEST_PG is not set: no PostgreSQL server for this test";
+    FConnInfo = pg;
+    const std::string id = std::to_string(::getpid()) + "_" + std::to_string(std::random_device()() % 100000);
+    FSchema = "t18_" + id;
+    FDesk = "t18_desk_" + id;
+    FBureau = "t18_bureau_" + id;
+    FDir = fs::temp_directory_path() / ("desks-test-" + id);
+    fs::create_directories(FDir);
+    Psql("CREATE SCHEMA " + FSchema, false);
+    const std::string gen = BinDir() + "/talvenor-gen --lines 3000 --seed 3 --postgres \"" + FConnInfo +
+                            " options='-c search_path=" + FSchema + "'\" >/dev/null 2>&1";
+    ASSERT_EQ(std::system(gen.c_str()), 0);
+    // Twice: the site script changes nothing the second time.
+    const std::string script = std::string(std::getenv("TALVENOR_SOURCE_DIR")) + "/db/desks-postgresql.sql";
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(Run(PsqlCommand("-f '" + script + "'")), 0);
+    Psql("CREATE ROLE " + FDesk + " LOGIN PASSWORD 'desk-pw'; GRANT talvenor_desk TO " + FDesk +
+         "; INSERT INTO desk_departments VALUES ('" + FDesk + "', '101'); CREATE ROLE " + FBureau +
+         " LOGIN PASSWORD 'bureau-pw'; GRANT talvenor_bureau TO " + FBureau);
+    // The logins' passwords in libpq's password file, none in the settings.
+    const std::string host = ConnValue(FConnInfo, "host"), port = ConnValue(FConnInfo, "port");
+    std::ofstream(FDir / "pgpass") << host << ":" << port << ":*:" << FDesk << ":desk-pw\n"
+                                   << host << ":" << port << ":*:" << FBureau << ":bureau-pw\n"
+                                   << host << ":" << port << ":*:" << ConnValue(FConnInfo, "user") << ":"
+                                   << ConnValue(FConnInfo, "password") << "\n";
+    fs::permissions(FDir / "pgpass", fs::perms::owner_read | fs::perms::owner_write);
+  }
+  void TearDown() override
+  {
+    if (FSchema.empty()) return;
+    Psql("DROP SCHEMA " + FSchema + " CASCADE; DROP ROLE IF EXISTS " + FDesk + "; DROP ROLE IF EXISTS " + FBureau,
+         false);
+    fs::remove_all(FDir);
+  }
+  std::string PsqlCommand(const std::string& what, bool inSchema = true) const
+  {
+    return (inSchema ? "PGOPTIONS='-c search_path=" + FSchema + "' " : std::string()) +
+           "psql -X -q -v ON_ERROR_STOP=1 \"" + FConnInfo + "\" " + what + " >/dev/null 2>&1";
+  }
+  static int Run(const std::string& command) { return std::system(command.c_str()); }
+  void Psql(const std::string& sql, bool inSchema = true) const
+  {
+    ASSERT_EQ(Run(PsqlCommand("-c \"" + sql + "\"", inSchema)), 0) << sql;
+  }
+  // The continuous export of both budget types for DEPARTMENT as LOGIN,
+  // into the folder NAME.
+  TRun Export(const std::string& login, const std::string& department, const std::string& name)
+  {
+    const fs::path out = FDir / name;
+    fs::create_directories(out / "a");
+    fs::create_directories(out / "b");
+    const fs::path ini = FDir / (name + ".ini");
+    std::ofstream(ini) << "[host]\nbudget_year = 2013\nlibrary = " << BinDir() << "/libbTalvenor.so\n"
+                       << "[user]\nlevel_flag = 1\n[department]\ncode = " << department
+                       << "\n[connections]\nDef = Provider=PostgreSQL;Host=" << ConnValue(FConnInfo, "host")
+                       << ";Port=" << ConnValue(FConnInfo, "port") << ";Database=" << ConnValue(FConnInfo, "dbname")
+                       << ";User ID=" << login << ";sslmode=disable;options=\"-c search_path=" << FSchema << "\"\n"
+                       << "[sysparams]\n11 = " << std::getenv("TALVENOR_SOURCE_DIR") << "/templates/\n";
+    return RunHost("--config " + ini.string() + " --batch show:TbfrmTalvenor continuous:on export:" +
+                       (out / "a").string() + "/ pick:预算数 export:" + (out / "b").string() + "/ close:all",
+                   "PGPASSFILE=" + (FDir / "pgpass").string());
+  }
+  std::string FConnInfo, FSchema, FDesk, FBureau;
+  fs::path FDir;
+};
+
+TEST_F(DesksTest, ADeskReadsItsDepartmentOnlyAndTheBureauReadsEvery)
+{
+  const std::string owner = ConnValue(FConnInfo, "user");
+  for (const char* dept : {"101001", "102001"}) {
+    TRun r = Export(owner, dept, std::string("owner-") + dept);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+  }
+  // The desk's own department: the owner's workbooks, byte for byte.
+  TRun desk = Export(FDesk, "101001", "desk-101001");
+  ASSERT_EQ(desk.code, 0) << desk.out << desk.err;
+  for (const char* type : {"a", "b"}) {
+    auto want = Files(FDir / "owner-101001" / type);
+    EXPECT_GT(want.size(), 2u);
+    EXPECT_TRUE(want == Files(FDir / "desk-101001" / type)) << type;
+  }
+  // Another department: a clear error, and not one workbook.
+  TRun other = Export(FDesk, "102001", "desk-102001");
+  EXPECT_NE(other.code, 0);
+  EXPECT_EQ(other.out.rfind("error 部门“102001”不在单位表pubdept中，或登录“" + FDesk + "”无权读取它", 0), 0u)
+      << other.out;
+  EXPECT_EQ(other.out.find("数据导出成功"), std::string::npos) << other.out;
+  EXPECT_TRUE(fs::is_empty(FDir / "desk-102001" / "a"));
+  EXPECT_TRUE(fs::is_empty(FDir / "desk-102001" / "b"));
+  // The bureau: any department, as its owner sees it.
+  TRun bureau = Export(FBureau, "102001", "bureau-102001");
+  ASSERT_EQ(bureau.code, 0) << bureau.out << bureau.err;
+  for (const char* type : {"a", "b"})
+    EXPECT_TRUE(Files(FDir / "owner-102001" / type) == Files(FDir / "bureau-102001" / type)) << type;
+}
+
+}  // namespace
