@@ -112,7 +112,11 @@ bool WriteAsReference(const std::string& got, const std::string& reference)
   const char* folder = std::getenv("TALVENOR_WRITE_REFERENCES");
   if (!folder || !*folder) return false;
   const std::filesystem::path to = std::filesystem::path(folder) / std::filesystem::path(reference).filename();
-  std::filesystem::copy_file(got, to, std::filesystem::copy_options::overwrite_existing);
+  // An .xlsx that matches its reference keeps the reference's bytes: only
+  // its times of writing would differ, and the file would change for nothing.
+  const bool same =
+      EndsText(".xlsx", reference) && std::filesystem::exists(reference) && XlsxDifference(reference, got).empty();
+  std::filesystem::copy_file(same ? reference : got, to, std::filesystem::copy_options::overwrite_existing);
   return true;
 }
 

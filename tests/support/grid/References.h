@@ -18,7 +18,8 @@ namespace gridtest {
 
 // When TALVENOR_WRITE_REFERENCES names a folder (scripts/regenerate-references
 // sets it), copies GOT into it under REFERENCE's file name and returns true:
-// the test then skips its comparison. Otherwise returns false.
+// the test then skips its comparison (an .xlsx that matches the reference
+// is left as the reference is). Otherwise returns false.
 bool WriteAsReference(const std::string& got, const std::string& reference);
 
 }  // namespace gridtest
