@@ -7,6 +7,7 @@
 // printed-2.pdf, printed-3.pdf, ...). A run lasts from SetPdfFile to the next.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class TPrinter {
@@ -24,6 +25,10 @@ public:
   // files are always this run's jobs.
   void JobDone();
   int JobCount() const { return FJobs; }
+
+  // Told of every job once it is printed: the PDF file it went into, or the
+  // print queue and the queue's job number (0 when the queue told none).
+  std::function<void(const std::string& file, const std::string& queue, int job)> OnJobPrinted;
 
 private:
   std::string NumberedFile(int job) const;
