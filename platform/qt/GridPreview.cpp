@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QGraphicsView>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -15,6 +16,30 @@
 
 namespace grid {
 namespace {
+
+// Qt fits a page to the width only on demand: a resize (the window coming up
+// maximised) keeps the view's centre, the middle of the first page. Fitted
+// again on each resize, the page shows from its top.
+class TFitFromTop final : public QObject {
+public:
+  explicit TFitFromTop(QPrintPreviewWidget* preview) : QObject(preview), FPreview(preview) {}
+
+protected:
+  bool eventFilter(QObject*, QEvent* e) override
+  {
+    if (e->type() == QEvent::Resize && FPreview->zoomMode() == QPrintPreviewWidget::FitToWidth)
+      QMetaObject::invokeMethod(
+          FPreview,
+          [preview = FPreview] {
+            if (preview->zoomMode() == QPrintPreviewWidget::FitToWidth) preview->fitToWidth();
+          },
+          Qt::QueuedConnection);
+    return false;
+  }
+
+private:
+  QPrintPreviewWidget* FPreview;
+};
 
 // One of the preview dialog's own actions, found by the text Qt gives it.
 QAction* PreviewAction(QPrintPreviewDialog& dialog, const char* text)
@@ -71,8 +96,10 @@ void ShowGridPreview(TGridReport& report)
       view->updatePreview();
     });
   }
-  // Readable at once: the whole screen, the page as wide as it.
+  // Readable at once: the whole screen, the page as wide as it, from its top.
   if (auto* fitWidth = dialog.findChild<QAction*>(QStringLiteral("fitWidthAction"))) fitWidth->trigger();
+  if (QGraphicsView* pages = view ? view->findChild<QGraphicsView*>() : nullptr)
+    pages->installEventFilter(new TFitFromTop(view));
   dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
   dialog.exec();
   if (!error.empty()) throw EGridError(error);

@@ -194,7 +194,7 @@ private:
         int(FColLeft.size()) == sheet->ColCount() + 1)
       return;
     FVersion = FGrid->ContentVersion();
-    if (FSerial != serial) FCurCol = FCurRow = 0;  // another table: the current cell starts again
+    if (FSerial != serial) FCurAtHome = true;  // another table: the current cell starts again
     FSerial = serial;
     FRowTop.assign(sheet->RowCount() + 1, 0);
     for (int r = 1; r < sheet->RowCount(); ++r) FRowTop[r + 1] = FRowTop[r] + sheet->RowHeight(r);
@@ -203,7 +203,8 @@ private:
     const int digits = QString::number(std::max(1, sheet->RowCount() - 1)).size();
     FHeadW = std::max(36, fontMetrics().horizontalAdvance(QString(digits, u'0')) + 12);
     FitFrozen();
-    if (FCurRow == 0 || FCurRow > LastRow() || FCurCol > LastCol()) Home(false);
+    // Until the user moves it, it follows the table as it fills.
+    if (FCurAtHome || FCurRow > LastRow() || FCurCol > LastCol()) Home(false);
   }
 
   // The rows through the template's last header row stay in view while the
@@ -224,6 +225,7 @@ private:
       return;  // the paint shows the error
     }
     FitFrozen();
+    if (FCurAtHome) Home(false);
     const int dataW = DataWidth(), dataH = DataHeight();
     const int totalW = FColLeft.empty() ? 0 : int(std::ceil(FColLeft.back())) + 1;
     const int totalH = FRowTop.empty() ? 0 : int(std::ceil(FRowTop.back())) + 1;
@@ -270,6 +272,7 @@ private:
     Span(std::clamp(col, 1, LastCol()), std::clamp(row, 1, LastRow()), c1, r1, c2, r2);
     FCurCol = c1;
     FCurRow = r1;
+    FCurAtHome = false;
     // Across: the cell's left edge, and its right one (with the border line
     // drawn on it) if the view is wide enough.
     QScrollBar* h = horizontalScrollBar();
@@ -302,6 +305,10 @@ private:
   // The first cell below the frozen rows (of the sheet when none are frozen).
   void Home(bool move)
   {
+    if (LastRow() < 1 || LastCol() < 1) {
+      FCurCol = FCurRow = 0;  // an empty sheet has no cell
+      return;
+    }
     const int col = Shown(1, 1, true), row = Shown(FFrozen + 1 <= LastRow() ? FFrozen + 1 : 1, 1, false);
     if (move) {
       MoveTo(col, row);
@@ -355,6 +362,7 @@ private:
     text += QStringLiteral("；显示第 %1 至 %2 行").arg(FirstBodyRow()).arg(last);
     if (FFrozen > 0) text += QStringLiteral("，第 1 至 %1 行固定").arg(FFrozen);
     if (text != accessibleDescription()) setAccessibleDescription(text);
+    if (accessibleName() != Text(sheet->Name())) setAccessibleName(Text(sheet->Name()));
   }
 
   // ---- painting ----
@@ -458,6 +466,7 @@ private:
   int FHeadW = 36;
   int FFrozen = 0;               // rows 1..FFrozen stay in view
   int FCurCol = 0, FCurRow = 0;  // the current cell; 0 until a table is laid out
+  bool FCurAtHome = true;        // not moved since the table came
   bool FRelayoutPosted = false;
 };
 

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QStringList>
 #include <QToolTip>
@@ -85,6 +86,15 @@ void LocaliseFileDialog(QFileDialog& dlg)
     for (int column : {2, TLocalDates::kDateColumn})
       view->header()->resizeSection(column,
                                     std::max(view->header()->sectionSize(column), rows->sizeHintForColumn(column)));
+    // The dialog grows (within its screen) until the list shows every column.
+    QWidget* dialog = view->window();
+    const int over = view->header()->length() - view->viewport()->width();
+    if (over <= 0 || !dialog->screen()) return;
+    const QRect room = dialog->screen()->availableGeometry();
+    QRect frame = dialog->geometry();
+    frame.setWidth(std::min(frame.width() + over, room.width()));
+    if (frame.right() > room.right()) frame.moveRight(room.right());
+    dialog->setGeometry(frame);
   });
 }
 

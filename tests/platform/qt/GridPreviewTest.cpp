@@ -2,11 +2,13 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QGraphicsView>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -85,6 +87,10 @@ TEST_F(GridPreview, OpensAModalPreviewOfAllPagesFillingTheScreenAtPageWidth)
     EXPECT_GE(dialog.width(), screen.width() * 9 / 10);
     EXPECT_GE(dialog.height(), screen.height() * 8 / 10);
     EXPECT_GT(view.zoomFactor(), 0.9 * view.width() / (297.0 / 25.4 * view.logicalDpiX()));
+    // The first page from its top, where the title is.
+    QApplication::processEvents();
+    QScrollBar* down = view.findChild<QGraphicsView*>()->verticalScrollBar();
+    EXPECT_LT(down->value() - down->minimum(), 40) << down->minimum() << ".." << down->maximum();
   });
   EXPECT_GE(pages, 2);
   EXPECT_EQ(zoom, QPrintPreviewWidget::FitToWidth);

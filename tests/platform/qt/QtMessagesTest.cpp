@@ -298,7 +298,7 @@ TEST(QtDialogsTest, SaveDialogListsTypesAndDatesInChineseInColumnsThatHoldThem)
   // The texts of the list as the dialog's view reads them from its model:
   // name -> {type, date}, and whether each column is as wide as its texts.
   std::map<QString, std::pair<QString, QString>> rows;
-  bool typeFits = false, dateFits = false;
+  bool typeFits = false, dateFits = false, allShown = false;
   TSaveDialog dlg(nullptr);
   dlg.SetFilter("文件类型 (*.xls)|*.xls");
   dlg.SetFileName((dir.path() + QString::fromUtf8("/新表.xls")).toStdString());
@@ -316,6 +316,8 @@ TEST(QtDialogsTest, SaveDialogListsTypesAndDatesInChineseInColumnsThatHoldThem)
       typeFits = typeFits && fm.horizontalAdvance(text(2)) < view->header()->sectionSize(2);
       dateFits = dateFits && fm.horizontalAdvance(text(3)) < view->header()->sectionSize(3);
     }
+    // The dialog grew until the list shows every column.
+    allShown = view->header()->length() <= view->viewport()->width();
     fd->reject();
   });
   EXPECT_FALSE(dlg.Execute());
@@ -327,6 +329,7 @@ TEST(QtDialogsTest, SaveDialogListsTypesAndDatesInChineseInColumnsThatHoldThem)
   EXPECT_TRUE(date.startsWith(QStringLiteral("2013/12/19"))) << date.toStdString();
   EXPECT_TRUE(typeFits);
   EXPECT_TRUE(dateFits);
+  EXPECT_TRUE(allShown);
 }
 
 // Answers the question Qt's file dialog asks before replacing a file with
