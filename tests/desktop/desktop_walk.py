@@ -88,6 +88,7 @@ class Walk:
         self.source_dir = source_dir
         self.pictures = pictures
         self.screen = screen
+        self.scale = scale
         self.work = tempfile.mkdtemp(prefix="talvenor-desktop-")
         self.fb = os.path.join(self.work, "fb")
         os.mkdir(self.fb)
@@ -166,6 +167,11 @@ class Walk:
 
     def click(self, x, y):
         self.xdotool("mousemove", str(x), str(y), "click", "1")
+
+    def extents(self, node):
+        """Where an accessible object is on the screen: Qt tells it in its own,
+        scaled, pixels."""
+        return tuple(int(v * self.scale) for v in self.a11y.extents(node))
 
     def window(self, title, timeout=10):
         """The visible top-level window named TITLE, waited for."""
@@ -273,34 +279,42 @@ def walk_grid(w):
     if not check(grid is not None, "the grid describes its current cell"):
         return
     start = grid_state(w)
-    check(start[0] == "A8" and start[1] == 8 and start[3] == 7,
-          "the grid starts at A8 below its seven title and heading rows (%s, rows %d-%d, %d frozen)" % start)
-    x, y, width, height = w.a11y.extents(grid[0])
-    # Into the body, a cell below the headings: it becomes current.
+    # The title and heading rows stay while they leave the body half the
+    # view (not so at scale 1.5 on a small screen): the first cell below them.
+    frozen = start[3]
+    home = frozen + 1
+    check(frozen in (0, 7), "the grid keeps its seven title and heading rows, or none in a low view (%d)" % frozen)
+    check(start[0] == "A%d" % home and start[1] == home,
+          "the grid starts at A%d, the first row below the frozen ones (%s, rows %d-%d)" % ((home,) + start[:3]))
+    x, y, width, height = w.extents(grid[0])
+    # Into the body, a cell near its bottom: it becomes current.
     w.click(x + 100, y + height - 60)
     time.sleep(0.5)
     clicked = grid_state(w)
-    check(clicked[0] != "A8" and int(clicked[0][1:]) > 8, "a click makes a body cell current (%s)" % clicked[0])
+    check(int(clicked[0][1:]) > home, "a click makes a body cell current (%s)" % clicked[0])
     w.keys("ctrl+End")
     time.sleep(0.5)
     bottom = grid_state(w)
     if check(bottom is not None, "the grid answers after Ctrl+End"):
-        check(bottom[1] > 20 and bottom[3] == 7,
+        check(bottom[1] > 20 and bottom[3] == frozen,
               "at the bottom the body shows rows %d-%d under the %d frozen rows" % (bottom[1], bottom[2], bottom[3]))
         check(bottom[0] == "A%d" % bottom[2], "Ctrl+End makes the last row's cell current (%s)" % bottom[0])
     w.picture("desktop-grid-bottom.png")
-    steps = [("ctrl+Home", "A8", 8), ("End", "L8", 8), ("Home", "A8", 8), ("Down", "A9", 8), ("Up", "A8", 8),
-             ("Right", "B8", 8)]
-    for key, cell, first in steps:
+    steps = [("ctrl+Home", "A", 0), ("End", "L", 0), ("Home", "A", 0), ("Down", "A", 1), ("Up", "A", 0),
+             ("Right", "B", 0)]
+    if not frozen:  # row 1, the title, is one cell across the table
+        steps = [step for step in steps if step[0] not in ("End", "Right")]
+    for key, col, down in steps:
         w.keys(key)
         time.sleep(0.3)
         state = grid_state(w)
-        check(state is not None and state[0] == cell and state[1] == first,
-              "%s makes %s current, row %d first in view (%s)" % (key, cell, first, state))
+        cell = "%s%d" % (col, home + down)
+        check(state is not None and state[0] == cell and state[1] == home,
+              "%s makes %s current, row %d first in view (%s)" % (key, cell, home, state))
     w.keys("Next")
     time.sleep(0.3)
     down = grid_state(w)
-    check(down is not None and down[1] > 8 and int(down[0][1:]) == down[1],
+    check(down is not None and down[1] > home and int(down[0][1:]) == down[1],
           "Page Down shows the next rows and the cell at their top (%s)" % (down,))
     w.keys("Prior", "ctrl+Home")
 
@@ -450,7 +464,7 @@ def page_setup(w):
     button = w.a11y.find(lambda role, name, desc: role == "push button" and name == "打印设置")
     if not check(button is not None, "the preview offers its page setup"):
         return
-    x, y, width, height = w.a11y.extents(button[0])
+    x, y, width, height = w.extents(button[0])
     w.click(x + width // 2, y + height // 2)
     dialog = w.window("页面设置")
     if not check(dialog is not None, "the page setup opens"):
