@@ -317,6 +317,7 @@ def walk_grid(w):
     check(down is not None and down[1] > home and int(down[0][1:]) == down[1],
           "Page Down shows the next rows and the cell at their top (%s)" % (down,))
     w.keys("Prior", "ctrl+Home")
+    w.xdotool("mousemove", "0", str(w.screen[1] - 1))  # out of the pictures' way
 
 
 def run(w):
