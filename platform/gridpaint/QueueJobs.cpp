@@ -30,7 +30,7 @@ TQueueJobs::TQueueJobs(const std::string& queue) : FQueue(queue.substr(0, queue.
 int TQueueJobs::NewJob(const std::string& title) const
 {
   // The hand-over's own status, still the thread's last one.
-  if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
+  if (cupsLastError() >= IPP_STATUS_ERROR_BAD_REQUEST)
     throw EGridError("PrintReport: the printer '" + FQueue + "' did not take the job (" + cupsLastErrorString() + ")");
   int id = 0;
   ForEachOwnJob(FQueue, [&](const cups_job_t& job) {
