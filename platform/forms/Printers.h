@@ -12,6 +12,7 @@
 // SetPdfFile to the next.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class TPrinter {
@@ -27,6 +28,10 @@ public:
   // Counts the job just written into the file JobFile named.
   void JobDone();
   int JobCount() const { return FJobs; }
+
+  // Told of every job once it is printed: the PDF file it went into, or the
+  // print queue and the queue's job number (0 when the queue told none).
+  std::function<void(const std::string& file, const std::string& queue, int job)> OnJobPrinted;
 
 private:
   std::string NumberedFile(int number) const;

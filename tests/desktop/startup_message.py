@@ -20,7 +20,7 @@ def main():
         raise SystemExit(__doc__)
     if not shutil.which("Xvfb"):
         return SKIPPED
-    w = Walk(sys.argv[1], None, None)
+    w = Walk(sys.argv[1], None, None, (1366, 768), 1.0)
     try:
         home = tempfile.mkdtemp(prefix="home-", dir=w.work)
         w.env["HOME"] = home

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -243,7 +244,8 @@ TEST_F(HostMainJobTest, ExportsPrintsAndPreviewsBothBudgetTypes)
   const std::string done = "message Sorvandt 7.1-提示信息: 数据导出成功。\n";
   const std::string head = out + "教育局2013年国库集中支付改革";
   EXPECT_EQ(r.out, "show TbfrmTalvenor -> 0\n" + done + "export " + head + "控制数汇总范围划分建议表.xls\n" +
-                       "print\npreview " + png.string() + "\npick 预算数\n" + done + "export " + head +
+                       "printed " + (Dir / "printed.pdf").string() + "\nprint\npreview " + png.string() +
+                       "\npick 预算数\n" + done + "export " + head +
                        "预算数汇总范围划分建议表.xls\nrelease-notice 1001\nwindows 0\n");
   // The workbooks, read by an independent reader: the title, and numbers.
   for (const char* type : {"控制数", "预算数"}) {
@@ -294,6 +296,27 @@ TEST_F(HostMainJobTest, ContinuousExportWritesEveryFundNatureIntoTheFolder)
   for (const auto& e : fs::directory_iterator(Out)) names.insert(e.path().filename().string());
   EXPECT_EQ(names.count("2013年国库集中支付改革控制数汇总范围划分建议表.xls"), 1u);
   EXPECT_GT(names.size(), 2u);
+}
+
+TEST_F(HostMainJobTest, EachPrintOfAContinuousRunNamesTheFileItWentInto)
+{
+  TRun r = RunHost(JobConfig() + " --batch show:TbfrmTalvenor continuous:on print close:all");
+  ASSERT_EQ(r.code, 0) << r.err << r.out;
+  // One line per table, before the step's own line; each names a PDF file of
+  // its own, written with the table's pages.
+  std::istringstream lines(r.out);
+  std::vector<std::string> named;
+  std::string line;
+  while (std::getline(lines, line) && line != "print")
+    if (line.rfind("printed ", 0) == 0) named.push_back(line.substr(8));
+  EXPECT_EQ(line, "print");
+  ASSERT_GT(named.size(), 2u) << r.out;
+  EXPECT_EQ(std::set<std::string>(named.begin(), named.end()).size(), named.size()) << r.out;
+  EXPECT_EQ(named.front(), (Dir / "printed.pdf").string());
+  for (const std::string& file : named) {
+    EXPECT_EQ(fs::path(file).parent_path(), Dir) << file;
+    EXPECT_NE(Capture("pdftotext -l 1 '" + file + "' -").find("页第1页"), std::string::npos) << file;
+  }
 }
 
 TEST_F(HostMainJobTest, DialogsNobodyAnswersAreCancelledAndDisabledCommandsRefused)

@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 
+#include <cctype>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -348,12 +349,13 @@ TEST_F(ReportWindowTest, StoredDescriptionPlacesEveryComponent)
     TShortCut shortCut;
     bool visible, handler;
   };
-  const TItem option[] = {
-      {w->N6, "打印设置", 3, 0, false, false}, {w->N7, "-", -1, 0, false, false}, {w->N8, "退出", 0, 0, true, true}};
-  const TItem data[] = {{w->N4, "打印", 1, TShortCut(scCtrl | 'P'), true, true},
-                        {w->N5, "打印预览", 2, 0, true, true},
+  const TItem option[] = {{w->N6, "打印设置(&R)", 3, 0, false, false},
+                          {w->N7, "-", -1, 0, false, false},
+                          {w->N8, "退出(&X)", 0, 0, true, true}};
+  const TItem data[] = {{w->N4, "打印(&P)", 1, TShortCut(scCtrl | 'P'), true, true},
+                        {w->N5, "打印预览(&V)", 2, 0, true, true},
                         {w->N1, "-", -1, 0, true, false},
-                        {w->EXCEL1, "导出EXCEL", 5, 0, true, true}};
+                        {w->EXCEL1, "导出EXCEL(&E)", 5, 0, true, true}};
   auto check = [](TMenuItem* parent, const TItem* items, int n) {
     ASSERT_EQ(parent->Count(), n);
     for (int i = 0; i < n; ++i) {
@@ -369,6 +371,17 @@ TEST_F(ReportWindowTest, StoredDescriptionPlacesEveryComponent)
   check(w->mitemOption, option, 3);
   check(w->mitemDataVind, data, 4);
   EXPECT_EQ(w->mnuChildMain->Images(), w->imgList);
+  // Every command of a menu has its own accelerator letter.
+  for (TMenuItem* menu : {w->mitemOption, w->mitemDataVind}) {
+    std::set<char> letters;
+    for (int i = 0; i < menu->Count(); ++i) {
+      const std::string& caption = menu->Items(i)->Caption();
+      if (caption == "-") continue;
+      const size_t amp = caption.find('&');
+      ASSERT_TRUE(amp != std::string::npos && amp + 1 < caption.size()) << caption;
+      EXPECT_TRUE(letters.insert(char(std::toupper(caption[amp + 1]))).second) << caption;
+    }
+  }
 
   // The report area: the left panel and the lower area are hidden.
   EXPECT_FALSE(w->pnlLeft->Visible());

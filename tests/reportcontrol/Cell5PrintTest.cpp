@@ -21,7 +21,19 @@ using namespace cell5test;
 // Each test starts and ends on the default printer.
 class Cell5PrintTest : public ::testing::Test {
 protected:
-  void TearDown() override { Application->Printer().SetPdfFile(""); }
+  void TearDown() override
+  {
+    Application->Printer().SetPdfFile("");
+    Application->Printer().OnJobPrinted = nullptr;
+  }
+  // Collects in TOLD where the application's printer says its jobs went.
+  void Listen()
+  {
+    Application->Printer().OnJobPrinted = [this](const std::string& file, const std::string& queue, int job) {
+      told.push_back(file + "|" + queue + "|" + std::to_string(job));
+    };
+  }
+  std::vector<std::string> told;
   static std::string PdfText(const std::string& pdf)
   {
     std::string text;
@@ -108,6 +120,7 @@ TEST_F(Cell5PrintTest, TheHostsSettingReachesAModuleWithItsOwnEngine)
   settings.directory = dir.Path();
   settings.printerPdf = "printed.pdf";  // relative to the settings' folder
   ApplyPrinterSetting(settings, Application->Printer());
+  Listen();
   void* module = dlopen(CELL5_MODULE, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(module, nullptr) << dlerror();
   using TPrint = int (*)(TApplication*, const char*, const char*, char*, int);
@@ -121,6 +134,8 @@ TEST_F(Cell5PrintTest, TheHostsSettingReachesAModuleWithItsOwnEngine)
   const std::string pdf = dir.File("printed.pdf");
   ASSERT_TRUE(std::filesystem::exists(pdf));
   EXPECT_NE(PdfText(pdf).find("另一个模块打印的表"), std::string::npos);
+  // The other module's print tells this one's listener where it went.
+  EXPECT_EQ(told, (std::vector<std::string>{pdf + "||0"}));
 
   // Settings without a PDF restore the default printer.
   ApplyPrinterSetting(THostSettings{}, Application->Printer());

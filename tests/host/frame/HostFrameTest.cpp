@@ -124,6 +124,28 @@ TEST_F(HostFrameTest, FrameShowsMenusToolBarAndStatus)
   EXPECT_EQ(opened, 2);
 }
 
+TEST_F(HostFrameTest, StatusBarSaysWhereThePrintWent)
+{
+  EXPECT_EQ(frame->pnlMessage->Caption(), "");
+  struct {
+    const char* file;
+    const char* queue;
+    int job;
+    const char* said;
+  } cases[] = {
+      {"/home/clerk/报表/printed-2.pdf", "", 0, " 已打印到文件 printed-2.pdf（/home/clerk/报表）"},
+      {"", "财务室打印机", 17, " 已送打印机 财务室打印机，作业号 17"},
+      {"", "PDF", 0, " 已送打印机 PDF"},
+  };
+  for (const auto& c : cases) {
+    frame->ShowPrinted(c.file, c.queue, c.job);
+    EXPECT_EQ(frame->pnlMessage->Caption(), c.said);
+  }
+  // Beside the department, filling the rest of the bar.
+  EXPECT_EQ(frame->pnlMessage->Left(), frame->pnlDepartment->Left() + frame->pnlDepartment->Width());
+  EXPECT_EQ(frame->pnlMessage->Left() + frame->pnlMessage->Width(), frame->pnlStatus->Width());
+}
+
 TEST_F(HostFrameTest, ChildMenusMergeAndTheWindowListFollows)
 {
   auto* child = Create<TChild>(nullptr);
