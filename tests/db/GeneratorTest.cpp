@@ -167,8 +167,8 @@ TEST(Generator, OfficeSizedBureau)
     EXPECT_EQ(r->Fields(2)->AsString(), "112");
     EXPECT_EQ(r->Fields(3)->AsInteger(), c.perDepartment);
     EXPECT_EQ(r->Fields(4)->AsInteger(), c.perDepartment);
-    OpenQuery(&conn, "select count(*) from busibudgetadj a where not exists (select 1 from pubdept d where d.eid=a.eid)",
-              q);
+    OpenQuery(&conn,
+              "select count(*) from busibudgetadj a where not exists (select 1 from pubdept d where d.eid=a.eid)", q);
     EXPECT_EQ(q->GetQuery()->Fields(0)->AsInteger(), 0);
   }
   // --units alone and counts out of range are refused.

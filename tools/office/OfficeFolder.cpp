@@ -58,8 +58,7 @@ void TOfficeFolder::Drop(const std::string& partial)
   fs::remove_all(partial, ec);
 }
 
-void TOfficeFolder::Commit(const std::string& partial, const std::string& name,
-                           const std::vector<std::string>& others)
+void TOfficeFolder::Commit(const std::string& partial, const std::string& name, const std::vector<std::string>& others)
 {
   const fs::path target = fs::path(FRoot) / name;
   std::error_code ec;

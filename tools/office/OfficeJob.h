@@ -18,8 +18,8 @@ struct TOfficeFormats {
 struct TOfficeJob {
   enum class TKind { List, Department } kind = TKind::Department;
   TOfficeLevel level = TOfficeLevel::Department;
-  std::string code;     // the pubdept row the desk signs in as
-  std::string folder;   // where the tables go (a folder of their own, made by the office run)
+  std::string code;                      // the pubdept row the desk signs in as
+  std::string folder;                    // where the tables go (a folder of their own, made by the office run)
   std::vector<std::string> budgetTypes;  // as the window's list shows them: 控制数, 预算数
   TOfficeFormats formats;
 };

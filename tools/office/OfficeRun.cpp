@@ -45,7 +45,10 @@ std::string DeskText(const TDesk& d) { return d.name.empty() ? d.code : d.code +
 class TOfficeRun {
 public:
   TOfficeRun(const TOfficeOptions& o, TOfficeFolder& folder, int signals)
-      : FOptions(o), FFolder(folder), FSignals(signals), FExe(OwnExecutable()),
+      : FOptions(o),
+        FFolder(folder),
+        FSignals(signals),
+        FExe(OwnExecutable()),
         FManifest(TManifest::Earlier(folder.Root()))
   {
   }
@@ -94,7 +97,7 @@ public:
         std::vector<int> fds;
         for (TSlot& s : slots)
           if (s.desk >= 0) fds.push_back(s.worker->AnswerFd());
-        if (WaitForEvents(fds, 200)) {
+        if (WaitForEvents(fds, PollTimeout(slots))) {
           stopped = true;
           break;
         }
@@ -123,8 +126,9 @@ public:
     progress.Finish();
     FManifest.Write(FFolder.Root());
     const double seconds = Waited(start);
-    std::fprintf(stderr, "talvenor-office: %d of %zu desks done, %d files, %.2f s (%d jobs); workers' peak RSS %ld MB\n",
-                 FDone, FDesks.size(), FFiles, seconds, jobs, (FPeakKb + 512) / 1024);
+    std::fprintf(stderr,
+                 "talvenor-office: %d of %zu desks done, %d files, %.2f s (%d jobs); workers' peak RSS %ld MB\n", FDone,
+                 FDesks.size(), FFiles, seconds, jobs, (FPeakKb + 512) / 1024);
     if (stopped) {
       std::fprintf(stderr, "talvenor-office: stopped; %zu desks not done\n", FPending.size());
       return kOfficeStopped;
@@ -203,12 +207,16 @@ private:
     s.worker.reset();
   }
 
-  // Takes S's answer when there is one, or ends a worker that died or hangs.
+  // Takes S's answer when there is one, or ends a worker that died or
+  // hangs. An answer after the time limit comes too late.
   void Serve(TSlot& s)
   {
     if (s.desk < 0) return;
+    std::string why;
     std::string line;
-    if (s.worker->Read(line)) {
+    if (Waited(s.started) > FOptions.timeLimit) {
+      why = "not done within the time limit of " + FormatSeconds(FOptions.timeLimit);
+    } else if (s.worker->Read(line)) {
       TOfficeAnswer a;
       try {
         a = ParseAnswerLine(line);
@@ -219,13 +227,9 @@ private:
       if (FOptions.processPerDesk) Retire(s);
       Dispatch(s);
       return;
-    }
-    std::string why;
-    if (s.worker->Ended()) {
+    } else if (s.worker->Ended()) {
       s.worker->Kill();
       why = "the worker ended (" + s.worker->HowItEnded() + ") while it made this desk's tables";
-    } else if (Waited(s.started) > FOptions.timeLimit) {
-      why = "not done within the time limit of " + FormatSeconds(FOptions.timeLimit);
     } else {
       return;
     }
@@ -234,6 +238,15 @@ private:
     Fail(s, why);
     s.desk = -1;
     Dispatch(s);
+  }
+
+  // Until the nearest time limit, and at most a fifth of a second (the bar).
+  int PollTimeout(const std::vector<TSlot>& slots) const
+  {
+    double ms = 200;
+    for (const TSlot& s : slots)
+      if (s.desk >= 0) ms = std::min(ms, (FOptions.timeLimit - Waited(s.started)) * 1000 + 1);
+    return std::max(0, static_cast<int>(ms));
   }
 
   static std::string FormatSeconds(double s)

@@ -8,14 +8,14 @@
 #include "tools/office/OfficeJob.h"
 
 struct TOfficeOptions {
-  std::string config;  // the bureau desk's settings
-  std::string out;     // the output folder
+  std::string config;              // the bureau desk's settings
+  std::string out;                 // the output folder
   std::vector<std::string> codes;  // empty: every desk of the level in pubdept
   TOfficeLevel level = TOfficeLevel::Department;
   std::vector<std::string> budgetTypes = {"控制数", "预算数"};
   TOfficeFormats formats;
-  int jobs = 0;              // 0: the processors this process may run on
-  double timeLimit = 600;    // seconds per desk
+  int jobs = 0;                 // 0: the processors this process may run on
+  double timeLimit = 600;       // seconds per desk
   bool processPerDesk = false;  // a fresh worker for every desk (for comparison)
 };
 

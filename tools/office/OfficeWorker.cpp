@@ -139,8 +139,8 @@ void RunDepartment(const THostSettings& bureau, const TOfficeJob& job, TOfficeAn
     s.printerPdf = printFolder + "/printed.pdf";
   }
   TDesk desk(std::move(s));
+  answer.name = desk.DeskName();  // signed in: its row of pubdept is read
   desk.Run({"show:TbfrmTalvenor"});
-  answer.name = desk.DeskName();
   for (const std::string& budgetType : job.budgetTypes) {
     if (desk.Combo("cobBType")->Text() != budgetType) desk.Run({"pick:" + budgetType});
     // The continuous commands go through the list of tables in its order;

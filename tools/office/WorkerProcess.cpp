@@ -119,8 +119,7 @@ void TWorkerProcess::Wait()
   if (FPid <= 0) return;
   int status = 0;
   rusage ru{};
-  while (wait4(FPid, &status, 0, &ru) < 0 && errno == EINTR) {
-  }
+  while (wait4(FPid, &status, 0, &ru) < 0 && errno == EINTR) {}
   FPid = -1;
   FEnded = true;
   FPeakKb = ru.ru_maxrss;

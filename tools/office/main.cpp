@@ -50,7 +50,8 @@ double ParsePositive(const std::string& opt, const std::string& text)
 {
   char* end = nullptr;
   const double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end || !(v > 0) || v > 1e6) throw TUsageError{opt + " needs a positive number, not '" + text + "'"};
+  if (text.empty() || *end || !(v > 0) || v > 1e6)
+    throw TUsageError{opt + " needs a positive number, not '" + text + "'"};
   return v;
 }
 
@@ -73,7 +74,8 @@ TOfficeOptions ParseArgs(int argc, char** argv)
       o.budgetTypes = SplitList(value());
       if (o.budgetTypes.empty()) throw TUsageError{"--budget-types needs 控制数, 预算数 or both"};
       for (const std::string& t : o.budgetTypes)
-        if (t != "控制数" && t != "预算数") throw TUsageError{"--budget-types knows 控制数 and 预算数, not '" + t + "'"};
+        if (t != "控制数" && t != "预算数")
+          throw TUsageError{"--budget-types knows 控制数 and 预算数, not '" + t + "'"};
     } else if (a == "--formats") {
       o.formats = {false, false, false};
       for (const std::string& f : SplitList(value())) {
