@@ -1,6 +1,7 @@
 // talvenor-office: every desk's tables in one run (see README.md).
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -122,8 +123,10 @@ int main(int argc, char** argv)
   }
   if (o.config.empty()) {
     o.config = DefaultSettingsFile();
-    if (o.config.empty() || !std::getenv("HOME")) {
-      std::fprintf(stderr, "talvenor-office: no --config FILE\n%s", kUsage);
+    std::error_code ec;
+    if (o.config.empty() || !std::filesystem::exists(o.config, ec)) {
+      std::fprintf(stderr, "talvenor-office: no --config FILE and no %s\n%s",
+                   o.config.empty() ? "settings file" : o.config.c_str(), kUsage);
       return 2;
     }
   }
