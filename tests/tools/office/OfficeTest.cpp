@@ -2,7 +2,9 @@
 // workers, the real SQLite database, the workbooks read back by python3-xlrd.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -269,6 +271,40 @@ TEST_F(OfficeTest, ATimeLimitFailsTheDeskAndTheRunGoesOn)
   for (const char* code : {"101001", "102001"})
     EXPECT_NE(FailureOf(lines, code).find("time limit"), std::string::npos) << code << ": " << run.err;
   EXPECT_EQ(Names(out), (std::set<std::string>{"manifest.csv", "manifest.json"}));
+}
+
+// A run killed outright leaves its partial folders; the next run into the
+// same folder removes them. Two runs into one folder at once: the second is refused.
+TEST_F(OfficeTest, LeftoversOfAKilledRunGoAndTwoRunsAtOnceAreRefused)
+{
+  const std::string bureau = Settings(Dir.Path() / "bureau.ini", DemoDb(), "101001");
+  const fs::path out = Dir.Path() / "out", stale = out / ".talvenor-office-partial-Xy12ab";
+  fs::create_directories(stale);
+  std::ofstream(stale / "2013年国库集中支付改革控制数汇总范围划分建议表.xls") << "half";
+  // Without .xls among the formats the figures still come from the tables' workbooks.
+  const std::string args = "--config " + Quote(bureau) + " --out " + Quote(out.string()) +
+                           " --departments 109001 --budget-types 控制数 --formats xlsx,pdf";
+  {
+    const int held = open(out.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const TRun refused = Office(args);
+    close(held);
+    EXPECT_EQ(refused.code, 1) << refused.err;
+    EXPECT_NE(refused.err.find("another office run is writing into"), std::string::npos) << refused.err;
+    EXPECT_TRUE(fs::exists(stale));
+  }
+  const TRun run = Office(args);
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(Names(out), (std::set<std::string>{"109001 环境保护局", "manifest.csv", "manifest.json"}));
+  std::map<std::string, int> kinds;
+  for (const std::string& f : Names(out / "109001 环境保护局")) {
+    const std::string ext = fs::path(f).extension().string(),
+                      head = ReadFile(out / "109001 环境保护局" / f).substr(0, 4);
+    ++kinds[ext];
+    EXPECT_EQ(head, ext == ".pdf" ? "%PDF" : "PK\x03\x04") << f;
+  }
+  EXPECT_EQ(kinds, (std::map<std::string, int>{{".pdf", 5}, {".xlsx", 5}}));
+  for (const json& l : Manifest(out)) EXPECT_GT(l.at("rows").get<int>(), 0) << l.dump();
 }
 
 // Ctrl+C or SIGTERM: the finished departments stay, no partial folder is
