@@ -11,11 +11,10 @@
 
 #include "host/Batch.h"
 #include "host/Host.h"
+#include "host/HostProcess.h"
 #include "host/InstallPaths.h"
 #include "host/frame/QtSteps.h"
-#include "platform/classes/FormLoader.h"
 #include "platform/forms/Forms.h"
-#include "platform/qt/QtPlatform.h"
 
 namespace {
 
@@ -26,57 +25,6 @@ const char* const kUsage =
     "       pick:TYPE  continuous:on|off  export:PATH  print  preview:FILE.png\n"
     "without --batch the host opens its frame window;\n"
     "without --config it reads ~/.config/talvenor/host.ini\n";
-
-// The host's units, initialised in dependency order and finalised in reverse.
-struct THostUnits {
-  THostUnits()
-  {
-    FormsInitialization();
-    QtInitialization(true);
-  }
-  ~THostUnits()
-  {
-    QtFinalization();
-    FormsFinalization();
-    ClassesFinalization();
-  }
-};
-
-// Qt wants a private runtime folder (mode 0700); without one it warns on
-// every start. Made here when the session has none, and removed with what Qt
-// put in it when main returns, on every exit path.
-class TRuntimeDir {
-public:
-  TRuntimeDir()
-  {
-    if (std::getenv("XDG_RUNTIME_DIR")) return;
-    std::string dir = std::filesystem::temp_directory_path().string() + "/talvenor-host-XXXXXX";
-    if (!mkdtemp(dir.data())) return;
-    FDir = dir;
-    setenv("XDG_RUNTIME_DIR", FDir.c_str(), 1);
-  }
-  ~TRuntimeDir()
-  {
-    if (FDir.empty()) return;
-    std::error_code ec;
-    std::filesystem::remove_all(FDir, ec);
-  }
-  TRuntimeDir(const TRuntimeDir&) = delete;
-  TRuntimeDir& operator=(const TRuntimeDir&) = delete;
-
-private:
-  std::string FDir;
-};
-
-// Batch mode needs no display: without one it runs on the offscreen
-// platform. The frame window does; false when there is none to open it on.
-bool ChoosePlatform(bool batch)
-{
-  if (std::getenv("QT_QPA_PLATFORM") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) return true;
-  if (!batch) return false;
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  return true;
-}
 
 // A host started from the desktop has nobody reading its stderr: without
 // --batch, a start that fails says why in a message box as well.
