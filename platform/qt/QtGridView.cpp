@@ -72,11 +72,7 @@ public:
 
   bool State(TGridViewState& s)
   {
-    try {
-      EnsureLayout();
-    } catch (const Exception&) {
-      return false;
-    }
+    if (!LaidOut()) return false;
     s.HeaderWidth = FHeadW;
     s.HeaderHeight = kHeaderHeight;
     s.ScrollX = horizontalScrollBar()->value();
@@ -132,12 +128,12 @@ protected:
   }
   void keyPressEvent(QKeyEvent* e) override
   {
-    if (!Sheet() || !MoveByKey(e->key(), e->modifiers() & Qt::ControlModifier)) QAbstractScrollArea::keyPressEvent(e);
+    if (!LaidOut() || !MoveByKey(e->key(), e->modifiers() & Qt::ControlModifier)) QAbstractScrollArea::keyPressEvent(e);
   }
   void mousePressEvent(QMouseEvent* e) override
   {
     QAbstractScrollArea::mousePressEvent(e);
-    if (e->button() != Qt::LeftButton || !Sheet()) return;
+    if (e->button() != Qt::LeftButton || !LaidOut()) return;
     const QPoint at = e->position().toPoint();
     if (at.x() < FHeadW || at.y() < kHeaderHeight) return;
     const double x = at.x() - FHeadW + horizontalScrollBar()->value();
@@ -182,6 +178,18 @@ private:
   int FirstBodyRow() const
   {
     return LastRow() >= 1 ? std::max(FFrozen + 1, RowAt(FrozenHeight() + verticalScrollBar()->value())) : 0;
+  }
+
+  // The layout fits the content (a change may have come since the last
+  // paint); false without a sheet or when it cannot be laid out.
+  bool LaidOut()
+  {
+    try {
+      EnsureLayout();
+    } catch (const Exception&) {
+      return false;  // the paint shows the error
+    }
+    return Sheet() != nullptr;
   }
 
   // Row tops and column lefts in sheet pixels, from the current content.
