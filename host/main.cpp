@@ -18,13 +18,16 @@
 
 namespace {
 
-const char* const kUsage =
-    "usage: talvenor-host [--config FILE] [--batch STEP...]\n"
-    "       talvenor-host --help | --version\n"
-    "steps: show:CLASS  close:all  windows  menus  screenshot:FILE.png\n"
-    "       pick:TYPE  continuous:on|off  export:PATH  print  preview:FILE.png\n"
-    "without --batch the host opens its frame window;\n"
-    "without --config it reads ~/.config/talvenor/host.ini\n";
+// The usage text; the steps come from the table of steps.
+std::string Usage()
+{
+  return "usage: talvenor-host [--config FILE] [--batch STEP...]\n"
+         "       talvenor-host --help | --version\n"
+         "steps:\n" +
+         BatchStepsHelp() +
+         "without --batch the host opens its frame window;\n"
+         "without --config it reads ~/.config/talvenor/host.ini\n";
+}
 
 // A host started from the desktop has nobody reading its stderr: without
 // --batch, a start that fails says why in a message box as well.
@@ -46,16 +49,13 @@ bool DefaultSettingsFileReady(std::string& config, bool window)
   const std::string example = InstalledExampleSettings();
   std::string why = "no --config FILE and no " + (config.empty() ? std::string("settings file") : config);
   if (!example.empty()) why += " (copy it from " + example + ")";
-  std::fprintf(stderr, "talvenor-host: %s\n%s", why.c_str(), kUsage);
+  std::fprintf(stderr, "talvenor-host: %s\n%s", why.c_str(), Usage().c_str());
   ShowStartupFailure(window,
                      "找不到设置文件" + (config.empty() ? std::string() : "“" + config + "”") + "。\n" +
                          (example.empty() ? std::string("请用 --config 指定设置文件。")
                                           : "请把示例设置文件“" + example + "”复制到该处，按本单位修改后再启动。"));
   return false;
 }
-
-bool CheckStep(const TBatchStep& s, std::string& error) { return CheckQtStep(s.name, s.arg, error); }
-bool RunStep(THost&, const TBatchStep& s, std::ostream& out) { return RunQtStep(s.name, s.arg, out); }
 
 }  // namespace
 
@@ -64,6 +64,7 @@ int main(int argc, char** argv)
   // Past a file-size limit (ulimit -f) a write then fails with EFBIG, which
   // the writers report, instead of killing the host half-way.
   std::signal(SIGXFSZ, SIG_IGN);
+  for (TBatchStepKind& k : QtBatchSteps()) RegisterBatchStep(std::move(k));
   std::string config;
   bool batch = false;
   std::vector<std::string> stepArgs;
@@ -76,20 +77,20 @@ int main(int argc, char** argv)
     } else if (a == "--batch") {
       batch = true;
     } else if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(Usage().c_str(), stdout);
       return 0;
     } else if (a == "--version") {
       std::printf("talvenor-host %s\n", TALVENOR_VERSION);
       return 0;
     } else {
-      std::fprintf(stderr, "talvenor-host: unexpected argument '%s'\n%s", a.c_str(), kUsage);
+      std::fprintf(stderr, "talvenor-host: unexpected argument '%s'\n%s", a.c_str(), Usage().c_str());
       return 2;
     }
   }
   if (config.empty() && !DefaultSettingsFileReady(config, !batch)) return 2;
   std::vector<TBatchStep> steps;
   try {
-    steps = ParseBatchSteps(stepArgs, CheckStep);
+    steps = ParseBatchSteps(stepArgs);
   } catch (const Exception& e) {
     std::fprintf(stderr, "talvenor-host: %s\n", e.Message().c_str());
     return 2;
@@ -117,7 +118,7 @@ int main(int argc, char** argv)
     THost host(std::move(settings), std::cout, !batch);
     host.Library().Load();
     if (batch) {
-      status = RunBatch(host, steps, std::cout, RunStep);
+      status = RunBatch(host, steps, std::cout);
     } else {
       // Until the frame is closed.
       while (!Application->Terminated() && host.Frame()->Visible())

@@ -80,9 +80,8 @@ int main(int argc, char** argv)
       for (std::string w; words >> w;) stepArgs.push_back(w);
     }
   }
-  std::vector<TBatchStep> steps = ParseBatchSteps(
-      stepArgs, [](const TBatchStep& s, std::string& error) { return CheckQtStep(s.name, s.arg, error); });
-  auto qtStep = [](THost&, const TBatchStep& s, std::ostream& out) { return RunQtStep(s.name, s.arg, out); };
+  for (TBatchStepKind& k : QtBatchSteps()) RegisterBatchStep(std::move(k));
+  std::vector<TBatchStep> steps = ParseBatchSteps(stepArgs);
   THostSettings s = ReadHostSettings(argv[1]);
   FormsInitialization();
   QtInitialization(true);
@@ -94,7 +93,7 @@ int main(int argc, char** argv)
     for (int i = 1; i <= cycles; ++i) {
       // As a batch runs its steps: the event loop runs after each.
       if (!steps.empty()) {
-        if (RunBatch(host, steps, events, qtStep) != 0) ++errors;
+        if (RunBatch(host, steps, events) != 0) ++errors;
         events.str("");
       } else {
         if (host.Show("TbfrmTalvenor") != 0) ++errors;

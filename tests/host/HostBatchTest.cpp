@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "host/Batch.h"
+#include "host/frame/QtSteps.h"
 #include "tests/host/HostRun.h"
 #include "tests/support/PasswordTailCases.h"
 
@@ -83,6 +85,38 @@ TEST_F(HostBatchTest, OwnSettingsFileHelpAndVersion)
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out.rfind("usage: talvenor-host [--config FILE] [--batch STEP...]\n", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("--version"), std::string::npos) << r.out;
+}
+
+// The table of steps is the one vocabulary: --help and README's batch table
+// list exactly its steps.
+TEST(BatchStepTable, HelpAndReadmeListExactlyTheTablesSteps)
+{
+  for (TBatchStepKind& k : QtBatchSteps()) RegisterBatchStep(std::move(k));
+  std::set<std::string> table;
+  for (const TBatchStepKind& k : BatchStepKinds()) table.insert(k.name);
+  ASSERT_GT(table.size(), 10u);
+
+  std::ifstream in(std::string(std::getenv("TALVENOR_SOURCE_DIR")) + "/README.md");
+  std::set<std::string> readme;
+  bool inTable = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("| step | does | prints |", 0) == 0) inTable = true;
+    else if (inTable && line.rfind("|", 0) != 0) break;
+    else if (inTable && line.rfind("| `", 0) == 0) {
+      const std::string cell = line.substr(1, line.find('|', 1) - 1);
+      for (size_t at = cell.find('`'); at != std::string::npos; at = cell.find('`', cell.find('`', at + 1) + 1)) {
+        const std::string token = cell.substr(at + 1, cell.find('`', at + 1) - at - 1);
+        readme.insert(token.substr(0, token.find(':')));
+      }
+    }
+  }
+  EXPECT_EQ(readme, table);
+
+  TRun r = RunHost("--help");
+  EXPECT_EQ(r.code, 0);
+  for (const TBatchStepKind& k : BatchStepKinds())
+    EXPECT_NE(r.out.find("  " + k.name + (k.argument.empty() ? " " : ":" + k.argument + " ")), std::string::npos)
+        << k.name << " in " << r.out;
 }
 
 TEST_F(HostBatchTest, WindowsCanOpenAgainAfterTheLibraryWasUnloaded)

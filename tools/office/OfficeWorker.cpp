@@ -92,7 +92,7 @@ public:
   // The first error ends the desk's work, so every error event so far is this one's.
   void Run(const std::vector<std::string>& args)
   {
-    if (RunBatch(FHost, ParseBatchSteps(args, nullptr), FEvents, nullptr) == 0) return;
+    if (RunBatch(FHost, ParseBatchSteps(args), FEvents) == 0) return;
     std::string errors, line;
     std::istringstream in(FEvents.str());
     while (std::getline(in, line))

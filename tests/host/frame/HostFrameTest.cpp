@@ -70,10 +70,19 @@ constinit const TClassInfo TChild::ClassInfo_ = ComponentClass<TChild>("TChild",
 
 namespace {
 
+const TBatchStepKind& Kind(const std::string& step)
+{
+  static const std::vector<TBatchStepKind> kinds = QtBatchSteps();
+  for (const TBatchStepKind& k : kinds)
+    if (k.name == step) return k;
+  throw Exception("no step " + step);
+}
+
 std::string Step(const std::string& step, const std::string& arg = {})
 {
   std::ostringstream out;
-  EXPECT_TRUE(RunQtStep(step, arg, out));
+  TBatchRun run{out};
+  Kind(step).run(run, arg);
   return out.str();
 }
 
@@ -171,8 +180,7 @@ TEST_F(HostFrameTest, ScreenshotStepWritesThePicture)
   QImage img(QString::fromStdString(file));
   ASSERT_FALSE(img.isNull());
   EXPECT_EQ(img.size(), QtNativeWidget(frame)->size());
-  std::ostringstream out;
-  EXPECT_THROW(RunQtStep("screenshot", dir.path().toStdString() + "/no/such/dir/x.png", out), Exception);
+  EXPECT_THROW(Step("screenshot", dir.path().toStdString() + "/no/such/dir/x.png"), Exception);
 }
 
 TEST(QtStepsTest, StepsAndTheirArguments)
@@ -180,21 +188,15 @@ TEST(QtStepsTest, StepsAndTheirArguments)
   struct Case {
     const char* step;
     const char* arg;
-    bool known;
     bool error;
   };
-  const Case cases[] = {{"menus", "", true, false},           {"menus", "x", true, true},
-                        {"screenshot", "a.png", true, false}, {"screenshot", "", true, true},
-                        {"screenshot", "a.jpg", true, true},  {"windows", "", false, false}};
+  const Case cases[] = {{"screenshot", "a.png", false}, {"screenshot", "a.jpg", true}, {"screenshot", "x", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.step) + ":" + c.arg);
-    std::string error;
-    EXPECT_EQ(CheckQtStep(c.step, c.arg, error), c.known);
-    EXPECT_EQ(!error.empty(), c.error);
+    EXPECT_EQ(!Kind(c.step).check(c.arg).empty(), c.error);
   }
-  std::ostringstream out;
-  EXPECT_FALSE(RunQtStep("windows", "", out));
-  EXPECT_TRUE(out.str().empty());
+  EXPECT_TRUE(Kind("menus").argument.empty());
+  EXPECT_FALSE(Kind("screenshot").argument.empty());
 }
 
 }  // namespace
