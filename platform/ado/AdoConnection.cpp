@@ -67,16 +67,6 @@ std::string LibpqQuote(const std::string& v)
   return out + "'";
 }
 
-const char* DriverName(TAdoEngine e)
-{
-  switch (e) {
-    case TAdoEngine::SQLite: return "QSQLITE";
-    case TAdoEngine::PostgreSQL: return "QPSQL";
-    case TAdoEngine::ODBC: return "QODBC";
-  }
-  return "QODBC";
-}
-
 // An entry of unixODBC's data-source (odbc.ini) or driver (odbcinst.ini) lists.
 std::string OdbcIniValue(const std::string& section, const char* key, const char* file)
 {
@@ -329,7 +319,7 @@ QSqlDatabase TAdoConnectionState::Database(TADOConnection& conn, bool open)
   TConnectionString cs = TConnectionString::Parse(conn.ConnectionString());
   TAdoEngine engine = conn.Engine();
   if (name.isEmpty()) {
-    const char* driver = DriverName(engine);
+    const char* driver = Route(engine).QtDriver;
     if (!QSqlDatabase::isDriverAvailable(driver))
       throw EDatabaseError(std::string("The database driver ") + driver +
                            " is not available (its Qt SQL plug-in is missing, or no application object exists)");
@@ -392,16 +382,9 @@ QSqlDatabase TAdoConnectionState::Database(TADOConnection& conn, bool open)
                            "' does not exist");
     if (!db.open()) RaiseAdoError("Cannot open the " + what, db.lastError(), secrets);
     QSqlQuery setup(db);
-    if (engine == TAdoEngine::SQLite) {
-      // A 2 MB page cache (SQLite's default, stated so it stays bounded): with
-      // the covering indexes, 16 MB or 1 GB filled no faster, the system's
-      // file cache serves the repeated passes, and the process stays small.
-      if (!setup.exec("PRAGMA cache_size=-2000"))
+    for (const TAdoSetup& step : Route(engine).Setup)
+      if (!setup.exec(Q(step.Statement)) && step.Required)
         RaiseAdoError("Cannot set up the " + what, setup.lastError(), secrets);
-    } else if (engine == TAdoEngine::PostgreSQL) {
-      // JIT compiling costs about a second per report statement.
-      setup.exec("SET jit = off");
-    }
     if (lost && conn.OnReconnect) conn.OnReconnect(&conn, what);
   }
   return db;
@@ -502,23 +485,7 @@ void TADOConnection::SetProvider(const std::string& value)
   SetConnectionString(out.ToString());
 }
 
-bool IsKnownProvider(const std::string& provider)
-{
-  static const char* const known[] = {"SQLITE",     "POSTGRES",  "MSDASQL", "ODBC",     "SQLOLEDB", "MSSQL",
-                                      "SQL SERVER", "JET.OLEDB", "ACCESS",  "ORAOLEDB", "MSDAORA",  "ORACLE"};
-  const std::string upper = UpperCase(provider);
-  for (const char* k : known)
-    if (upper.find(k) != std::string::npos) return true;
-  return false;
-}
-
-TAdoEngine TADOConnection::Engine() const
-{
-  std::string p = UpperCase(Provider());
-  if (p.find("SQLITE") != std::string::npos) return TAdoEngine::SQLite;
-  if (p.find("POSTGRES") != std::string::npos) return TAdoEngine::PostgreSQL;
-  return TAdoEngine::ODBC;
-}
+TAdoEngine TADOConnection::Engine() const { return RouteOf(Provider()).Engine; }
 
 std::string TADOConnection::DbmsName()
 {
