@@ -45,7 +45,9 @@ TEST(SqlEngines, EachDescriptorIsNamedAndRoutedByItsOwnKeys)
       EXPECT_EQ(conn.Engine(), e.Route);
       EXPECT_TRUE(IsKnownProvider(provider));
     }
-    if (e.Schema) EXPECT_FALSE(SchemaStatements(*e.Schema).empty());
+    if (e.Schema) {
+      EXPECT_FALSE(SchemaStatements(*e.Schema).empty());
+    }
   }
   EXPECT_FALSE(IsKnownProvider("Unknown.Provider"));
   EXPECT_TRUE(IsKnownProvider("MSDASQL.1"));
@@ -116,6 +118,8 @@ struct TEngineCase {
   TSchemaEngine schema;
   bool throughOdbc;
 };
+
+void PrintTo(const TEngineCase& c, std::ostream* os) { *os << c.name; }
 
 class DescriptorOnEngine : public testing::TestWithParam<TEngineCase> {};
 
