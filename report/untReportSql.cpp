@@ -20,14 +20,15 @@ std::string Term(TSqlKind kind, const std::string& e, const std::string& v, cons
   return NullDefExpr(kind, "sum(" + ColumnCondExpr(kind, e, {v, money, "0"}) + ")", "0");
 }
 
-// A grouped select's keys: ALL, codes and names. SQLite groups by the codes
-// alone and takes the names as the group's bare columns: a name is its
-// code's own (a key lookup in the view), so the groups, their rows and the
-// order they are summed in are the same, and each name is looked up once a
-// group instead of once a line (half the time of a grouped pass).
+// A grouped select's keys: ALL, codes and names. A kind that groups names by
+// code groups by the codes alone and takes the names as the group's bare
+// columns: a name is its code's own (a key lookup in the view), so the
+// groups, their rows and the order they are summed in are the same, and each
+// name is looked up once a group instead of once a line (half the time of a
+// grouped pass on SQLite).
 std::string GroupKeys(TSqlKind kind, const char* all, const char* codes)
 {
-  return kind == TSqlKind::SQLite ? codes : all;
+  return SqlEngine(kind).GroupsNamesByCode ? codes : all;
 }
 
 std::string CodeColumns(TSqlKind kind)
@@ -158,12 +159,12 @@ std::string ComposeSumSQL(const TSumInputs& in, TSqlKind kind)
 {
   const std::string F = SumFilter(" and ", in, " and pid<>'' ");
   const std::string G = "      group by " + GroupKeys(kind, "mid,mname,bid,bname", "mid,bid");
-  // PostgreSQL reads the filtered lines once, summed by fund nature, subject
-  // and the codes the terms test, and every branch sums those few hundred
-  // sums: its amounts are exact decimals, so the totals are the same numbers,
-  // in less than half the time. A name is its code's own (a key lookup in the
-  // view), so min() gives it.
-  const bool once = kind == TSqlKind::PostgreSQL;
+  // A kind that sums once first reads the filtered lines once, summed by fund
+  // nature, subject and the codes the terms test, and every branch sums those
+  // few hundred sums: its amounts are exact decimals, so the totals are the
+  // same numbers, in less than half the time (PostgreSQL). A name is its
+  // code's own (a key lookup in the view), so min() gives it.
+  const bool once = SqlEngine(kind).SumsOnceFirst;
   const std::string M = once ? "m" : "BudgMoney";
   const std::string with =
       once ? "with g as (select mid,min(mname) as mname,bid,min(bname) as bname,ipid,pid,sum(BudgMoney) as m "
