@@ -89,28 +89,50 @@ class TDesk {
 public:
   explicit TDesk(THostSettings settings) : FHost(std::move(settings), FEvents) { FHost.Library().Load(); }
 
-  // The first error ends the desk's work, so every error event so far is this one's.
+  // The first error ends the desk's work, so every error event so far is
+  // this one's. The host counts errors for its whole life, so the events
+  // decide (one that RunToList let pass is no longer among them).
   void Run(const std::vector<std::string>& args)
   {
-    if (RunBatch(FHost, ParseBatchSteps(args), FEvents) == 0) return;
+    RunBatch(FHost, ParseBatchSteps(args), FEvents);
     std::string errors, line;
     std::istringstream in(FEvents.str());
     while (std::getline(in, line))
       if (line.rfind("error ", 0) == 0) errors += (errors.empty() ? "" : "; ") + line.substr(6);
-    throw Exception(errors.empty() ? std::string("the desk reported an error") : errors);
+    if (!errors.empty()) throw Exception(errors);
+  }
+
+  // Runs ARGS (showing the window, picking a budget type) where the window
+  // may explain an empty list: a budget type without lines is an error line
+  // of the desk's window, but no failure of the office; it is the disabled
+  // export command's own reason, and the desk has then no tables for it.
+  void RunToList(const std::vector<std::string>& args)
+  {
+    try {
+      Run(args);
+    } catch (const Exception& e) {
+      TControl* excel = Part<TControl>("tbtnExcel", "TToolButton");
+      if (Combo("cobMid")->Items()->Count() != 0 || excel->Enabled() || e.Message() != OneLine(excel->Hint())) throw;
+      FEvents.str("");  // the next error is the next step's alone
+    }
   }
 
   // The latest report window's list NAME.
-  TComboBox* Combo(const char* name)
+  TComboBox* Combo(const char* name) { return Part<TComboBox>(name, "TComboBox"); }
+
+private:
+  template <class T>
+  T* Part(const char* name, const char* cls)
   {
     auto wins = FHost.PlugInWindows();
     for (auto it = wins.rbegin(); it != wins.rend(); ++it) {
       TComponent* c = (*it)->FindComponent(name);
-      if (c && IsClassNamed(c, "TComboBox")) return static_cast<TComboBox*>(c);
+      if (c && IsClassNamed(c, cls)) return static_cast<T*>(c);
     }
-    throw Exception(std::string("no report window has the list ") + name);
+    throw Exception(std::string("no report window has the component ") + name);
   }
 
+public:
   std::string DeskName()
   {
     TDepartment* d = FHost.PubVariable().Department;
@@ -140,9 +162,9 @@ void RunDepartment(const THostSettings& bureau, const TOfficeJob& job, TOfficeAn
   }
   TDesk desk(std::move(s));
   answer.name = desk.DeskName();  // signed in: its row of pubdept is read
-  desk.Run({"show:TbfrmTalvenor"});
+  desk.RunToList({"show:TbfrmTalvenor"});
   for (const std::string& budgetType : job.budgetTypes) {
-    if (desk.Combo("cobBType")->Text() != budgetType) desk.Run({"pick:" + budgetType});
+    if (desk.Combo("cobBType")->Text() != budgetType) desk.RunToList({"pick:" + budgetType});
     // The continuous commands go through the list of tables in its order;
     // its first entry is the summary.
     const std::vector<std::string> tables = Items(desk.Combo("cobMid"));

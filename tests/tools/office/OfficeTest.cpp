@@ -258,6 +258,31 @@ TEST_F(OfficeTest, FailingDepartmentsAreNamedAndTheOthersComplete)
   ExpectManifestAgreesWithTheWorkbooks(out);
 }
 
+// A budget type without lines is the desk's error line ("没有…的预算调整数据")
+// but no failure of the office: that department has no tables of it.
+TEST_F(OfficeTest, ABudgetTypeWithoutLinesGivesNoTablesAndNoFailure)
+{
+  EnsureQtApp();
+  const std::string db = Dir.File("sparse.db");
+  fs::copy_file(DemoDb(), db);
+  {
+    TAdoConn conn(nullptr);
+    conn.SetConnectionString(SqliteConnectionString(db));
+    ExecAll(conn, {"delete from busibudgetadj where eid like '109%' and BType='0'",
+                   "insert into pubdept (eid, ename, class, leafflag, specialaccount) "
+                   "values ('777001','空白局',2,'1','否')"});
+  }
+  const std::string bureau = Settings(Dir.Path() / "bureau.ini", db, "101001");
+  const fs::path out = Dir.Path() / "out";
+  const TRun run =
+      Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) + " --departments 109001,777001 --jobs 1");
+  ASSERT_EQ(run.code, 0) << run.err;
+  const json lines = Manifest(out);
+  EXPECT_EQ(Statuses(lines, "109001"), (std::map<std::string, int>{{"ok", 5}}));
+  EXPECT_EQ(Statuses(lines, "777001"), (std::map<std::string, int>{{"ok", 1}}));
+  for (const std::string& f : Names(out / "109001 环境保护局")) EXPECT_NE(f.find("预算数"), std::string::npos) << f;
+}
+
 // A desk that takes longer than the time limit has its worker stopped; the
 // run goes on with a new worker for the next desk.
 TEST_F(OfficeTest, ATimeLimitFailsTheDeskAndTheRunGoesOn)
