@@ -256,6 +256,15 @@ TEST_F(OfficeTest, FailingDepartmentsAreNamedAndTheOthersComplete)
   EXPECT_NE(FailureOf(lines, "105001").find("malformed JSON"), std::string::npos) << FailureOf(lines, "105001");
   EXPECT_NE(FailureOf(lines, "199001").find("pubdept"), std::string::npos) << FailureOf(lines, "199001");
   ExpectManifestAgreesWithTheWorkbooks(out);
+
+  // A later run of other departments keeps those failures in the manifest.
+  const TRun later = Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) +
+                            " --departments 109001 --budget-types 控制数");
+  EXPECT_EQ(later.code, 0) << later.err;
+  const json after = Manifest(out);
+  EXPECT_EQ(FailureOf(after, "103001"), FailureOf(lines, "103001"));
+  EXPECT_EQ(Statuses(after, "101001"), (std::map<std::string, int>{{"kept", 4}}));
+  EXPECT_EQ(Statuses(after, "109001"), (std::map<std::string, int>{{"ok", 4}}));
 }
 
 // A desk that takes longer than the time limit has its worker stopped; the
