@@ -68,10 +68,10 @@ TRun Office(const std::string& args) { return Shell(Quote(Bin("talvenor-office")
 
 // Settings of a desk of the demo bureau on DB, signed in as CODE.
 std::string Settings(const fs::path& file, const std::string& db, const std::string& code,
-                     const std::string& templates = Source("templates"))
+                     const std::string& templates = Source("templates"), const char* levelFlag = "1")
 {
   std::ofstream(file) << "[host]\nbudget_year = 2013\nlibrary = " << Bin("libbTalvenor.so")
-                      << "\n[user]\nname = 演示用户\nlevel_flag = 1\n[department]\ncode = " << code
+                      << "\n[user]\nname = 演示用户\nlevel_flag = " << levelFlag << "\n[department]\ncode = " << code
                       << "\n[connections]\nDef = Provider=SQLite;Data Source=" << db
                       << "\n[sysparams]\n11 = " << templates << "/\n";
   return file.string();
@@ -208,6 +208,34 @@ TEST_F(OfficeTest, EveryDepartmentGetsItsOwnDesksTables)
   EXPECT_EQ(Names(out / "101001 教育局").size(), 10u);
   EXPECT_TRUE(before == ReadFile(out / "101001 教育局" / "2013年国库集中支付改革控制数汇总范围划分建议表.xls"));
   EXPECT_FALSE(HasPartialFolder(out));
+  ExpectManifestAgreesWithTheWorkbooks(out);
+}
+
+// --units: each unit signed in as its own desk (level_flag 0) would be;
+// 109001 is a sole unit there (no grand total line), 101002 has units below.
+TEST_F(OfficeTest, AUnitLevelRunSignsInAsEachUnitsOwnDesk)
+{
+  const std::string bureau = Settings(Dir.Path() / "bureau.ini", DemoDb(), "101001");
+  const fs::path out = Dir.Path() / "out";
+  const TRun run = Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) +
+                          " --units --departments 109001,101002 --budget-types 控制数 --jobs 1");
+  ASSERT_EQ(run.code, 0) << run.err;
+  for (const auto& [code, folder] :
+       std::map<std::string, std::string>{{"109001", "109001 环境保护局"}, {"101002", "101002 第一中学"}}) {
+    const fs::path desk = Dir.Path() / ("desk-" + code);
+    fs::create_directories(desk);
+    const std::string ini = Settings(desk / "host.ini", DemoDb(), code, Source("templates"), "0");
+    const TRun own =
+        Shell(Quote(Bin("talvenor-host")) + " --config " + Quote(ini) +
+              " --batch show:TbfrmTalvenor continuous:on export:" + Quote(desk.string() + "/") + " close:all");
+    ASSERT_EQ(own.code, 0) << own.out << own.err;
+    std::set<std::string> written = Names(desk);
+    written.erase("host.ini");
+    EXPECT_FALSE(written.empty());
+    EXPECT_EQ(Names(out / folder), written) << code;
+    for (const std::string& f : written)
+      EXPECT_TRUE(ReadFile(desk / f) == ReadFile(out / folder / f)) << folder << "/" << f;
+  }
   ExpectManifestAgreesWithTheWorkbooks(out);
 }
 
