@@ -259,7 +259,10 @@ TEST_F(OfficeTest, FailingDepartmentsAreNamedAndTheOthersComplete)
     q = nullptr;
     // Only 103's units keep lines of state capital, whose detail template is
     // missing; any statement that reads 105's lines fails.
+    // And a department whose code would lead out of the output folder.
     ExecAll(conn, {"delete from busibudgetadj where mid='31' and eid not like '103%'", "drop view vwbudgetadj", view,
+                   "insert into pubdept (eid, pareid, leafflag, ename, class, specialaccount) values "
+                   "('../001', '..', '1', '越界', 1, '否')",
                    "create view vwbudgetadj as select * from vwlines where case when eid like '105%' then "
                    "json('not json') else 1 end"});
   }
@@ -271,12 +274,14 @@ TEST_F(OfficeTest, FailingDepartmentsAreNamedAndTheOthersComplete)
   const std::string bureau = Settings(Dir.Path() / "bureau.ini", db, "101001", templates.string());
   const fs::path out = Dir.Path() / "out";
   const TRun run = Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) +
-                          " --departments 101001,103001,105001,199001,109001 --jobs 2 --budget-types 控制数");
+                          " --departments 101001,103001,105001,199001,109001,../001 --jobs 2 --budget-types 控制数");
   EXPECT_EQ(run.code, 3) << run.err;
   EXPECT_NE(run.err.find("3 desks failed: "), std::string::npos) << run.err;
   for (const char* named : {"103001 农业局", "105001 交通运输局", "199001"})
     EXPECT_NE(run.err.find(named), std::string::npos) << named << ": " << run.err;
-  EXPECT_EQ(Names(out), (std::set<std::string>{"101001 教育局", "109001 环境保护局", "manifest.csv", "manifest.json"}));
+  EXPECT_EQ(Names(out), (std::set<std::string>{"101001 教育局", "109001 环境保护局", "_.._001 越界", "manifest.csv",
+                                               "manifest.json"}));
+  EXPECT_EQ(Names(Dir.Path()), (std::set<std::string>{"bureau.ini", "faults.db", "out", "templates"}));
   EXPECT_EQ(Names(out / "101001 教育局").size(), 4u);  // no state capital left
   const json lines = Manifest(out);
   EXPECT_NE(FailureOf(lines, "103001").find("支付范围划分明细表_国有资本cll5.cll"), std::string::npos)
