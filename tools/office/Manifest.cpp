@@ -53,16 +53,22 @@ TManifest TManifest::Earlier(const std::string& root)
     json j = json::parse(in);
     for (const json& l : j.at("lines")) {
       TManifestLine line{l.at("department"), l.at("name"), l.at("budget_type"), l.at("table"), l.at("file")};
-      if (line.file.empty()) continue;  // a failure or an empty desk: this run says anew
-      std::error_code ec;
-      if (!fs::is_regular_file(fs::path(root) / line.file, ec)) continue;
-      line.hasFigures = !l.at("rows").is_null();
-      if (line.hasFigures) {
-        line.rows = l.at("rows");
-        line.total = l.at("total");
+      line.status = l.at("status");
+      line.message = l.at("message");
+      // A department's failure stands until a run makes it again; a file
+      // line while its file is there.
+      if (!line.file.empty()) {
+        std::error_code ec;
+        if (!fs::is_regular_file(fs::path(root) / line.file, ec)) continue;
+        line.hasFigures = !l.at("rows").is_null();
+        if (line.hasFigures) {
+          line.rows = l.at("rows");
+          line.total = l.at("total");
+        }
+        line.sha256 = l.at("sha256");
+        line.status = "kept";
+        line.message.clear();
       }
-      line.sha256 = l.at("sha256");
-      line.status = "kept";
       m.FLines.push_back(std::move(line));
     }
   } catch (const json::exception&) {
@@ -76,7 +82,7 @@ void TManifest::Replace(const std::string& code, const std::vector<TManifestLine
   std::vector<TManifestLine> kept;
   auto it = std::remove_if(FLines.begin(), FLines.end(), [&](const TManifestLine& old) {
     if (old.code != code) return false;
-    if (old.status == "kept" || old.status == "ok") {
+    if (!old.file.empty()) {
       for (const TManifestLine& l : lines)
         if (l.file == old.file) return true;
       kept.push_back(old);

@@ -22,12 +22,14 @@ struct TManifestLine {
 
 class TManifest {
 public:
-  // The lines of an earlier run's manifest.json in ROOT whose files are
-  // still there, as kept; none when there is no readable manifest.
+  // The lines of an earlier run's manifest.json in ROOT: its files that are
+  // still there, as kept, and its lines of departments without files (a
+  // failure, say); none when there is no readable manifest.
   static TManifest Earlier(const std::string& root);
 
   // The lines of the desk CODE from this run replace the earlier ones of the
-  // same file; its other earlier lines stay as kept, its earlier failure goes.
+  // same file; its other earlier file lines stay as kept, its earlier lines
+  // without a file (a failure) go.
   void Replace(const std::string& code, const std::vector<TManifestLine>& lines);
   const std::vector<TManifestLine>& Lines() const { return FLines; }
 

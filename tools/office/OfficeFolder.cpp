@@ -97,9 +97,12 @@ void TOfficeFolder::Commit(const std::string& partial, const std::string& name, 
 
 std::string DeskFolderName(const std::string& code, const std::string& name)
 {
-  std::string out = code;
-  if (!name.empty()) out += " ";
-  for (unsigned char c : name) out += c < 0x20 || c == 0x7F || c == '/' || c == '\\' ? '_' : char(c);
+  // Codes and names are database texts: none may lead out of the output
+  // folder or hide the folder ('.'), or read as an option ('-').
+  std::string out;
+  for (unsigned char c : name.empty() ? code : code + " " + name)
+    out += c < 0x20 || c == 0x7F || c == '/' || c == '\\' ? '_' : char(c);
+  if (out.empty() || out[0] == '.' || out[0] == '-') out.insert(out.begin(), '_');
   return out;
 }
 

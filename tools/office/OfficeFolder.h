@@ -33,8 +33,8 @@ private:
   unsigned FUmask = 022;
 };
 
-// A desk's folder name: its code and name ("101001 教育局"), the name's
-// separators and control characters made '_'.
+// A desk's folder name: its code and name ("101001 教育局"), separators and
+// control characters made '_', and '_' before a leading '.' or '-'.
 std::string DeskFolderName(const std::string& code, const std::string& name);
 // Folders under ROOT whose names start with CODE and a space.
 std::vector<std::string> FoldersOfCode(const std::string& root, const std::string& code);

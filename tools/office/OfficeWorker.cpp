@@ -290,7 +290,7 @@ int RunWorker(const std::string& config)
       answer.error = e.Message();
     }
     const std::string text = AnswerLine(answer);
-    if (std::fwrite(text.data(), 1, text.size(), answers) != text.size() || std::fflush(answers) != 0) return 1;
+    if (std::fwrite(text.data(), 1, text.size(), answers) != text.size() || std::fflush(answers) != 0) break;
   }
-  return 0;
+  return std::fclose(answers) == 0 && std::cin.eof() ? 0 : 1;
 }

@@ -68,10 +68,10 @@ TRun Office(const std::string& args) { return Shell(Quote(Bin("talvenor-office")
 
 // Settings of a desk of the demo bureau on DB, signed in as CODE.
 std::string Settings(const fs::path& file, const std::string& db, const std::string& code,
-                     const std::string& templates = Source("templates"))
+                     const std::string& templates = Source("templates"), const char* levelFlag = "1")
 {
   std::ofstream(file) << "[host]\nbudget_year = 2013\nlibrary = " << Bin("libbTalvenor.so")
-                      << "\n[user]\nname = 演示用户\nlevel_flag = 1\n[department]\ncode = " << code
+                      << "\n[user]\nname = 演示用户\nlevel_flag = " << levelFlag << "\n[department]\ncode = " << code
                       << "\n[connections]\nDef = Provider=SQLite;Data Source=" << db
                       << "\n[sysparams]\n11 = " << templates << "/\n";
   return file.string();
@@ -211,6 +211,34 @@ TEST_F(OfficeTest, EveryDepartmentGetsItsOwnDesksTables)
   ExpectManifestAgreesWithTheWorkbooks(out);
 }
 
+// --units: each unit signed in as its own desk (level_flag 0) would be;
+// 109001 is a sole unit there (no grand total line), 101002 has units below.
+TEST_F(OfficeTest, AUnitLevelRunSignsInAsEachUnitsOwnDesk)
+{
+  const std::string bureau = Settings(Dir.Path() / "bureau.ini", DemoDb(), "101001");
+  const fs::path out = Dir.Path() / "out";
+  const TRun run = Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) +
+                          " --units --departments 109001,101002 --budget-types 控制数 --jobs 1");
+  ASSERT_EQ(run.code, 0) << run.err;
+  for (const auto& [code, folder] :
+       std::map<std::string, std::string>{{"109001", "109001 环境保护局"}, {"101002", "101002 第一中学"}}) {
+    const fs::path desk = Dir.Path() / ("desk-" + code);
+    fs::create_directories(desk);
+    const std::string ini = Settings(desk / "host.ini", DemoDb(), code, Source("templates"), "0");
+    const TRun own =
+        Shell(Quote(Bin("talvenor-host")) + " --config " + Quote(ini) +
+              " --batch show:TbfrmTalvenor continuous:on export:" + Quote(desk.string() + "/") + " close:all");
+    ASSERT_EQ(own.code, 0) << own.out << own.err;
+    std::set<std::string> written = Names(desk);
+    written.erase("host.ini");
+    EXPECT_FALSE(written.empty());
+    EXPECT_EQ(Names(out / folder), written) << code;
+    for (const std::string& f : written)
+      EXPECT_TRUE(ReadFile(desk / f) == ReadFile(out / folder / f)) << folder << "/" << f;
+  }
+  ExpectManifestAgreesWithTheWorkbooks(out);
+}
+
 // A template missing halfway through a department's tables, a department
 // whose statement fails and one that is not in pubdept: each is named, in
 // the manifest and on stderr, and leaves no folder; the others complete.
@@ -231,7 +259,10 @@ TEST_F(OfficeTest, FailingDepartmentsAreNamedAndTheOthersComplete)
     q = nullptr;
     // Only 103's units keep lines of state capital, whose detail template is
     // missing; any statement that reads 105's lines fails.
+    // And a department whose code would lead out of the output folder.
     ExecAll(conn, {"delete from busibudgetadj where mid='31' and eid not like '103%'", "drop view vwbudgetadj", view,
+                   "insert into pubdept (eid, pareid, leafflag, ename, class, specialaccount) values "
+                   "('../001', '..', '1', '越界', 1, '否')",
                    "create view vwbudgetadj as select * from vwlines where case when eid like '105%' then "
                    "json('not json') else 1 end"});
   }
@@ -243,12 +274,14 @@ TEST_F(OfficeTest, FailingDepartmentsAreNamedAndTheOthersComplete)
   const std::string bureau = Settings(Dir.Path() / "bureau.ini", db, "101001", templates.string());
   const fs::path out = Dir.Path() / "out";
   const TRun run = Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) +
-                          " --departments 101001,103001,105001,199001,109001 --jobs 2 --budget-types 控制数");
+                          " --departments 101001,103001,105001,199001,109001,../001 --jobs 2 --budget-types 控制数");
   EXPECT_EQ(run.code, 3) << run.err;
   EXPECT_NE(run.err.find("3 desks failed: "), std::string::npos) << run.err;
   for (const char* named : {"103001 农业局", "105001 交通运输局", "199001"})
     EXPECT_NE(run.err.find(named), std::string::npos) << named << ": " << run.err;
-  EXPECT_EQ(Names(out), (std::set<std::string>{"101001 教育局", "109001 环境保护局", "manifest.csv", "manifest.json"}));
+  EXPECT_EQ(Names(out), (std::set<std::string>{"101001 教育局", "109001 环境保护局", "_.._001 越界", "manifest.csv",
+                                               "manifest.json"}));
+  EXPECT_EQ(Names(Dir.Path()), (std::set<std::string>{"bureau.ini", "faults.db", "out", "templates"}));
   EXPECT_EQ(Names(out / "101001 教育局").size(), 4u);  // no state capital left
   const json lines = Manifest(out);
   EXPECT_NE(FailureOf(lines, "103001").find("支付范围划分明细表_国有资本cll5.cll"), std::string::npos)
@@ -256,6 +289,15 @@ TEST_F(OfficeTest, FailingDepartmentsAreNamedAndTheOthersComplete)
   EXPECT_NE(FailureOf(lines, "105001").find("malformed JSON"), std::string::npos) << FailureOf(lines, "105001");
   EXPECT_NE(FailureOf(lines, "199001").find("pubdept"), std::string::npos) << FailureOf(lines, "199001");
   ExpectManifestAgreesWithTheWorkbooks(out);
+
+  // A later run of other departments keeps those failures in the manifest.
+  const TRun later = Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) +
+                            " --departments 109001 --budget-types 控制数");
+  EXPECT_EQ(later.code, 0) << later.err;
+  const json after = Manifest(out);
+  EXPECT_EQ(FailureOf(after, "103001"), FailureOf(lines, "103001"));
+  EXPECT_EQ(Statuses(after, "101001"), (std::map<std::string, int>{{"kept", 4}}));
+  EXPECT_EQ(Statuses(after, "109001"), (std::map<std::string, int>{{"ok", 4}}));
 }
 
 // A budget type without lines is the desk's error line ("没有…的预算调整数据")
