@@ -43,15 +43,18 @@ CREATE TABLE IF NOT EXISTS desk_departments (
 REVOKE ALL ON desk_departments FROM PUBLIC;
 
 -- The session's login, not the current role: SET ROLE changes no desk's scope.
+-- Stable, so that a statement computes it once as its index condition (and
+-- the planner estimates with its value), and parallel safe, so that the
+-- statements keep their parallel plans.
 CREATE OR REPLACE FUNCTION desk_prefix() RETURNS text
-  LANGUAGE sql STABLE SECURITY DEFINER
+  LANGUAGE sql STABLE PARALLEL SAFE SECURITY DEFINER
   AS $$ SELECT prefix FROM desk_departments WHERE login = session_user $$;
 
 -- The least text above every code that begins with the prefix: the prefix
 -- with its last character's successor, so that the range is exactly the codes
 -- under the prefix and an index range on eid (text_pattern_ops) can serve it.
 CREATE OR REPLACE FUNCTION desk_prefix_end() RETURNS text
-  LANGUAGE sql STABLE SECURITY DEFINER
+  LANGUAGE sql STABLE PARALLEL SAFE SECURITY DEFINER
   AS $$ SELECT left(prefix, -1) || chr(ascii(right(prefix, 1)) + 1)
         FROM desk_departments WHERE login = session_user $$;
 
@@ -72,19 +75,18 @@ GRANT SELECT ON busibudgetadj, pubdept, pubmoneykind, pubsubject, pubitem, vwbud
 -- below are the reader's, not the view owner's (who sees every row).
 ALTER VIEW vwbudgetadj SET (security_invoker = true);
 
--- The policies. Each sub-select is computed once a statement, and the
--- range serves as the index condition on eid.
+-- The policies: a range on eid, the index condition of the report's scans.
 ALTER TABLE busibudgetadj ENABLE ROW LEVEL SECURITY;
 DROP POLICY IF EXISTS desk_lines ON busibudgetadj;
 CREATE POLICY desk_lines ON busibudgetadj FOR SELECT TO talvenor_desk
-  USING (eid ~>=~ (SELECT desk_prefix()) AND eid ~<~ (SELECT desk_prefix_end()));
+  USING (eid ~>=~ desk_prefix() AND eid ~<~ desk_prefix_end());
 DROP POLICY IF EXISTS bureau_lines ON busibudgetadj;
 CREATE POLICY bureau_lines ON busibudgetadj FOR SELECT TO talvenor_bureau USING (true);
 
 ALTER TABLE pubdept ENABLE ROW LEVEL SECURITY;
 DROP POLICY IF EXISTS desk_units ON pubdept;
 CREATE POLICY desk_units ON pubdept FOR SELECT TO talvenor_desk
-  USING (eid ~>=~ (SELECT desk_prefix()) AND eid ~<~ (SELECT desk_prefix_end()));
+  USING (eid ~>=~ desk_prefix() AND eid ~<~ desk_prefix_end());
 DROP POLICY IF EXISTS bureau_units ON pubdept;
 CREATE POLICY bureau_units ON pubdept FOR SELECT TO talvenor_bureau USING (true);
 
