@@ -3,7 +3,8 @@
 --
 -- A desk's login is a member of talvenor_desk and has a row in
 -- desk_departments with its department prefix (the department code less its
--- last three characters, as the report forms it: 101 for department 101001).
+-- last three characters, as the report forms it: 101 for department 101001);
+-- CALL desk_add('desk101', '101') makes it so.
 -- It then sees the lines of busibudgetadj and the rows of pubdept whose eid
 -- begins with that prefix, through the view vwbudgetadj as well, and every
 -- row of the shared code tables pubmoneykind, pubsubject and pubitem. A
@@ -58,12 +59,32 @@ CREATE OR REPLACE FUNCTION desk_prefix_end() RETURNS text
   AS $$ SELECT left(prefix, -1) || chr(ascii(right(prefix, 1)) + 1)
         FROM desk_departments WHERE login = session_user $$;
 
+-- Adds a desk, or moves it to another department: LOGIN reads the lines
+-- under PREFIX from its next session on. The policy's range and the report's
+-- own prefix test are the same condition, which the planner takes for two
+-- independent ones: it expects the square of the department's share of the
+-- lines and picks nested loops over the view's code tables, two to three
+-- times slower; a desk's sessions therefore plan without nested loops (see
+-- docs/performance.md).
+CREATE OR REPLACE PROCEDURE desk_add(login_name name, prefix_text text)
+  LANGUAGE plpgsql
+  AS $$
+BEGIN
+  INSERT INTO desk_departments VALUES (login_name, prefix_text)
+    ON CONFLICT (login) DO UPDATE SET prefix = excluded.prefix;
+  EXECUTE format('GRANT talvenor_desk TO %I', login_name);
+  EXECUTE format('ALTER ROLE %I IN DATABASE %I SET enable_nestloop = off', login_name, current_database());
+END
+$$;
+REVOKE ALL ON PROCEDURE desk_add(name, text) FROM PUBLIC;
+
 -- The functions find their table in this schema only (they run with the
 -- owner's rights), and the roles may use the schema.
 DO $$
 BEGIN
   EXECUTE format('ALTER FUNCTION desk_prefix() SET search_path = %I, pg_temp', current_schema());
   EXECUTE format('ALTER FUNCTION desk_prefix_end() SET search_path = %I, pg_temp', current_schema());
+  EXECUTE format('ALTER PROCEDURE desk_add(name, text) SET search_path = %I, pg_temp', current_schema());
   EXECUTE format('GRANT USAGE ON SCHEMA %I TO talvenor_desk, talvenor_bureau', current_schema());
 END
 $$;

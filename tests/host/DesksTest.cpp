@@ -55,9 +55,8 @@ protected:
     // Twice: the site script changes nothing the second time.
     const std::string script = std::string(std::getenv("TALVENOR_SOURCE_DIR")) + "/db/desks-postgresql.sql";
     for (int i = 0; i < 2; ++i) ASSERT_EQ(Run(PsqlCommand("-f '" + script + "'")), 0);
-    Psql("CREATE ROLE " + FDesk + " LOGIN PASSWORD 'desk-pw'; GRANT talvenor_desk TO " + FDesk +
-         "; INSERT INTO desk_departments VALUES ('" + FDesk + "', '101'); CREATE ROLE " + FBureau +
-         " LOGIN PASSWORD 'bureau-pw'; GRANT talvenor_bureau TO " + FBureau);
+    Psql("CREATE ROLE " + FDesk + " LOGIN PASSWORD 'desk-pw'; CALL desk_add('" + FDesk + "', '101'); CREATE ROLE " +
+         FBureau + " LOGIN PASSWORD 'bureau-pw'; GRANT talvenor_bureau TO " + FBureau);
     // The logins' passwords in libpq's password file, none in the settings.
     const std::string host = ConnValue(FConnInfo, "host"), port = ConnValue(FConnInfo, "port");
     std::ofstream(FDir / "pgpass") << host << ":" << port << ":*:" << FDesk << ":desk-pw\n"
