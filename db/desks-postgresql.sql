@@ -3,7 +3,8 @@
 --
 -- A desk's login is a member of talvenor_desk and has a row in
 -- desk_departments with its department prefix (the department code less its
--- last three characters, as the report forms it: 101 for department 101001).
+-- last three characters, as the report forms it: 101 for department 101001);
+-- CALL desk_add('desk101', '101') makes it so.
 -- It then sees the lines of busibudgetadj and the rows of pubdept whose eid
 -- begins with that prefix, through the view vwbudgetadj as well, and every
 -- row of the shared code tables pubmoneykind, pubsubject and pubitem. A
@@ -43,17 +44,39 @@ CREATE TABLE IF NOT EXISTS desk_departments (
 REVOKE ALL ON desk_departments FROM PUBLIC;
 
 -- The session's login, not the current role: SET ROLE changes no desk's scope.
+-- Stable, so that a statement computes it once as its index condition (and
+-- the planner estimates with its value), and parallel safe, so that the
+-- statements keep their parallel plans.
 CREATE OR REPLACE FUNCTION desk_prefix() RETURNS text
-  LANGUAGE sql STABLE SECURITY DEFINER
+  LANGUAGE sql STABLE PARALLEL SAFE SECURITY DEFINER
   AS $$ SELECT prefix FROM desk_departments WHERE login = session_user $$;
 
 -- The least text above every code that begins with the prefix: the prefix
 -- with its last character's successor, so that the range is exactly the codes
 -- under the prefix and an index range on eid (text_pattern_ops) can serve it.
 CREATE OR REPLACE FUNCTION desk_prefix_end() RETURNS text
-  LANGUAGE sql STABLE SECURITY DEFINER
+  LANGUAGE sql STABLE PARALLEL SAFE SECURITY DEFINER
   AS $$ SELECT left(prefix, -1) || chr(ascii(right(prefix, 1)) + 1)
         FROM desk_departments WHERE login = session_user $$;
+
+-- Adds a desk, or moves it to another department: LOGIN reads the lines
+-- under PREFIX from its next session on. The policy's range and the report's
+-- own prefix test are the same condition, which the planner takes for two
+-- independent ones: it expects the square of the department's share of the
+-- lines and picks nested loops over the view's code tables, two to three
+-- times slower; a desk's sessions therefore plan without nested loops (see
+-- docs/performance.md).
+CREATE OR REPLACE PROCEDURE desk_add(login_name name, prefix_text text)
+  LANGUAGE plpgsql
+  AS $$
+BEGIN
+  INSERT INTO desk_departments VALUES (login_name, prefix_text)
+    ON CONFLICT (login) DO UPDATE SET prefix = excluded.prefix;
+  EXECUTE format('GRANT talvenor_desk TO %I', login_name);
+  EXECUTE format('ALTER ROLE %I IN DATABASE %I SET enable_nestloop = off', login_name, current_database());
+END
+$$;
+REVOKE ALL ON PROCEDURE desk_add(name, text) FROM PUBLIC;
 
 -- The functions find their table in this schema only (they run with the
 -- owner's rights), and the roles may use the schema.
@@ -61,6 +84,7 @@ DO $$
 BEGIN
   EXECUTE format('ALTER FUNCTION desk_prefix() SET search_path = %I, pg_temp', current_schema());
   EXECUTE format('ALTER FUNCTION desk_prefix_end() SET search_path = %I, pg_temp', current_schema());
+  EXECUTE format('ALTER PROCEDURE desk_add(name, text) SET search_path = %I, pg_temp', current_schema());
   EXECUTE format('GRANT USAGE ON SCHEMA %I TO talvenor_desk, talvenor_bureau', current_schema());
 END
 $$;
@@ -72,19 +96,18 @@ GRANT SELECT ON busibudgetadj, pubdept, pubmoneykind, pubsubject, pubitem, vwbud
 -- below are the reader's, not the view owner's (who sees every row).
 ALTER VIEW vwbudgetadj SET (security_invoker = true);
 
--- The policies. Each sub-select is computed once a statement, and the
--- range serves as the index condition on eid.
+-- The policies: a range on eid, the index condition of the report's scans.
 ALTER TABLE busibudgetadj ENABLE ROW LEVEL SECURITY;
 DROP POLICY IF EXISTS desk_lines ON busibudgetadj;
 CREATE POLICY desk_lines ON busibudgetadj FOR SELECT TO talvenor_desk
-  USING (eid ~>=~ (SELECT desk_prefix()) AND eid ~<~ (SELECT desk_prefix_end()));
+  USING (eid ~>=~ desk_prefix() AND eid ~<~ desk_prefix_end());
 DROP POLICY IF EXISTS bureau_lines ON busibudgetadj;
 CREATE POLICY bureau_lines ON busibudgetadj FOR SELECT TO talvenor_bureau USING (true);
 
 ALTER TABLE pubdept ENABLE ROW LEVEL SECURITY;
 DROP POLICY IF EXISTS desk_units ON pubdept;
 CREATE POLICY desk_units ON pubdept FOR SELECT TO talvenor_desk
-  USING (eid ~>=~ (SELECT desk_prefix()) AND eid ~<~ (SELECT desk_prefix_end()));
+  USING (eid ~>=~ desk_prefix() AND eid ~<~ desk_prefix_end());
 DROP POLICY IF EXISTS bureau_units ON pubdept;
 CREATE POLICY bureau_units ON pubdept FOR SELECT TO talvenor_bureau USING (true);
 

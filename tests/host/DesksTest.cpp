@@ -1,6 +1,6 @@
 // Many desks on one PostgreSQL server (db/desks-postgresql.sql): a desk's
 // login reads only its own department, the bureau's every department, and
-// the report's workbooks are those of the tables' owner, byte for byte.
+// the report's workbooks are those of the tables' owner.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,6 +35,33 @@ std::map<std::string, std::string> Files(const fs::path& dir)
   return out;
 }
 
+// The same workbooks in both folders: byte for byte, or, where the plans
+// differ, the same rows with tied rows in another order (the detail
+// statement orders by keys that may tie; the order of ties follows the plan).
+bool SameWorkbooks(const fs::path& a, const fs::path& b, std::string& why)
+{
+  const auto x = Files(a), y = Files(b);
+  if (x.size() < 2 || x.size() != y.size()) {
+    why = std::to_string(x.size()) + " against " + std::to_string(y.size()) + " workbooks";
+    return false;
+  }
+  for (const auto& [name, bytes] : x) {
+    auto it = y.find(name);
+    if (it == y.end()) {
+      why = name + " is missing";
+      return false;
+    }
+    if (it->second == bytes) continue;
+    const std::string cmd = std::string(std::getenv("TALVENOR_SOURCE_DIR")) + "/scripts/xls-same-rows '" +
+                            (a / name).string() + "' '" + (b / name).string() + "'";
+    if (std::system(cmd.c_str()) != 0) {
+      why = name + " holds other rows";
+      return false;
+    }
+  }
+  return true;
+}
+
 class DesksTest : public ::testing::Test {
 protected:
   void SetUp() override
@@ -55,9 +82,8 @@ protected:
     // Twice: the site script changes nothing the second time.
     const std::string script = std::string(std::getenv("TALVENOR_SOURCE_DIR")) + "/db/desks-postgresql.sql";
     for (int i = 0; i < 2; ++i) ASSERT_EQ(Run(PsqlCommand("-f '" + script + "'")), 0);
-    Psql("CREATE ROLE " + FDesk + " LOGIN PASSWORD 'desk-pw'; GRANT talvenor_desk TO " + FDesk +
-         "; INSERT INTO desk_departments VALUES ('" + FDesk + "', '101'); CREATE ROLE " + FBureau +
-         " LOGIN PASSWORD 'bureau-pw'; GRANT talvenor_bureau TO " + FBureau);
+    Psql("CREATE ROLE " + FDesk + " LOGIN PASSWORD 'desk-pw'; CALL desk_add('" + FDesk + "', '101'); CREATE ROLE " +
+         FBureau + " LOGIN PASSWORD 'bureau-pw'; GRANT talvenor_bureau TO " + FBureau);
     // The logins' passwords in libpq's password file, none in the settings.
     const std::string host = ConnValue(FConnInfo, "host"), port = ConnValue(FConnInfo, "port");
     std::ofstream(FDir / "pgpass") << host << ":" << port << ":*:" << FDesk << ":desk-pw\n"
@@ -112,14 +138,12 @@ TEST_F(DesksTest, ADeskReadsItsDepartmentOnlyAndTheBureauReadsEvery)
     TRun r = Export(owner, dept, std::string("owner-") + dept);
     ASSERT_EQ(r.code, 0) << r.out << r.err;
   }
-  // The desk's own department: the owner's workbooks, byte for byte.
+  // The desk's own department: the owner's workbooks.
   TRun desk = Export(FDesk, "101001", "desk-101001");
   ASSERT_EQ(desk.code, 0) << desk.out << desk.err;
-  for (const char* type : {"a", "b"}) {
-    auto want = Files(FDir / "owner-101001" / type);
-    EXPECT_GT(want.size(), 2u);
-    EXPECT_TRUE(want == Files(FDir / "desk-101001" / type)) << type;
-  }
+  std::string why;
+  for (const char* type : {"a", "b"})
+    EXPECT_TRUE(SameWorkbooks(FDir / "owner-101001" / type, FDir / "desk-101001" / type, why)) << type << why;
   // Another department: a clear error, and not one workbook.
   TRun other = Export(FDesk, "102001", "desk-102001");
   EXPECT_NE(other.code, 0);
@@ -132,7 +156,7 @@ TEST_F(DesksTest, ADeskReadsItsDepartmentOnlyAndTheBureauReadsEvery)
   TRun bureau = Export(FBureau, "102001", "bureau-102001");
   ASSERT_EQ(bureau.code, 0) << bureau.out << bureau.err;
   for (const char* type : {"a", "b"})
-    EXPECT_TRUE(Files(FDir / "owner-102001" / type) == Files(FDir / "bureau-102001" / type)) << type;
+    EXPECT_TRUE(SameWorkbooks(FDir / "owner-102001" / type, FDir / "bureau-102001" / type, why)) << type << why;
 }
 
 }  // namespace
