@@ -52,7 +52,12 @@ TManifest TManifest::Earlier(const std::string& root)
   try {
     json j = json::parse(in);
     for (const json& l : j.at("lines")) {
-      TManifestLine line{l.at("department"), l.at("name"), l.at("budget_type"), l.at("table"), l.at("file")};
+      TManifestLine line;
+      line.code = l.at("department");
+      line.name = l.at("name");
+      line.budgetType = l.at("budget_type");
+      line.table = l.at("table");
+      line.file = l.at("file");
       line.status = l.at("status");
       line.message = l.at("message");
       // A department's failure stands until a run makes it again; a file
