@@ -16,7 +16,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Payment-scope report plug-in and its host
 set(CPACK_PACKAGE_DESCRIPTION
     "The plug-in library bTalvenor (the payment-scope report window), the host\n"
     "application talvenor-host that loads it, the report templates, the demo data\n"
-    "generator talvenor-gen and the template tool talvenor-grid.")
+    "generator talvenor-gen, the template tool talvenor-grid and the office run\n"
+    "talvenor-office (every department's tables at once).")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

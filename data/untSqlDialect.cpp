@@ -1,29 +1,14 @@
 #include "data/untSqlDialect.h"
 
-#include <initializer_list>
-
 #include "platform/rtl/Utf.h"
 
 namespace {
 
-using TKeys = std::initializer_list<const char*>;
-const TKeys kAccess{"ACCESS", "JET.OLEDB"};
-const TKeys kSqlServer{"MSSQL", "SQLOLEDB", "SQL SERVER"};
-const TKeys kOracle{"ORACLE", "ORAOLEDB", "MSDAORA"};
-const TKeys kSQLite{"SQLITE"};
-const TKeys kPostgreSQL{"POSTGRES"};
-
-bool Has(const std::string& text, TKeys keys)
+bool Has(const std::string& text, TSqlKind kind)
 {
-  for (const char* k : keys)
+  for (const char* k : SqlEngine(kind).Keys)
     if (text.find(k) != std::string::npos) return true;
   return false;
-}
-
-bool NamesAKind(const std::string& text)
-{
-  return Has(text, kAccess) || Has(text, kSqlServer) || Has(text, kOracle) || Has(text, kSQLite) ||
-         Has(text, kPostgreSQL);
 }
 
 // The text the kind tests search, read anew on every call: the upper-cased
@@ -44,95 +29,40 @@ std::string KindText(TAdoConn* connection)
   return text + " " + UpperCase(system);
 }
 
-std::string CaseForm(const std::string& expression, const std::vector<std::string>& values, const char* afterExpr)
-{
-  std::string s = " CASE  ";
-  const size_t n = values.size();
-  for (size_t k = 0; k + 1 < n; k += 2)
-    s += " WHEN " + expression + afterExpr + "=" + values[k] + " THEN " + values[k + 1] + " ";
-  if (n % 2 == 1) s += " ELSE " + values[n - 1] + " ";
-  s += " END ";
-  s += " ";
-  return s;
-}
-
 }  // namespace
 
-bool IsAccess(TAdoConn* c) { return Has(KindText(c), kAccess); }
-bool IsSqlServer(TAdoConn* c) { return Has(KindText(c), kSqlServer); }
-bool IsOracle(TAdoConn* c) { return Has(KindText(c), kOracle); }
-bool IsSQLite(TAdoConn* c) { return Has(KindText(c), kSQLite); }
-bool IsPostgreSQL(TAdoConn* c) { return Has(KindText(c), kPostgreSQL); }
+bool IsAccess(TAdoConn* c) { return Has(KindText(c), TSqlKind::Access); }
+bool IsSqlServer(TAdoConn* c) { return Has(KindText(c), TSqlKind::SqlServer); }
+bool IsOracle(TAdoConn* c) { return Has(KindText(c), TSqlKind::Oracle); }
+bool IsSQLite(TAdoConn* c) { return Has(KindText(c), TSqlKind::SQLite); }
+bool IsPostgreSQL(TAdoConn* c) { return Has(KindText(c), TSqlKind::PostgreSQL); }
 
 TSqlKind SqlKind(TAdoConn* c)
 {
   const std::string text = KindText(c);
-  if (Has(text, kOracle)) return TSqlKind::Oracle;
-  if (Has(text, kAccess)) return TSqlKind::Access;
-  if (Has(text, kSqlServer)) return TSqlKind::SqlServer;
-  if (Has(text, kSQLite)) return TSqlKind::SQLite;
-  if (Has(text, kPostgreSQL)) return TSqlKind::PostgreSQL;
+  for (const TSqlEngine& e : SqlEngines())
+    if (Has(text, e.Kind)) return e.Kind;
   return TSqlKind::Fallback;
-}
-
-std::string IifChain(const std::string& expression, const std::vector<std::string>& values)
-{
-  const size_t n = values.size();
-  if (n <= 3) return " IIF(" + expression + "=" + values.at(0) + "," + values.at(1) + "," + values.back() + ")";
-  std::vector<std::string> rest(values.begin() + 2, values.end());
-  return " IIF(" + expression + "=" + values[0] + "," + values[1] + ",(" + IifChain(expression, rest) + "))";
 }
 
 std::string CondExpr(TSqlKind kind, const std::string& expression, const std::vector<std::string>& values)
 {
-  switch (kind) {
-    case TSqlKind::Oracle: {
-      std::string s = "DECODE(" + expression;
-      for (const std::string& v : values) s += "," + v;
-      return s + ")";
-    }
-    case TSqlKind::Access: return IifChain(expression, values);
-    case TSqlKind::SqlServer: return CaseForm(expression, values, "");
-    // SQLite compares a number with a quoted code as unequal; ||'' makes the
-    // expression a text first.
-    case TSqlKind::SQLite: return CaseForm(expression, values, "||''");
-    case TSqlKind::PostgreSQL: return CaseForm(expression, values, "");
-    case TSqlKind::Fallback: break;
-  }
-  return "IIF(" + expression + "=" + values.at(0) + "," + values.at(1) + "," + values.back() + ")";
+  return SqlEngine(kind).CondExpr(expression, values);
 }
 
 std::string ColumnCondExpr(TSqlKind kind, const std::string& expression, const std::vector<std::string>& values)
 {
-  return kind == TSqlKind::SQLite ? CaseForm(expression, values, "") : CondExpr(kind, expression, values);
+  return SqlEngine(kind).ColumnCondExpr(expression, values);
 }
 
 std::string NullDefExpr(TSqlKind kind, const std::string& expression, const std::string& defaultValue)
 {
-  switch (kind) {
-    case TSqlKind::Oracle: return "NVL(" + expression + ",'" + defaultValue + "')";
-    case TSqlKind::Access: return "IIF(ISNULL(" + expression + "),'" + defaultValue + "'," + expression + ")";
-    case TSqlKind::SqlServer: return "ISNULL(" + expression + ",'" + defaultValue + "')";
-    default: return "COALESCE(" + expression + ",'" + defaultValue + "')";
-  }
+  return SqlEngine(kind).NullDefExpr(expression, defaultValue);
 }
 
-std::string SubstrFunc(TSqlKind kind)
-{
-  switch (kind) {
-    case TSqlKind::Oracle:
-    case TSqlKind::SQLite: return "SUBSTR";
-    case TSqlKind::Access: return "MID";
-    default: return "SUBSTRING";
-  }
-}
-
-std::string ConcatOp(TSqlKind kind) { return kind == TSqlKind::SQLite || kind == TSqlKind::PostgreSQL ? "||" : "+"; }
-
-std::string LengthFunc(TSqlKind kind)
-{
-  return kind == TSqlKind::SQLite || kind == TSqlKind::PostgreSQL ? "length" : "len";
-}
+std::string SubstrFunc(TSqlKind kind) { return SqlEngine(kind).SubstrFunc; }
+std::string ConcatOp(TSqlKind kind) { return SqlEngine(kind).ConcatOp; }
+std::string LengthFunc(TSqlKind kind) { return SqlEngine(kind).LengthFunc; }
 
 std::string CondExpr(TAdoConn* c, const std::string& expression, const std::vector<std::string>& values)
 {

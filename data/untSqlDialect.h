@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "data/SqlEngines.h"
 #include "data/untDataBase.h"
 
 // Database-kind tests on the connection's upper-cased provider name; each
@@ -14,9 +15,9 @@ bool IsOracle(TAdoConn* connection);
 bool IsSQLite(TAdoConn* connection);
 bool IsPostgreSQL(TAdoConn* connection);
 
-// The kind a connection's fragments take, as every builder decides it:
-// Oracle, Access and SQL Server asked first, then SQLite, then PostgreSQL.
-enum class TSqlKind { Oracle, Access, SqlServer, SQLite, PostgreSQL, Fallback };
+// The kind a connection's fragments take, as every builder decides it: the
+// first descriptor (SqlEngines.h) whose key the provider names; behind an
+// ODBC bridge, the database system the driver reports.
 // Asks the tests once; a statement resolves its kind with this and builds
 // every fragment from the answer.
 TSqlKind SqlKind(TAdoConn* connection);

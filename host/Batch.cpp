@@ -1,5 +1,6 @@
 #include "host/Batch.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/classes/ClassInfo.h"
@@ -40,7 +41,10 @@ bool Command(THost& host, const char* button, const char* step)
 {
   TCustomForm* window = nullptr;
   auto* b = static_cast<TControl*>(WindowPart(host, button, "TToolButton", window));
-  if (!b->Enabled()) throw Exception(std::string("the command of the step ") + step + " is disabled");
+  // A disabled command's hint says why it is.
+  if (!b->Enabled())
+    throw Exception(std::string("the command of the step ") + step + " is disabled" +
+                    (b->Hint().empty() ? std::string() : ": " + OneLine(b->Hint())));
   try {
     b->Click();
   } catch (...) {
@@ -118,7 +122,127 @@ std::vector<std::string> TBatchServices::TakeUsed()
 
 // ---- steps ----------------------------------------------------------------------
 
-std::vector<TBatchStep> ParseBatchSteps(const std::vector<std::string>& args, const TExtraStepCheck& extra)
+namespace {
+
+std::string Only(const std::string& arg, std::initializer_list<const char*> allowed, const char* step)
+{
+  std::string list;
+  for (const char* a : allowed) {
+    if (arg == a) return std::string();
+    list += std::string(list.empty() ? "" : " and ") + step + ":" + a;
+  }
+  return std::string("batch step '") + step + "' knows only " + list;
+}
+
+void Pick(TBatchRun& run, const std::string& name, const std::string& arg)
+{
+  const bool pick = name == "pick";
+  TCustomForm* window = nullptr;
+  auto* box = static_cast<TComboBox*>(WindowPart(*run.host, pick ? "cobBType" : "cobMid", "TComboBox", window));
+  int index = box->Items()->IndexOf(arg);
+  if (index < 0)
+    throw Exception("the step " + name + " knows no " + (pick ? "budget type" : "fund nature") + " '" + arg + "'");
+  try {
+    box->UserSelect(index);
+  } catch (...) {
+    Application->HandleException(window);
+    return;
+  }
+  run.out << name << " " << arg << std::endl;
+}
+
+std::vector<TBatchStepKind>& Kinds()
+{
+  static std::vector<TBatchStepKind> kinds = {
+      {"show", "CLASS", "calls ShowPlugInWindow with CLASS; prints \"show CLASS -> RESULT\"", nullptr,
+       [](TBatchRun& run, const std::string& arg) {
+         int32_t r = run.host->Show(arg);
+         run.out << "show " << arg << " -> " << r << std::endl;
+       }},
+      {"windows", "", "lists the open plug-in windows: \"windows N\", then \"window CLASS CAPTION\" each", nullptr,
+       [](TBatchRun& run, const std::string&) {
+         auto wins = run.host->PlugInWindows();
+         run.out << "windows " << wins.size() << std::endl;
+         for (TCustomForm* f : wins)
+           run.out << "window " << f->ClassName() << " " << OneLine(f->Caption()) << std::endl;
+       }},
+      {"close", "all", "closes every plug-in window as a user would",
+       [](const std::string& arg) { return Only(arg, {"all"}, "close"); },
+       [](TBatchRun& run, const std::string&) { run.host->CloseAll(); }},
+      {"pick", "TYPE", "picks the budget type TYPE (控制数 or 预算数) in the report window", nullptr,
+       [](TBatchRun& run, const std::string& arg) { Pick(run, "pick", arg); }},
+      {"fund", "NAME", "picks the fund nature NAME, as the report window's list shows it", nullptr,
+       [](TBatchRun& run, const std::string& arg) { Pick(run, "fund", arg); }},
+      {"continuous", "on|off", "ticks or clears the report window's continuous-mode box",
+       [](const std::string& arg) {
+         return Only(arg, {"on", "off"}, "continuous");
+       },
+       [](TBatchRun& run, const std::string& arg) {
+         TCustomForm* window = nullptr;
+         static_cast<TCheckBox*>(WindowPart(*run.host, "cbNum", "TCheckBox", window))->SetChecked(arg == "on");
+         run.out << "continuous " << arg << std::endl;
+       }},
+      {"export", "PATH", "runs the export command, its save dialog (or folder browser) answered with PATH", nullptr,
+       [](TBatchRun& run, const std::string& arg) {
+         run.answers->AnswerFile(arg);
+         if (IsFolder(arg)) run.answers->AnswerFolder(arg);
+         bool ok = Command(*run.host, "tbtnExcel", "export");
+         auto used = run.answers->TakeUsed();
+         if (!ok) return;
+         if (used.empty()) throw Exception("the export command asked for no file");
+         for (const std::string& p : used) run.out << "export " << OneLine(p) << std::endl;
+       }},
+      {"print", "", "runs the print command (continuous mode: one job per fund nature)", nullptr,
+       [](TBatchRun& run, const std::string&) {
+         if (Command(*run.host, "tbnPrint", "print")) run.out << "print" << std::endl;
+       }},
+      {"preview", "FILE.png", "runs the preview command; its first page is saved as FILE.png",
+       PngFileArgument("preview"),
+       [](TBatchRun& run, const std::string& arg) {
+         run.answers->AnswerPreview(arg);
+         bool ok = Command(*run.host, "tbnPrintView", "preview");
+         auto used = run.answers->TakeUsed();
+         if (!ok) return;
+         if (used.empty()) throw Exception("the preview command showed no preview");
+         run.out << "preview " << arg << std::endl;
+       }},
+  };
+  return kinds;
+}
+
+const TBatchStepKind* FindKind(const std::string& name)
+{
+  for (const TBatchStepKind& k : Kinds())
+    if (k.name == name) return &k;
+  return nullptr;
+}
+
+}  // namespace
+
+const std::vector<TBatchStepKind>& BatchStepKinds() { return Kinds(); }
+
+void RegisterBatchStep(TBatchStepKind kind)
+{
+  for (TBatchStepKind& k : Kinds())
+    if (k.name == kind.name) {
+      k = std::move(kind);
+      return;
+    }
+  Kinds().push_back(std::move(kind));
+}
+
+std::string BatchStepsHelp()
+{
+  std::string out;
+  for (const TBatchStepKind& k : Kinds()) {
+    std::string syntax = k.name + (k.argument.empty() ? "" : ":" + k.argument);
+    syntax.resize(std::max<size_t>(syntax.size() + 2, 22), ' ');
+    out += "  " + syntax + k.help + "\n";
+  }
+  return out;
+}
+
+std::vector<TBatchStep> ParseBatchSteps(const std::vector<std::string>& args)
 {
   std::vector<TBatchStep> steps;
   for (const std::string& a : args) {
@@ -126,94 +250,30 @@ std::vector<TBatchStep> ParseBatchSteps(const std::vector<std::string>& args, co
     auto colon = a.find(':');
     s.name = a.substr(0, colon);
     if (colon != std::string::npos) s.arg = a.substr(colon + 1);
-    bool takesArg = s.name == "show" || s.name == "close" || s.name == "pick" || s.name == "fund" ||
-                    s.name == "export" || s.name == "preview" || s.name == "continuous";
-    bool known = takesArg || s.name == "windows" || s.name == "print";
-    std::string error;
-    if (!known && extra && extra(s, error)) {
-      steps.push_back(s);
-      continue;
-    }
-    if (!error.empty()) throw Exception(error);
-    if (!known) throw Exception("unknown batch step '" + a + "'");
+    const TBatchStepKind* kind = FindKind(s.name);
+    if (!kind) throw Exception("unknown batch step '" + a + "'");
+    const bool takesArg = !kind->argument.empty();
     if (takesArg && s.arg.empty()) throw Exception("batch step '" + s.name + "' needs an argument: " + s.name + ":...");
     if (!takesArg && colon != std::string::npos) throw Exception("batch step '" + s.name + "' takes no argument");
-    if (s.name == "close" && s.arg != "all") throw Exception("batch step 'close' knows only close:all");
-    if (s.name == "continuous" && s.arg != "on" && s.arg != "off")
-      throw Exception("batch step 'continuous' knows only continuous:on and continuous:off");
-    if (s.name == "preview" && (s.arg.size() < 5 || s.arg.compare(s.arg.size() - 4, 4, ".png") != 0))
-      throw Exception("batch step 'preview' needs a FILE.png argument");
+    if (kind->check)
+      if (std::string error = kind->check(s.arg); !error.empty()) throw Exception(error);
     steps.push_back(s);
   }
   return steps;
 }
 
-namespace {
-
-void RunStep(THost& host, const TBatchStep& s, std::ostream& out, TBatchServices& answers,
-             const TExtraStepRunner& extra)
-{
-  if (s.name == "show") {
-    int32_t r = host.Show(s.arg);
-    out << "show " << s.arg << " -> " << r << std::endl;
-  } else if (s.name == "close") {
-    host.CloseAll();
-  } else if (s.name == "windows") {
-    auto wins = host.PlugInWindows();
-    out << "windows " << wins.size() << std::endl;
-    for (TCustomForm* f : wins) out << "window " << f->ClassName() << " " << OneLine(f->Caption()) << std::endl;
-  } else if (s.name == "pick" || s.name == "fund") {
-    const bool pick = s.name == "pick";
-    TCustomForm* window = nullptr;
-    auto* box = static_cast<TComboBox*>(WindowPart(host, pick ? "cobBType" : "cobMid", "TComboBox", window));
-    int index = box->Items()->IndexOf(s.arg);
-    if (index < 0)
-      throw Exception("the step " + s.name + " knows no " + (pick ? "budget type" : "fund nature") + " '" + s.arg +
-                      "'");
-    try {
-      box->UserSelect(index);
-    } catch (...) {
-      Application->HandleException(window);
-      return;
-    }
-    out << s.name << " " << s.arg << std::endl;
-  } else if (s.name == "continuous") {
-    TCustomForm* window = nullptr;
-    static_cast<TCheckBox*>(WindowPart(host, "cbNum", "TCheckBox", window))->SetChecked(s.arg == "on");
-    out << "continuous " << s.arg << std::endl;
-  } else if (s.name == "export") {
-    answers.AnswerFile(s.arg);
-    if (IsFolder(s.arg)) answers.AnswerFolder(s.arg);
-    bool ok = Command(host, "tbtnExcel", "export");
-    auto used = answers.TakeUsed();
-    if (!ok) return;
-    if (used.empty()) throw Exception("the export command asked for no file");
-    for (const std::string& p : used) out << "export " << OneLine(p) << std::endl;
-  } else if (s.name == "print") {
-    if (Command(host, "tbnPrint", "print")) out << "print" << std::endl;
-  } else if (s.name == "preview") {
-    answers.AnswerPreview(s.arg);
-    bool ok = Command(host, "tbnPrintView", "preview");
-    auto used = answers.TakeUsed();
-    if (!ok) return;
-    if (used.empty()) throw Exception("the preview command showed no preview");
-    out << "preview " << s.arg << std::endl;
-  } else if (!extra || !extra(host, s, out)) {
-    throw Exception("unknown batch step '" + s.name + "'");
-  }
-}
-
-}  // namespace
-
-int RunBatch(THost& host, const std::vector<TBatchStep>& steps, std::ostream& out, const TExtraStepRunner& extra)
+int RunBatch(THost& host, const std::vector<TBatchStep>& steps, std::ostream& out)
 {
   // Dialogs are answered by the steps, never by a user, until the batch ends.
   TApplicationServices* base = Application->Services();
   TBatchServices answers(base, out);
   Application->SetServices(&answers);
+  TBatchRun run{out, &host, &answers};
   try {
     for (const TBatchStep& s : steps) {
-      RunStep(host, s, out, answers, extra);
+      const TBatchStepKind* kind = FindKind(s.name);
+      if (!kind) throw Exception("unknown batch step '" + s.name + "'");
+      kind->run(run, s.arg);
       Application->ProcessMessages();
     }
   } catch (...) {

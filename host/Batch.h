@@ -1,19 +1,7 @@
-// Batch mode: steps run in order, one line of output per event.
-//   show:CLASS        ShowPlugInWindow with CLASS, prints "show CLASS -> RESULT"
-//   close:all         closes every plug-in window and waits until they are gone
-//   windows           prints "windows N", then "window CLASS CAPTION" for each
-// Steps of the report window (the latest open plug-in window that has the
-// component the step needs):
-//   pick:TYPE         the user picks the budget type TYPE, prints "pick TYPE"
-//   continuous:on|off ticks or clears the continuous-mode box
-//   export:PATH       runs the export command; the save dialog is answered
-//                     with PATH (a folder, written with a trailing '/' or
-//                     existing: the proposed file name in it), the folder
-//                     browser of the continuous mode with the folder;
-//                     prints "export FILE" (or "export FOLDER/")
-//   print             runs the print command, prints "print"
-//   preview:FILE.png  runs the preview command with the preview answered
-//                     by its first page saved as FILE.png, prints "preview FILE.png"
+// Batch mode: steps run in order, one line of output per event. The steps
+// are the table BatchStepKinds (host/Batch.cpp, and the window system's from
+// host/frame/QtSteps.cpp); --help and README's table list them.
+//
 // While the steps run, message boxes print "message CAPTION: TEXT" and are
 // answered OK (Yes for a yes/no box); a dialog nobody answered is cancelled
 // and prints "dialog TITLE cancelled". Every event is one line.
@@ -30,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "host/BatchStep.h"
 #include "host/Host.h"
 
 struct TBatchStep {
@@ -37,17 +26,20 @@ struct TBatchStep {
   std::string arg;
 };
 
-// Steps a window system adds (menus, screenshots): true when it knew the step.
-using TExtraStepRunner = std::function<bool(THost& host, const TBatchStep& step, std::ostream& out)>;
-using TExtraStepCheck = std::function<bool(const TBatchStep& step, std::string& error)>;
+// Every kind of step, in the order --help lists them.
+const std::vector<TBatchStepKind>& BatchStepKinds();
+// Adds a kind (the window system's steps); one of the same name is replaced.
+void RegisterBatchStep(TBatchStepKind kind);
+// The steps as --help lists them: "  SYNTAX  HELP" lines.
+std::string BatchStepsHelp();
 
 // Parses "name" or "name:arg" steps; raises Exception for an unknown step
-// or a step without its argument, before anything runs.
-std::vector<TBatchStep> ParseBatchSteps(const std::vector<std::string>& args, const TExtraStepCheck& extra);
+// or a step whose argument is missing or wrong, before anything runs.
+std::vector<TBatchStep> ParseBatchSteps(const std::vector<std::string>& args);
 inline constexpr int kBatchStatusErrors = 3;
 // Runs STEPS; 0, or kBatchStatusErrors when an error was reported meanwhile
 // (or before, while the host started). A step that cannot run raises Exception.
-int RunBatch(THost& host, const std::vector<TBatchStep>& steps, std::ostream& out, const TExtraStepRunner& extra);
+int RunBatch(THost& host, const std::vector<TBatchStep>& steps, std::ostream& out);
 
 // The user at the dialogs while a batch runs: the answers the steps queue,
 // over the window system's services for everything else.

@@ -89,6 +89,9 @@ THost::THost(THostSettings settings, std::ostream& events, bool interactive)
   }
   // The plug-in prints through the application it adopts from the host.
   ApplyPrinterSetting(FSettings, Application->Printer());
+  Application->Printer().OnJobPrinted = [this](const std::string& file, const std::string& queue, int job) {
+    OnPrinted(file, queue, job);
+  };
   FInfo.PlugInID = 1001;
   FParam.PubVariable = FContext->PubVariable();
   FParam.PlugInInfo = &FInfo;
@@ -122,6 +125,7 @@ THost::~THost()
 {
   FQuiet = true;
   CloseAll();
+  Application->Printer().OnJobPrinted = nullptr;
   Application->OnException = nullptr;
   // Whatever the plug-in left with the application goes before the library does.
   Application->DestroyComponents();
@@ -156,6 +160,16 @@ void THost::OnRelease(int32_t plugInId)
   Application->Post([this] {
     if (PlugInWindows().empty()) FLibrary.Unload();
   });
+}
+
+void THost::OnPrinted(const std::string& file, const std::string& queue, int job)
+{
+  if (!FQuiet) {
+    if (!file.empty()) FEvents << "printed " << OneLine(file) << std::endl;
+    else if (job > 0) FEvents << "printed " << OneLine(queue) << " " << job << std::endl;
+    else FEvents << "printed " << OneLine(queue) << std::endl;
+  }
+  if (auto* frame = dynamic_cast<THostFrame*>(FFrame)) frame->ShowPrinted(file, queue, job);
 }
 
 int32_t THost::Show(const std::string& className)

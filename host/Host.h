@@ -46,6 +46,9 @@ public:
 
 private:
   void OnRelease(int32_t plugInId);
+  // A print job is done: an event line and the frame's status bar say where
+  // it went.
+  void OnPrinted(const std::string& file, const std::string& queue, int job);
   void ReportException(TObject* sender, const Exception& e);
   // An error of the host's own, shown as the exception handler shows errors.
   void ReportError(const std::string& message);

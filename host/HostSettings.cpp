@@ -8,6 +8,7 @@
 #include <map>
 #include <sys/stat.h>
 
+#include "data/SqlEngines.h"
 #include "platform/ado/AdoConnection.h"
 #include "platform/ado/ConnectionString.h"
 #include "platform/forms/Printers.h"

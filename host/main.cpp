@@ -1,5 +1,6 @@
 // talvenor-host: the host application that loads the plug-in library.
 //   talvenor-host --config FILE [--batch STEP...]
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,93 +11,60 @@
 
 #include "host/Batch.h"
 #include "host/Host.h"
+#include "host/HostProcess.h"
 #include "host/InstallPaths.h"
 #include "host/frame/QtSteps.h"
-#include "platform/classes/FormLoader.h"
 #include "platform/forms/Forms.h"
-#include "platform/qt/QtPlatform.h"
 
 namespace {
 
-const char* const kUsage =
-    "usage: talvenor-host [--config FILE] [--batch STEP...]\n"
-    "       talvenor-host --help | --version\n"
-    "steps: show:CLASS  close:all  windows  menus  screenshot:FILE.png\n"
-    "       pick:TYPE  continuous:on|off  export:PATH  print  preview:FILE.png\n"
-    "without --batch the host opens its frame window;\n"
-    "without --config it reads ~/.config/talvenor/host.ini\n";
+// The usage text; the steps come from the table of steps.
+std::string Usage()
+{
+  return "usage: talvenor-host [--config FILE] [--batch STEP...]\n"
+         "       talvenor-host --help | --version\n"
+         "steps:\n" +
+         BatchStepsHelp() +
+         "without --batch the host opens its frame window;\n"
+         "without --config it reads ~/.config/talvenor/host.ini\n";
+}
 
-// The host's units, initialised in dependency order and finalised in reverse.
-struct THostUnits {
-  THostUnits()
-  {
-    FormsInitialization();
-    QtInitialization(true);
-  }
-  ~THostUnits()
-  {
-    QtFinalization();
-    FormsFinalization();
-    ClassesFinalization();
-  }
-};
+// A host started from the desktop has nobody reading its stderr: without
+// --batch, a start that fails says why in a message box as well.
+void ShowStartupFailure(bool window, const std::string& text)
+{
+  if (!window || !ChoosePlatform(false)) return;
+  TRuntimeDir runtimeDir;
+  THostUnits units;
+  Application->MessageBox(text, "talvenor-host", MB_OK | MB_ICONERROR);
+}
 
-// Qt wants a private runtime folder (mode 0700); without one it warns on
-// every start. Made here when the session has none, and removed with what Qt
-// put in it when main returns, on every exit path.
-class TRuntimeDir {
-public:
-  TRuntimeDir()
-  {
-    if (std::getenv("XDG_RUNTIME_DIR")) return;
-    std::string dir = std::filesystem::temp_directory_path().string() + "/talvenor-host-XXXXXX";
-    if (!mkdtemp(dir.data())) return;
-    FDir = dir;
-    setenv("XDG_RUNTIME_DIR", FDir.c_str(), 1);
-  }
-  ~TRuntimeDir()
-  {
-    if (FDir.empty()) return;
-    std::error_code ec;
-    std::filesystem::remove_all(FDir, ec);
-  }
-  TRuntimeDir(const TRuntimeDir&) = delete;
-  TRuntimeDir& operator=(const TRuntimeDir&) = delete;
-
-private:
-  std::string FDir;
-};
-
-// Without --config: the user's own settings file, or a line saying where to
-// put one.
-bool DefaultSettingsFileReady(std::string& config)
+// Without --config: the user's own settings file, or a line (and, from the
+// desktop, a message box) saying where to put one.
+bool DefaultSettingsFileReady(std::string& config, bool window)
 {
   std::error_code ec;
   config = DefaultSettingsFile();
   if (!config.empty() && std::filesystem::exists(config, ec)) return true;
+  const std::string example = InstalledExampleSettings();
   std::string why = "no --config FILE and no " + (config.empty() ? std::string("settings file") : config);
-  if (std::string example = InstalledExampleSettings(); !example.empty()) why += " (copy it from " + example + ")";
-  std::fprintf(stderr, "talvenor-host: %s\n%s", why.c_str(), kUsage);
+  if (!example.empty()) why += " (copy it from " + example + ")";
+  std::fprintf(stderr, "talvenor-host: %s\n%s", why.c_str(), Usage().c_str());
+  ShowStartupFailure(window,
+                     "找不到设置文件" + (config.empty() ? std::string() : "“" + config + "”") + "。\n" +
+                         (example.empty() ? std::string("请用 --config 指定设置文件。")
+                                          : "请把示例设置文件“" + example + "”复制到该处，按本单位修改后再启动。"));
   return false;
 }
-
-// Batch mode needs no display: without one it runs on the offscreen
-// platform. The frame window does; false when there is none to open it on.
-bool ChoosePlatform(bool batch)
-{
-  if (std::getenv("QT_QPA_PLATFORM") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) return true;
-  if (!batch) return false;
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  return true;
-}
-
-bool CheckStep(const TBatchStep& s, std::string& error) { return CheckQtStep(s.name, s.arg, error); }
-bool RunStep(THost&, const TBatchStep& s, std::ostream& out) { return RunQtStep(s.name, s.arg, out); }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+  // Past a file-size limit (ulimit -f) a write then fails with EFBIG, which
+  // the writers report, instead of killing the host half-way.
+  std::signal(SIGXFSZ, SIG_IGN);
+  for (TBatchStepKind& k : QtBatchSteps()) RegisterBatchStep(std::move(k));
   std::string config;
   bool batch = false;
   std::vector<std::string> stepArgs;
@@ -109,20 +77,20 @@ int main(int argc, char** argv)
     } else if (a == "--batch") {
       batch = true;
     } else if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(Usage().c_str(), stdout);
       return 0;
     } else if (a == "--version") {
       std::printf("talvenor-host %s\n", TALVENOR_VERSION);
       return 0;
     } else {
-      std::fprintf(stderr, "talvenor-host: unexpected argument '%s'\n%s", a.c_str(), kUsage);
+      std::fprintf(stderr, "talvenor-host: unexpected argument '%s'\n%s", a.c_str(), Usage().c_str());
       return 2;
     }
   }
-  if (config.empty() && !DefaultSettingsFileReady(config)) return 2;
+  if (config.empty() && !DefaultSettingsFileReady(config, !batch)) return 2;
   std::vector<TBatchStep> steps;
   try {
-    steps = ParseBatchSteps(stepArgs, CheckStep);
+    steps = ParseBatchSteps(stepArgs);
   } catch (const Exception& e) {
     std::fprintf(stderr, "talvenor-host: %s\n", e.Message().c_str());
     return 2;
@@ -133,6 +101,7 @@ int main(int argc, char** argv)
     settings = ReadHostSettings(config);
   } catch (const Exception& e) {
     std::fprintf(stderr, "talvenor-host: %s\n", e.Message().c_str());
+    ShowStartupFailure(!batch, "设置文件有误，talvenor-host 无法启动：\n" + e.Message());
     return 1;
   }
   if (!ChoosePlatform(batch)) {
@@ -149,7 +118,7 @@ int main(int argc, char** argv)
     THost host(std::move(settings), std::cout, !batch);
     host.Library().Load();
     if (batch) {
-      status = RunBatch(host, steps, std::cout, RunStep);
+      status = RunBatch(host, steps, std::cout);
     } else {
       // Until the frame is closed.
       while (!Application->Terminated() && host.Frame()->Visible())
@@ -157,6 +126,8 @@ int main(int argc, char** argv)
     }
   } catch (const Exception& e) {
     std::fprintf(stderr, "talvenor-host: %s\n", e.Message().c_str());
+    if (!batch)
+      Application->MessageBox("talvenor-host 无法启动：\n" + e.Message(), "talvenor-host", MB_OK | MB_ICONERROR);
     return 1;
   }
   return status;

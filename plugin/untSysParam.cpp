@@ -3,6 +3,24 @@
 #include "data/untDataBase.h"
 #include "plugin/PubVariableState.h"
 
+TPubVariable& HostContext()
+{
+  if (!PubVariable) throw Exception("宿主上下文不存在！");
+  return *PubVariable;
+}
+
+int BudgetYear() { return HostContext().BudgetYear; }
+
+TDepartment* SignedInDepartment() { return PubVariable ? PubVariable->Department : nullptr; }
+
+bool HasSignedInDepartment() { return SignedInDepartment() != nullptr; }
+
+TFieldItem* DepartmentField(int index)
+{
+  TDepartment* dept = SignedInDepartment();
+  return dept ? dept->GetField(index) : nullptr;
+}
+
 std::string GetSysParam(int key)
 {
   if (!PubVariable || !PubVariable->SysParams) return std::string();
@@ -23,10 +41,18 @@ int32_t ValueInt(TFieldItem* item)
   return VarToInt(item->Value());
 }
 
+std::string DepartmentCode(TDepartment* department)
+{
+  if (!department) return std::string();
+  std::string code = ValueText(department->GetField(0));
+  code.erase(code.find_last_not_of(' ') + 1);
+  return code;
+}
+
 bool IsDeptLevelUser(TDepartment* department)
 {
   if (!department) return false;
-  std::string code = ValueText(department->GetField(0));
+  std::string code = DepartmentCode(department);
   if (code.size() != 6) return false;
   if (code.compare(3, 3, "001") != 0) return false;
   if (!PubVariable || !PubVariable->User) return false;
@@ -37,7 +63,7 @@ bool IsSoleUnitOfDept(TDepartment* department)
 {
   if (IsDeptLevelUser(department)) return false;
   if (!department) return false;
-  std::string code = ValueText(department->GetField(0));
+  std::string code = DepartmentCode(department);
   std::string prefix = code.size() > 3 ? code.substr(0, code.size() - 3) : std::string();
   std::string sql = "select * from pubdept where eid like '" + QuotedSqlText(prefix) + "%'";
   IARQueryPtr query;

@@ -5,12 +5,28 @@
 
 #include "plugin/gunPubVariableStructure.h"
 
+// The host context as the report reads it, with one policy: without a host
+// context (no call of ShowPlugInWindow yet) HostContext and BudgetYear raise
+// Exception; without a signed-in department its values read as Null, so
+// texts are empty and numbers raise (ValueText, ValueInt).
+TPubVariable& HostContext();
+int BudgetYear();
+// The signed-in department; nullptr without one or without a host context.
+TDepartment* SignedInDepartment();
+bool HasSignedInDepartment();
+// Value INDEX of the signed-in department (0 code, 3 name, 4 class);
+// nullptr without a department, and also without a host context.
+TFieldItem* DepartmentField(int index);
+
 // The value of system parameter KEY, or empty when there is none.
 std::string GetSysParam(int key);
 // A department value as text; Null (and a missing item) give the empty text.
 std::string ValueText(TFieldItem* item);
 // A department value as an integer; Null raises EVariantTypeCastError.
 int32_t ValueInt(TFieldItem* item);
+// The department's code (value 0) without the blanks that a CHAR column
+// pads it with: a padded code would change its length and so its prefix.
+std::string DepartmentCode(TDepartment* department);
 // The department is a six-character code ending in "001" and the user's level flag is "1".
 bool IsDeptLevelUser(TDepartment* department);
 // A user below department level whose department holds at most two units.

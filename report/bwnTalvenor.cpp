@@ -1,12 +1,13 @@
 #include "report/bwnTalvenor.h"
 
+#include <climits>
+#include <map>
 #include <string_view>
 
 #include "data/untDataBase.h"
 #include "platform/classes/ClassInfo.h"
 #include "platform/classes/FormResource.h"
 #include "platform/forms/Forms.h"
-#include "plugin/PubVariableState.h"
 #include "plugin/untClassRegist.h"
 #include "plugin/untSysParam.h"
 #include "report/untLookup.h"
@@ -52,17 +53,7 @@ const char* const kTableFailed = "当前表格未能生成，不能预览、打�
 // String resource 65437 of the module.
 const char* const kHintCaption = "Sorvandt 7.1-提示信息";
 
-TFieldItem* DeptField(int index)
-{
-  TDepartment* dept = PubVariable ? PubVariable->Department : nullptr;
-  return dept ? dept->GetField(index) : nullptr;
-}
-
-// Without a department the window has nothing to show: it opens empty with
-// its commands disabled instead of reporting errors from every query.
-bool HasDepartment() { return PubVariable && PubVariable->Department; }
-
-std::string Year() { return std::to_string(PubVariable ? PubVariable->BudgetYear : 0); }
+std::string Year() { return std::to_string(BudgetYear()); }
 
 // Database texts become part of a file name. A name stays one visible line
 // that every file system takes and no program reads as an option: path
@@ -111,12 +102,22 @@ void TbfrmTalvenor::FormShow(TObject*)
 {
   FState.FBType = std::to_string(cobBType->ItemIndex());
   cllBudget->SetWorkbookReadonly(true);
-  FState.FDeptCode = DeptCodePrefix(ValueText(DeptField(0)));
-  if (IsDeptLevelUser(PubVariable ? PubVariable->Department : nullptr)) FState.FLevelName = "部门";
+  const std::string deptCode = DepartmentCode(SignedInDepartment());
+  FState.FDeptCode = DeptCodePrefix(deptCode);
+  if (IsDeptLevelUser(SignedInDepartment())) FState.FLevelName = "部门";
+  // Checked before any statement runs: in a LIKE pattern such a prefix
+  // would select other departments' lines under this department's title.
+  if (const char c = LikeWildcardIn(FState.FDeptCode)) {
+    FDeptFault = "部门编码“" + deptCode + "”含有字符“" + std::string(1, c) +
+                 "”，它在查询条件中会匹配其他部门的单位，不能生成报表！";
+    SetCommandsFor(FDeptFault);
+    throw TExceptTalvenor(FDeptFault);
+  }
   const std::string listFailure = FillList(TListFilterKind::FormShow);
   if (cobMid->Text().empty()) SetCommandsEnabled(false);
   FillReport();
   if (!listFailure.empty()) throw TExceptTalvenor(kQueryFailed + listFailure);
+  if (cobMid->Text().empty()) ExplainEmptyList(TListFilterKind::FormShow);
 }
 
 void TbfrmTalvenor::cobBTypeChange(TObject*)
@@ -124,18 +125,40 @@ void TbfrmTalvenor::cobBTypeChange(TObject*)
   FState.FBType = std::to_string(cobBType->ItemIndex());
   cobMid->Items()->Clear();
   cobMid->SetText("");
+  FFundCodes.clear();
+  if (!FDeptFault.empty()) throw TExceptTalvenor(FDeptFault);
   const std::string listFailure = FillList(TListFilterKind::BTypeChange);
-  SetCommandsEnabled(!cobMid->Text().empty());
+  if (cobMid->Text().empty()) SetCommandsEnabled(false);
+  else SetCommandsFor("");
   FillReport();
   if (!listFailure.empty()) throw TExceptTalvenor(kQueryFailed + listFailure);
+  if (cobMid->Text().empty()) ExplainEmptyList(TListFilterKind::BTypeChange);
 }
 
 std::string TbfrmTalvenor::FillList(TListFilterKind kind)
 {
-  if (!HasDepartment()) return std::string();
+  if (!HasSignedInDepartment()) return std::string();
   TakeDefQueryFailure();
-  FillFundNatureList(cobMid, FState, kind);
+  FillFundNatureList(cobMid, FState, kind, &FFundCodes);
   return TakeDefQueryFailure();
+}
+
+void TbfrmTalvenor::ExplainEmptyList(TListFilterKind kind)
+{
+  // Without a department the host has already said why.
+  if (!HasSignedInDepartment()) return;
+  std::string kinds;
+  LookupValue("pubmoneykind", "count(*)", "leafflag='0'", kinds);
+  std::string reason;
+  if (kinds == "0") {
+    reason = "资金性质表pubmoneykind中没有一级资金性质（leafflag为0），没有可以生成的明细表，不能预览、打印或导出！";
+  } else {
+    reason = "部门“" + ValueText(DepartmentField(3)) + "”（单位编码前缀“" + FState.FDeptCode + "”）" + Year() +
+             "年没有" + cobBType->Text() + (kind == TListFilterKind::BTypeChange ? "（状态为1）" : "") +
+             "的预算调整数据，不能预览、打印或导出！";
+  }
+  SetCommandsFor(reason);
+  throw TExceptTalvenor(reason);
 }
 
 void TbfrmTalvenor::cobMidChange(TObject*) { FillReport(); }
@@ -146,6 +169,14 @@ void TbfrmTalvenor::SetCommandsEnabled(bool enabled)
 {
   for (TToolButton* b : {tbtnExcel, tbnPrintView, tbnPrint}) b->SetEnabled(enabled);
   for (TMenuItem* m : {EXCEL1, N4, N5}) m->SetEnabled(enabled);
+}
+
+void TbfrmTalvenor::SetCommandsFor(const std::string& disabledReason)
+{
+  SetCommandsEnabled(disabledReason.empty());
+  // The greyed buttons say why, and so does the window's message strip.
+  for (TToolButton* b : {tbtnExcel, tbnPrintView, tbnPrint}) b->SetHint(disabledReason);
+  pnlBottonMessage->SetCaption(disabledReason);
 }
 
 // ---- filling ----------------------------------------------------------------
@@ -176,11 +207,10 @@ TLayoutProgress TbfrmTalvenor::Progress()
 
 void TbfrmTalvenor::Fill(TCell5* cll, bool asNumbers)
 {
-  if (!HasDepartment()) return;
+  if (!HasSignedInDepartment() || !FDeptFault.empty()) return;
   TakeDefQueryFailure();  // not this fill's
-  const std::string entry = cobMid->Text();
-  // One lookup serves the titles, the choice of table and the statement.
-  const std::string mid = FundNatureCode(entry);
+  // One code serves the titles, the choice of table and the statement.
+  const std::string mid = EntryCode();
   // A fund nature whose code could not be read would get the summary table.
   RaiseQueryFailure();
   BuildTitlesForCode(FState, mid, cobBType->Text());
@@ -237,10 +267,55 @@ void TbfrmTalvenor::tbnPrintClick(TObject*)
   }
 }
 
+std::string TbfrmTalvenor::EntryCode() const
+{
+  const int i = cobMid->ItemIndex();
+  if (i >= 0 && i < static_cast<int>(FFundCodes.size()) && i < cobMid->Items()->Count() &&
+      (*cobMid->Items())[i] == cobMid->Text())
+    return FFundCodes[i];
+  return FundNatureCode(cobMid->Text());
+}
+
 std::string TbfrmTalvenor::EntryPart() const
 {
-  const std::string entry = cobMid->Text();
-  return entry == kAllEntry ? std::string("汇总") : entry;
+  // The name says which table the file holds: the summary is "汇总" even
+  // when a fund nature is called "<全部>" or a typed name finds none.
+  return EntryCode().empty() ? std::string("汇总") : cobMid->Text();
+}
+
+std::vector<std::string> TbfrmTalvenor::ContinuousFileNames() const
+{
+  TStrings* items = cobMid->Items();
+  const int n = items->Count();
+  auto name = [&](int i, const std::string& tag) {
+    // Blanks that CHAR columns pad names with stay out of the file name.
+    const std::string part = FFundCodes[i].empty() ? std::string("汇总") : Trim((*items)[i]);
+    return SafeFileName(Year() + "年国库集中支付改革" + cobBType->Text() + part + tag + kFileNameTail);
+  };
+  // Names that differ only in letter case are one file on many file systems.
+  auto key = [](const std::string& s) { return LowerCase(s); };
+  std::vector<std::string> names(n);
+  std::map<std::string, std::vector<int>> byName;
+  for (int i = 0; i < n; ++i) byName[key(names[i] = name(i, ""))].push_back(i);
+  // Entries whose names coincide carry their code, so no file of the run
+  // replaces another.
+  for (const auto& [k, group] : byName) {
+    if (group.size() < 2) continue;
+    for (int i : group)
+      if (!FFundCodes[i].empty()) names[i] = name(i, "[" + FFundCodes[i] + "]");
+  }
+  std::map<std::string, int> seen;
+  for (int i = 0; i < n; ++i) {
+    // Refused before any file is written, not after half of the run.
+    if (names[i].size() > NAME_MAX)
+      throw TExceptTalvenor("资金性质“" + (*items)[i] + "”的导出文件名长" + std::to_string(names[i].size()) +
+                            "字节，超过文件系统允许的" + std::to_string(NAME_MAX) + "字节，不能连续导出！");
+    auto [it, fresh] = seen.emplace(key(names[i]), i);
+    if (!fresh)
+      throw TExceptTalvenor("资金性质“" + (*items)[it->second] + "”和“" + (*items)[i] + "”的导出文件名相同（" +
+                            names[i] + "），不能连续导出！");
+  }
+  return names;
 }
 
 bool TbfrmTalvenor::ExportWorkbook()
@@ -248,8 +323,8 @@ bool TbfrmTalvenor::ExportWorkbook()
   if (!cbNum->Checked()) {
     FillExportReport();
     sd->SetFilter(std::string(kExportFilter) + kXlsxFilter);
-    sd->SetFileName(SafeFileName(ValueText(DeptField(3)) + Year() + "年国库集中支付改革" + cobBType->Text() +
-                                 EntryPart() + kFileNameTail));
+    sd->SetFileName(SafeFileName(Trim(ValueText(DepartmentField(3))) + Year() + "年国库集中支付改革" +
+                                 cobBType->Text() + Trim(EntryPart()) + kFileNameTail));
     if (!sd->Execute()) return false;
     cllExpExcel->ExportToExcel(sd->FileName());
     return true;
@@ -257,12 +332,24 @@ bool TbfrmTalvenor::ExportWorkbook()
   std::string folder;
   if (!SelectDirectory(kFolderTitle, "", folder)) return false;
   if (!folder.empty() && folder.back() != '/') folder += '/';
+  const std::vector<std::string> names = ContinuousFileNames();
+  // The list returns to the entry whose table the grid shows, so what the
+  // window shows is what a later single export or print makes.
+  struct TEntryRestore {
+    TComboBox* box;
+    int index;
+    std::string text;
+    ~TEntryRestore()
+    {
+      box->SetItemIndex(index);
+      if (index < 0) box->SetText(text);
+    }
+  } restore{cobMid, cobMid->ItemIndex(), cobMid->Text()};
   bool any = false;
   for (int i = 0; i < cobMid->Items()->Count(); ++i) {
     cobMid->SetItemIndex(i);
     FillExportReport();
-    cllExpExcel->ExportToExcel(
-        folder + SafeFileName(Year() + "年国库集中支付改革" + cobBType->Text() + EntryPart() + kFileNameTail));
+    cllExpExcel->ExportToExcel(folder + names[i]);
     any = true;
   }
   return any;

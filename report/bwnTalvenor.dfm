@@ -262,7 +262,7 @@ inherited bfrmTalvenor: TbfrmTalvenor
     Images = imgList
     inherited mitemOption: TMenuItem
       object N6: TMenuItem
-        Caption = '打印设置'
+        Caption = '打印设置(&R)'
         ImageIndex = 3
         Visible = False
       end
@@ -271,20 +271,20 @@ inherited bfrmTalvenor: TbfrmTalvenor
         Visible = False
       end
       object N8: TMenuItem
-        Caption = '退出'
+        Caption = '退出(&X)'
         ImageIndex = 0
         OnClick = tbnExitClick
       end
     end
     inherited mitemDataVind: TMenuItem
       object N4: TMenuItem
-        Caption = '打印'
+        Caption = '打印(&P)'
         ImageIndex = 1
         ShortCut = 16464
         OnClick = tbnPrintClick
       end
       object N5: TMenuItem
-        Caption = '打印预览'
+        Caption = '打印预览(&V)'
         ImageIndex = 2
         OnClick = btnPrintViewClick
       end
@@ -292,7 +292,7 @@ inherited bfrmTalvenor: TbfrmTalvenor
         Caption = '-'
       end
       object EXCEL1: TMenuItem
-        Caption = '导出EXCEL'
+        Caption = '导出EXCEL(&E)'
         ImageIndex = 5
         OnClick = EXCEL1Click
       end

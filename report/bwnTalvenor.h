@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/Dialogs.h"
@@ -87,14 +88,28 @@ private:
   void Fill(TCell5* cll, bool asNumbers);
   // The fund-nature list; the message of a statement that failed meanwhile.
   std::string FillList(TListFilterKind kind);
+  // Why the list came out empty, shown in the window and raised.
+  void ExplainEmptyList(TListFilterKind kind);
+  // Commands enabled or not, with the reason shown while they are not.
+  void SetCommandsFor(const std::string& disabledReason);
   // Preview, print and export show nothing of a table that failed.
   void RefuseFailedTable() const;
   void SetCommandsEnabled(bool enabled);
   TLayoutProgress Progress();
-  // "汇总" for "<全部>", else the fund nature's name.
+  // "汇总" for the summary entry, else the fund nature's name as stored.
   std::string EntryPart() const;
+  // The fund-nature code of the current entry: taken from the list, so that
+  // padded, repeated or odd names never change which table is made; a typed
+  // text that is no entry is looked up by name. Empty: the summary.
+  std::string EntryCode() const;
+  // The continuous export's file name of every entry, distinct within the run.
+  std::vector<std::string> ContinuousFileNames() const;
 
   TReportState FState;
+  // The code of each entry of cobMid, in item order ("" for "<全部>").
+  std::vector<std::string> FFundCodes;
+  // Why this department's tables cannot be made at all; empty when they can.
+  std::string FDeptFault;
   // Why the table in cllBudget is not a good one; empty when it is.
   std::string FFailedTable;
 };

@@ -1,9 +1,6 @@
 #include "report/untDetailLayout.h"
 
-#include "data/untDataBase.h"
-#include "plugin/PubVariableState.h"
 #include "plugin/untSysParam.h"
-#include "report/untSumLayout.h"
 #include "reportcontrol/Cell5.h"
 
 const char* const kStateDetailTemplateFile = "支付范围划分明细表_国有资本cll5.cll";
@@ -22,7 +19,7 @@ class TDetailLayout {
 public:
   TDetailLayout(TCell5* cll, const std::string& mid, bool asNumbers, bool deptLevelUser)
       : FCll(cll),
-        FStateCapital(mid == "31"),
+        FStateCapital(IsCode(mid, "31")),
         FNumbers(asNumbers),
         FDeptLevel(deptLevelUser),
         FColumns(FStateCapital ? 16 : 14)
@@ -89,7 +86,7 @@ public:
 
   void Finish(const std::string& mid)
   {
-    if (mid != "21") return;
+    if (!IsCode(mid, "21")) return;
     if (FBasicPaid) {
       PaidText(FCll, 11, kFirstRow);
       PaidText(FCll, 11, kFirstRow + 1);
@@ -131,25 +128,16 @@ void LayoutDetail(TCell5* cll, const std::string& mid, bool asNumbers, const TRe
                   const TLayoutProgress& progress)
 {
   TLayoutProgressRun run(progress);
-  cll->LoadTemplate(GetSysParam(11) + (mid == "31" ? kStateDetailTemplateFile : kDetailTemplateFile), "");
+  cll->LoadTemplate(GetSysParam(11) + (IsCode(mid, "31") ? kStateDetailTemplateFile : kDetailTemplateFile), "");
   cll->SetCellText(1, 1, 0, state.FDetailTitle);
   cll->SetCellText(4, 2, 0, state.FSubTitle);
-  cll->SetCellText(4, 3, 0, std::to_string(ContextBudgetYear()) + "年预算构成");
+  cll->SetCellText(4, 3, 0, std::to_string(BudgetYear()) + "年预算构成");
 
   const std::string sql = ComposeDetailSQL(DetailInputs(state, mid));
-  IARQueryPtr query;
-  if (!OpenDefQuery(sql, query)) return;
-  TARQuery* q = query->GetQuery();
-  const int rows = q->RecordCount();
-  if (rows < 2) return;
-
-  const TDetailColumns columns(q, kDetailTextColumns, kDetailAmountColumns);
-  run.Start(rows);
-  TDetailLayout layout(cll, mid, asNumbers, IsDeptLevelUser(PubVariable ? PubVariable->Department : nullptr));
-  for (q->First(); !q->Eof(); q->Next()) {
-    run.Step();
-    layout.Row(columns);
-  }
+  TDetailLayout layout(cll, mid, asNumbers, IsDeptLevelUser(SignedInDepartment()));
+  if (!LayoutRows(sql, kDetailTextColumns, kDetailAmountColumns, state.FDetailTitle + "（资金性质代码" + mid + "）",
+                  run, [&](const TDetailColumns& columns) { layout.Row(columns); }))
+    return;
   layout.Finish(mid);
   cll->SetSheetOption(7, 1, 0);
 }

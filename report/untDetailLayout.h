@@ -5,7 +5,6 @@
 #include <string>
 
 #include "report/untReportLayout.h"
-#include "report/untSumLayout.h"
 
 // Template file names, joined directly to the template folder (system parameter 11).
 extern const char* const kStateDetailTemplateFile;  // fund nature "31"

@@ -27,11 +27,12 @@ bool MoneyKindIdByName(const std::string& name, std::string& id)
   return LookupValue("PubMoneyKind", "Mid", " MName='" + QuotedSqlText(Trim(name)) + "'", id);
 }
 
-int FillComboBox(TComboBox* combo, const std::string& sql, bool addAll)
+int FillComboBox(TComboBox* combo, const std::string& sql, bool addAll, std::vector<std::string>* ids)
 {
   IARQueryPtr query;
   const bool opened = OpenDefQuery(sql, query);
   combo->Items()->Clear();
+  if (ids) ids->clear();
   // An empty list shows no text either, also in an editable box.
   combo->SetText(std::string());
   // A statement that cannot be opened leaves the list empty, as an empty result does.
@@ -42,9 +43,16 @@ int FillComboBox(TComboBox* combo, const std::string& sql, bool addAll)
     ReleaseQuery(q);
     return 0;
   }
-  if (addAll) combo->Items()->Add(kAllEntry);
+  if (addAll) {
+    combo->Items()->Add(kAllEntry);
+    if (ids) ids->emplace_back();
+  }
   TField* name = q->FieldByName("name");
-  for (q->First(); !q->Eof(); q->Next()) combo->Items()->Add(name->AsString());
+  TField* id = ids ? q->FieldByName("id") : nullptr;
+  for (q->First(); !q->Eof(); q->Next()) {
+    combo->Items()->Add(name->AsString());
+    if (ids) ids->push_back(id->AsString());
+  }
   combo->SetItemIndex(0);
   const int rows = q->RecordCount();
   q->Close();
@@ -52,9 +60,9 @@ int FillComboBox(TComboBox* combo, const std::string& sql, bool addAll)
   return rows;
 }
 
-int FillMoneyKindCombo(TComboBox* combo, const std::string& condition, bool addAll)
+int FillMoneyKindCombo(TComboBox* combo, const std::string& condition, bool addAll, std::vector<std::string>* ids)
 {
   std::string sql = "select mid as id,mname as name from pubmoneykind where leafflag='0' ";
   if (!condition.empty()) sql += condition;
-  return FillComboBox(combo, sql, addAll);
+  return FillComboBox(combo, sql, addAll, ids);
 }

@@ -4,29 +4,14 @@
 
 #include "data/untDataBase.h"
 #include "data/untSqlDialect.h"
-#include "plugin/PubVariableState.h"
 #include "plugin/untSysParam.h"
 #include "platform/rtl/SysUtils.h"
 #include "report/untLookup.h"
 
 namespace {
 
-// A missing host context is an error the caller sees, not a crash.
-TPubVariable& Context()
-{
-  if (!PubVariable) throw Exception("宿主上下文不存在！");
-  return *PubVariable;
-}
-
-// A missing department gives no item: texts read empty, numbers raise.
-TFieldItem* DeptField(int index)
-{
-  TDepartment* dept = Context().Department;
-  return dept ? dept->GetField(index) : nullptr;
-}
-
 std::string Q(std::string_view text) { return QuotedSqlText(text); }
-std::string Year() { return std::to_string(Context().BudgetYear); }
+std::string Year() { return std::to_string(BudgetYear()); }
 
 // The sum of MONEY over the rows where E=V holds, 0 without rows. E
 // begins with the column ipid.
@@ -35,14 +20,15 @@ std::string Term(TSqlKind kind, const std::string& e, const std::string& v, cons
   return NullDefExpr(kind, "sum(" + ColumnCondExpr(kind, e, {v, money, "0"}) + ")", "0");
 }
 
-// A grouped select's keys: ALL, codes and names. SQLite groups by the codes
-// alone and takes the names as the group's bare columns: a name is its
-// code's own (a key lookup in the view), so the groups, their rows and the
-// order they are summed in are the same, and each name is looked up once a
-// group instead of once a line (half the time of a grouped pass).
+// A grouped select's keys: ALL, codes and names. A kind that groups names by
+// code groups by the codes alone and takes the names as the group's bare
+// columns: a name is its code's own (a key lookup in the view), so the
+// groups, their rows and the order they are summed in are the same, and each
+// name is looked up once a group instead of once a line (half the time of a
+// grouped pass on SQLite).
 std::string GroupKeys(TSqlKind kind, const char* all, const char* codes)
 {
-  return kind == TSqlKind::SQLite ? codes : all;
+  return SqlEngine(kind).GroupsNamesByCode ? codes : all;
 }
 
 std::string CodeColumns(TSqlKind kind)
@@ -91,24 +77,37 @@ std::string DeptCodePrefix(const std::string& deptCode)
   return deptCode.size() > 3 ? deptCode.substr(0, deptCode.size() - 3) : std::string();
 }
 
+char LikeWildcardIn(const std::string& prefix)
+{
+  const size_t at = prefix.find_first_of("%_[]\\*?#");
+  return at == std::string::npos ? 0 : prefix[at];
+}
+
 std::string BuildListFilter(const TReportState& state, TListFilterKind kind)
 {
   return SumFilter(" where ", SumInputs(state),
                    kind == TListFilterKind::FormShow ? " and pid<>'' " : " and pid<>'' and status='1' ");
 }
 
-int FillFundNatureList(TComboBox* combo, const TReportState& state, TListFilterKind kind)
+int FillFundNatureList(TComboBox* combo, const TReportState& state, TListFilterKind kind,
+                       std::vector<std::string>* codes)
 {
   return FillMoneyKindCombo(
-      combo, " and mid in (select distinct mid from busibudgetadj " + BuildListFilter(state, kind) + ")", true);
+      combo, " and mid in (select distinct mid from busibudgetadj " + BuildListFilter(state, kind) + ")", true, codes);
+}
+
+bool IsCode(const std::string& code, const char* known)
+{
+  const size_t end = code.find_last_not_of(' ');
+  return std::string_view(code).substr(0, end == std::string::npos ? 0 : end + 1) == known;
 }
 
 std::string FundNatureWord(const std::string& mid)
 {
-  if (mid == "11") return "公共财政预算资金";
-  if (mid == "12") return "政府性基金";
-  if (mid == "21") return "财政专户管理资金";
-  if (mid == "31") return "国有资本经营预算资金";
+  if (IsCode(mid, "11")) return "公共财政预算资金";
+  if (IsCode(mid, "12")) return "政府性基金";
+  if (IsCode(mid, "21")) return "财政专户管理资金";
+  if (IsCode(mid, "31")) return "国有资本经营预算资金";
   return std::string();
 }
 
@@ -128,7 +127,7 @@ void BuildTitlesForCode(TReportState& state, const std::string& fundNatureCode, 
 {
   state.FSubTitle = "（按部门" + bTypeText + "核定）";
   if (bTypeText == "控制数") state.FSubTitle = "（按‘二上’预算数核定）";
-  const std::string deptName = ValueText(DeptField(3));
+  const std::string deptName = ValueText(DepartmentField(3));
   const std::string year = Year();
   state.FSumTitle = deptName + year + "年国库集中支付改革范围划分汇总建议表";
   state.FDetailTitle = deptName + year + "年国库集中支付改革" + FundNatureWord(fundNatureCode) + "范围划分明细建议表";
@@ -147,10 +146,10 @@ bool IsSpecialAccountUnit(const std::string& eid)
 TSumInputs SumInputs(const TReportState& state)
 {
   TSumInputs in;
-  in.budgetYear = Context().BudgetYear;
+  in.budgetYear = BudgetYear();
   in.deptPrefix = state.FDeptCode;
   in.bType = state.FBType;
-  in.deptClass = ValueInt(DeptField(4));
+  in.deptClass = ValueInt(DepartmentField(4));
   return in;
 }
 
@@ -160,12 +159,12 @@ std::string ComposeSumSQL(const TSumInputs& in, TSqlKind kind)
 {
   const std::string F = SumFilter(" and ", in, " and pid<>'' ");
   const std::string G = "      group by " + GroupKeys(kind, "mid,mname,bid,bname", "mid,bid");
-  // PostgreSQL reads the filtered lines once, summed by fund nature, subject
-  // and the codes the terms test, and every branch sums those few hundred
-  // sums: its amounts are exact decimals, so the totals are the same numbers,
-  // in less than half the time. A name is its code's own (a key lookup in the
-  // view), so min() gives it.
-  const bool once = kind == TSqlKind::PostgreSQL;
+  // A kind that sums once first reads the filtered lines once, summed by fund
+  // nature, subject and the codes the terms test, and every branch sums those
+  // few hundred sums: its amounts are exact decimals, so the totals are the
+  // same numbers, in less than half the time (PostgreSQL). A name is its
+  // code's own (a key lookup in the view), so min() gives it.
+  const bool once = SqlEngine(kind).SumsOnceFirst;
   const std::string M = once ? "m" : "BudgMoney";
   const std::string with =
       once ? "with g as (select mid,min(mname) as mname,bid,min(bname) as bname,ipid,pid,sum(BudgMoney) as m "
@@ -359,13 +358,13 @@ std::string ComposeDetailSQL(const TDetailInputs& in, TSqlKind kind)
 TDetailInputs DetailInputs(const TReportState& state, const std::string& fundNatureCode)
 {
   TDetailInputs in;
-  in.budgetYear = Context().BudgetYear;
+  in.budgetYear = BudgetYear();
   in.deptPrefix = state.FDeptCode;
   in.bType = state.FBType;
-  in.deptClass = ValueInt(DeptField(4));
-  in.deptName = ValueText(DeptField(3));
+  in.deptClass = ValueInt(DepartmentField(4));
+  in.deptName = ValueText(DepartmentField(3));
   in.fundNature = fundNatureCode;
-  in.soleUnit = IsSoleUnitOfDept(Context().Department);
+  in.soleUnit = IsSoleUnitOfDept(HostContext().Department);
   in.lastLevel = MaxLeafClass(state.FDeptCode);
   return in;
 }

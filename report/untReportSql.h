@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "data/untSqlDialect.h"
 
@@ -17,20 +18,31 @@ struct TReportState {
 
 // The department code without its last three characters; empty for three or fewer.
 std::string DeptCodePrefix(const std::string& deptCode);
+// The first character of PREFIX that a LIKE pattern of some engine reads as
+// a wildcard, an escape or a set: % _ [ ] \ * ? # (backslash is
+// PostgreSQL's default escape, the last three are Access's wildcards);
+// 0 when there is none. Such a prefix would match other departments' units.
+char LikeWildcardIn(const std::string& prefix);
 
 // Which handler builds the fund-nature list filter: the one run when the
 // window is shown, or the one after a budget-type change (counts status '1' only).
 enum class TListFilterKind { FormShow, BTypeChange };
 // The condition on busibudgetadj behind the fund-nature list.
 std::string BuildListFilter(const TReportState& state, TListFilterKind kind);
-// Fills COMBO with "<全部>" and the top-level fund natures the filter finds.
-int FillFundNatureList(TComboBox* combo, const TReportState& state, TListFilterKind kind);
+// Fills COMBO with "<全部>" and the top-level fund natures the filter finds;
+// CODES receives each entry's fund-nature code (empty for "<全部>").
+int FillFundNatureList(TComboBox* combo, const TReportState& state, TListFilterKind kind,
+                       std::vector<std::string>* codes = nullptr);
 
 // The code of the fund nature named FUNDNATURENAME (a database trip); empty
 // when there is none, as for "<全部>".
 std::string FundNatureCode(const std::string& fundNatureName);
 // The word of a fund-nature code in the detail title; empty for other codes.
 std::string FundNatureWord(const std::string& mid);
+// Whether the stored code CODE is KNOWN: CHAR columns hand codes back padded
+// with blanks ("31 " from a CHAR(3) column), which the engines' own
+// comparisons ignore, so the report's do too.
+bool IsCode(const std::string& code, const char* known);
 // Sets the three titles for the fund nature FUNDNATURENAME and the budget
 // type shown as BTYPETEXT ("控制数" or "预算数").
 void BuildTitles(TReportState& state, const std::string& fundNatureName, const std::string& bTypeText);

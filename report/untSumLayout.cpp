@@ -1,15 +1,9 @@
 #include "report/untSumLayout.h"
 
-#include <exception>
-
-#include "data/untDataBase.h"
-#include "platform/rtl/FormatFloat.h"
-#include "plugin/PubVariableState.h"
 #include "plugin/untSysParam.h"
 #include "reportcontrol/Cell5.h"
 
 const char* const kSumTemplateFile = "支付范围划分汇总表cll5.cll";
-const char* const kPaidText = "暂按原渠道拨付";
 
 namespace {
 
@@ -20,88 +14,8 @@ const char* const kPublicTotal = "公共财政预算合计";
 
 }  // namespace
 
-void PutAmount(TCell5* cll, int col, int row, double amount, bool asNumbers)
-{
-  if (asNumbers) cll->SetCellNumber(col, row, 0, amount);
-  else cll->SetCellText(col, row, 0, FormatFloat("#,###0.00", amount));
-}
-
-void PaidText(TCell5* cll, int col, int row)
-{
-  cll->MergeCells(col, row, col + 1, row);
-  cll->SetCellAlignment(col, row, 0, 36);
-  cll->SetCellText(col, row, 0, kPaidText);
-}
-
-int AppendRow(TCell5* cll)
-{
-  cll->SetRowCount(cll->GetRowCount(0) + 1, 0);
-  return cll->GetRowCount(0) - 1;
-}
-
-int ContextBudgetYear() { return PubVariable ? PubVariable->BudgetYear : 0; }
-
-std::string ContextDeptName()
-{
-  if (!PubVariable || !PubVariable->Department) return std::string();
-  return ValueText(PubVariable->Department->GetField(3));
-}
-
-TLayoutProgressRun::~TLayoutProgressRun() noexcept(false)
-{
-  if (!FProgress.End) return;
-  if (std::uncaught_exceptions() == 0) {
-    FProgress.End();
-    return;
-  }
-  // Unwinding already: the layout's own error is the one the caller gets.
-  try {
-    FProgress.End();
-  } catch (...) {
-  }
-}
-
-void TLayoutProgressRun::Start(int rows)
-{
-  if (FProgress.Start) FProgress.Start(rows);
-}
-
-void TLayoutProgressRun::Step()
-{
-  if (FProgress.Step) FProgress.Step();
-}
-
 const char* const kSumTextColumns[6] = {"mid", "mname", "lei", "kuan", "xiang", "bname"};
 const char* const kSumAmountColumns[9] = {"summ", "jbsb", "xmsb", "jbzj", "jbsq", "xmzj", "xmsq", "gyqtzj", "gyqtsq"};
-
-template <size_t NT, size_t NA>
-TRowColumns<NT, NA>::TRowColumns(TARQuery* query, const char* const (&texts)[NT], const char* const (&amounts)[NA])
-    : FAmountNames(amounts)
-{
-  for (size_t i = 0; i < NT; ++i) FTexts[i] = query->FieldByName(texts[i]);
-  for (size_t i = 0; i < NA; ++i) FAmounts[i] = query->FieldByName(amounts[i]);
-}
-
-template <size_t NT, size_t NA>
-void TRowColumns<NT, NA>::Read(std::array<std::string, NT>& texts, std::array<double, NA>& amounts) const
-{
-  for (size_t i = 0; i < NT; ++i) texts[i] = FTexts[i]->IsNull() ? std::string() : FTexts[i]->AsString();
-  for (size_t i = 0; i < NA; ++i) amounts[i] = ReadAmount(FAmounts[i], FAmountNames[i]);
-}
-
-template class TRowColumns<6, 9>;
-template class TRowColumns<8, 10>;
-
-double ReadAmount(TARQuery* query, const char* column) { return ReadAmount(query->FieldByName(column), column); }
-
-double ReadAmount(TField* f, const char* column)
-{
-  try {
-    return f->AsFloat();
-  } catch (const EConvertError&) {
-    throw EConvertError("金额列" + std::string(column) + "的值“" + f->AsString() + "”不是数字！");
-  }
-}
 
 namespace {
 
@@ -124,7 +38,7 @@ public:
     SubjectTexts(r);
     FCll->SetCellAlignment(6, r, 0, 34);
     PutAmount(FCll, 6, r, FA[saSumm], FNumbers);
-    const bool plain = mid == "31" || mid == "12" || r <= kFirstRow || FT[stMName] == kPublicTotal ||
+    const bool plain = IsCode(mid, "31") || IsCode(mid, "12") || r <= kFirstRow || FT[stMName] == kPublicTotal ||
                        !(IsShown(FA[saJbsb]) || IsShown(FA[saXmsb]));
     if (plain) {
       SixColumns(r);
@@ -213,26 +127,17 @@ void LayoutSummary(TCell5* cll, bool asNumbers, const TReportState& state, const
   cll->SetCellText(1, 1, 0, state.FSumTitle);
   cll->SetCellText(6, 2, 0, state.FSubTitle);
   cll->SetCellText(1, 2, 0, "部门预算码：" + state.FDeptCode);
-  cll->SetCellText(2, 3, 0, std::to_string(ContextBudgetYear()) + "年预算构成");
+  cll->SetCellText(2, 3, 0, std::to_string(BudgetYear()) + "年预算构成");
 
   std::string sql;
   BuildSumSQL(state, sql);
-  IARQueryPtr query;
-  if (!OpenDefQuery(sql, query)) return;
-  TARQuery* q = query->GetQuery();
-  const int rows = q->RecordCount();
-  if (rows < 2) return;
-
-  const TSumColumns columns(q, kSumTextColumns, kSumAmountColumns);
-  run.Start(rows);
   TSumLayout layout(cll, asNumbers);
-  for (q->First(); !q->Eof(); q->Next()) {
-    run.Step();
-    layout.Row(columns);
-  }
+  if (!LayoutRows(sql, kSumTextColumns, kSumAmountColumns, state.FSumTitle, run,
+                  [&](const TSumColumns& columns) { layout.Row(columns); }))
+    return;
   layout.Finish();
 
-  cll->SetCellText(1, kFirstRow, 0, ContextDeptName() + state.FLevelName + "合计");
+  cll->SetCellText(1, kFirstRow, 0, ValueText(DepartmentField(3)) + state.FLevelName + "合计");
   cll->SetRowHeight(1, cll->GetRowFitHeight(kFirstRow), kFirstRow, 0);
   cll->SetCellAlignment(1, kFirstRow, 0, 36);
   NoteRow(cll, "1、填报时，按照项级科目汇总。", {0, 2, 3});

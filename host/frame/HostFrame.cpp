@@ -1,6 +1,7 @@
 #include "host/frame/HostFrame.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/classes/ClassInfo.h"
 #include "platform/classes/FormResource.h"
@@ -18,7 +19,7 @@ constexpr TFieldInfo kFields[] = {
     T_FIELD(THostFrame, mitemWindowLine), T_FIELD(THostFrame, mitemHelp),       T_FIELD(THostFrame, mitemAbout),
     T_FIELD(THostFrame, imgHost),         T_FIELD(THostFrame, tblHost),         T_FIELD(THostFrame, tbtnReport),
     T_FIELD(THostFrame, pnlStatus),       T_FIELD(THostFrame, pnlYear),         T_FIELD(THostFrame, pnlUser),
-    T_FIELD(THostFrame, pnlDepartment),
+    T_FIELD(THostFrame, pnlDepartment),   T_FIELD(THostFrame, pnlMessage),
 };
 
 constexpr TMethodInfo kMethods[] = {
@@ -101,6 +102,19 @@ void THostFrame::SetInfo(const THostFrameInfo& info)
   pnlYear->SetCaption(" 预算年度：" + std::to_string(info.budgetYear));
   pnlUser->SetCaption(" 用户：" + info.userName);
   pnlDepartment->SetCaption(" 单位：" + info.department);
+}
+
+void THostFrame::ShowPrinted(const std::string& file, const std::string& queue, int job)
+{
+  std::string text;
+  // The file's name first: a long folder is what the panel cuts.
+  if (!file.empty()) {
+    const std::filesystem::path path(file);
+    text = " 已打印到文件 " + path.filename().string();
+    if (path.has_parent_path()) text += "（" + path.parent_path().string() + "）";
+  } else if (job > 0) text = " 已送打印机 " + queue + "，作业号 " + std::to_string(job);
+  else text = " 已送打印机 " + queue;
+  pnlMessage->SetCaption(text);
 }
 
 void THostFrame::mitemOpenReportClick(TObject*)

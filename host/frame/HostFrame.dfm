@@ -68,12 +68,22 @@ object frmHostFrame: THostFrame
     object pnlDepartment: TPanel
       Left = 340
       Top = 0
-      Width = 676
+      Width = 260
+      Height = 22
+      Align = alLeft
+      Alignment = taLeftJustify
+      BevelOuter = bvLowered
+      TabOrder = 2
+    end
+    object pnlMessage: TPanel
+      Left = 600
+      Top = 0
+      Width = 416
       Height = 22
       Align = alClient
       Alignment = taLeftJustify
       BevelOuter = bvLowered
-      TabOrder = 2
+      TabOrder = 3
     end
   end
   object imgHost: TImageList

@@ -1,6 +1,7 @@
 // The host's frame: the application's main form, an MDI frame with its menu
 // bar (merged with the active child's menus by group index), a tool bar and
-// a status bar with the budget year, the user and the department.
+// a status bar with the budget year, the user, the department and the latest
+// message (where the last print went).
 #pragma once
 
 #include <functional>
@@ -45,6 +46,7 @@ public:
   TPanel* pnlYear = nullptr;
   TPanel* pnlUser = nullptr;
   TPanel* pnlDepartment = nullptr;
+  TPanel* pnlMessage = nullptr;
 
   // Opens the report window (menu command and tool button).
   std::function<void()> OpenReport;
@@ -58,6 +60,9 @@ public:
   void mitemAboutClick(TObject* sender);
 
   void SetInfo(const THostFrameInfo& info);
+  // Says in the status bar where a print went: into the PDF file FILE, or to
+  // the print queue QUEUE as its job JOB (0: the queue told no number).
+  void ShowPrinted(const std::string& file, const std::string& queue, int job);
   // The window list under 窗口(&W): one item per child, the active one checked.
   void UpdateWindowList();
 

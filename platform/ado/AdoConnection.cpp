@@ -5,7 +5,6 @@
 #include <sqlext.h>
 
 #include <libpq-fe.h>
-#include <poll.h>
 
 #include <QCoreApplication>
 #include <QSqlDriver>
@@ -13,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/ado/AdoBackend.h"
 #include "platform/ado/AdoPrivate.h"
 #include "platform/classes/ClassInfo.h"
 
@@ -65,16 +65,6 @@ std::string LibpqQuote(const std::string& v)
     out += c;
   }
   return out + "'";
-}
-
-const char* DriverName(TAdoEngine e)
-{
-  switch (e) {
-    case TAdoEngine::SQLite: return "QSQLITE";
-    case TAdoEngine::PostgreSQL: return "QPSQL";
-    case TAdoEngine::ODBC: return "QODBC";
-  }
-  return "QODBC";
 }
 
 // An entry of unixODBC's data-source (odbc.ini) or driver (odbcinst.ini) lists.
@@ -266,34 +256,6 @@ std::string Configure(QSqlDatabase& db, TAdoEngine engine, const TConnectionStri
   return std::string();
 }
 
-// Whether the PostgreSQL session behind DB is gone: broken under an earlier
-// statement, or ended by the server since (its last words and the end of the
-// stream wait unread on the socket). Other engines keep no session to lose.
-// Whether DB was opened on a PostgreSQL session that has not been closed.
-bool HadSession(const QSqlDatabase& db)
-{
-  return NativeHandle<PGconn*>(db.driver()->handle(), {"pg_conn*", "PGconn*"}) != nullptr;
-}
-
-bool SessionLost(const QSqlDatabase& db)
-{
-  auto* pg = NativeHandle<PGconn*>(db.driver()->handle(), {"pg_conn*", "PGconn*"});
-  if (!pg) return false;
-  if (PQstatus(pg) == CONNECTION_BAD) return true;
-  if (PQtransactionStatus(pg) != PQTRANS_IDLE) return false;
-  // Reads only what has arrived: nothing from an idle session; from an
-  // ended one its last message (not printed on stderr) and the end of the
-  // stream, after which libpq counts it as broken.
-  PQnoticeReceiver previous = PQsetNoticeReceiver(
-      pg, [](void*, const PGresult*) {}, nullptr);
-  pollfd fd{PQsocket(pg), POLLIN, 0};
-  for (int i = 0; i < 4 && PQstatus(pg) != CONNECTION_BAD && ::poll(&fd, 1, 0) > 0; ++i)
-    if (PQconsumeInput(pg) == 0) break;
-  // libpq's own receiver, which the Qt driver keeps, takes no argument.
-  PQsetNoticeReceiver(pg, previous, nullptr);
-  return PQstatus(pg) == CONNECTION_BAD;
-}
-
 }  // namespace
 
 std::string Scrub(std::string text, const std::vector<std::string>& secrets)
@@ -329,7 +291,7 @@ QSqlDatabase TAdoConnectionState::Database(TADOConnection& conn, bool open)
   TConnectionString cs = TConnectionString::Parse(conn.ConnectionString());
   TAdoEngine engine = conn.Engine();
   if (name.isEmpty()) {
-    const char* driver = DriverName(engine);
+    const char* driver = Route(engine).QtDriver;
     if (!QSqlDatabase::isDriverAvailable(driver))
       throw EDatabaseError(std::string("The database driver ") + driver +
                            " is not available (its Qt SQL plug-in is missing, or no application object exists)");
@@ -362,8 +324,9 @@ QSqlDatabase TAdoConnectionState::Database(TADOConnection& conn, bool open)
   if (open) {
     const bool first = Armed.exchange(false);
     RearmAfterEvents();
-    if (db.isOpen()) lost = first && SessionLost(db);
-    else lost = HadSession(db);
+    const TAdoBackend& backend = Backend(engine);
+    if (db.isOpen()) lost = first && backend.SessionLost(db);
+    else lost = backend.HadSession(db);
     if (lost) db.close();
   }
   if (open && !db.isOpen()) {
@@ -392,16 +355,9 @@ QSqlDatabase TAdoConnectionState::Database(TADOConnection& conn, bool open)
                            "' does not exist");
     if (!db.open()) RaiseAdoError("Cannot open the " + what, db.lastError(), secrets);
     QSqlQuery setup(db);
-    if (engine == TAdoEngine::SQLite) {
-      // A 2 MB page cache (SQLite's default, stated so it stays bounded): with
-      // the covering indexes, 16 MB or 1 GB filled no faster, the system's
-      // file cache serves the repeated passes, and the process stays small.
-      if (!setup.exec("PRAGMA cache_size=-2000"))
+    for (const TAdoSetup& step : Route(engine).Setup)
+      if (!setup.exec(Q(step.Statement)) && step.Required)
         RaiseAdoError("Cannot set up the " + what, setup.lastError(), secrets);
-    } else if (engine == TAdoEngine::PostgreSQL) {
-      // JIT compiling costs about a second per report statement.
-      setup.exec("SET jit = off");
-    }
     if (lost && conn.OnReconnect) conn.OnReconnect(&conn, what);
   }
   return db;
@@ -502,45 +458,17 @@ void TADOConnection::SetProvider(const std::string& value)
   SetConnectionString(out.ToString());
 }
 
-bool IsKnownProvider(const std::string& provider)
-{
-  static const char* const known[] = {"SQLITE",     "POSTGRES",  "MSDASQL", "ODBC",     "SQLOLEDB", "MSSQL",
-                                      "SQL SERVER", "JET.OLEDB", "ACCESS",  "ORAOLEDB", "MSDAORA",  "ORACLE"};
-  const std::string upper = UpperCase(provider);
-  for (const char* k : known)
-    if (upper.find(k) != std::string::npos) return true;
-  return false;
-}
-
-TAdoEngine TADOConnection::Engine() const
-{
-  std::string p = UpperCase(Provider());
-  if (p.find("SQLITE") != std::string::npos) return TAdoEngine::SQLite;
-  if (p.find("POSTGRES") != std::string::npos) return TAdoEngine::PostgreSQL;
-  return TAdoEngine::ODBC;
-}
+TAdoEngine TADOConnection::Engine() const { return RouteOf(Provider()).Engine; }
 
 std::string TADOConnection::DbmsName()
 {
-  switch (Engine()) {
-    case TAdoEngine::SQLite: return "SQLite";
-    case TAdoEngine::PostgreSQL: return "PostgreSQL";
-    case TAdoEngine::ODBC: break;
-  }
+  // Only the ODBC bridge leaves the answer to what lies behind it.
+  if (Engine() != TAdoEngine::ODBC) return Backend(Engine()).DbmsName(QSqlDatabase());
   {
     std::lock_guard g(FState->Lock);
     if (!FState->DbmsName.empty()) return FState->DbmsName;
   }
-  QSqlDatabase db = FState->Database(*this, true);
-  // Qt's ODBC driver hands out its connection handle as a plain pointer.
-  const QVariant h = db.driver()->handle();
-  SQLHANDLE hdbc =
-      h.isValid() && qstrcmp(h.typeName(), "void*") == 0 ? *static_cast<SQLHANDLE const*>(h.constData()) : nullptr;
-  SQLCHAR buf[256] = {};
-  SQLSMALLINT len = 0;
-  if (!hdbc || !SQL_SUCCEEDED(SQLGetInfo(hdbc, SQL_DBMS_NAME, buf, sizeof buf, &len)) || buf[0] == 0)
-    throw EDatabaseError("The ODBC driver does not name its database system");
-  std::string name(reinterpret_cast<const char*>(buf));
+  std::string name = Backend(Engine()).DbmsName(FState->Database(*this, true));
   std::lock_guard g(FState->Lock);
   FState->DbmsName = name;
   return name;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ado/AdoRoutes.h"
 #include "platform/ado/ConnectionString.h"
 #include "platform/classes/Component.h"
 
@@ -35,13 +36,6 @@ private:
   std::string FDriverText, FDatabaseText, FNativeError;
 };
 
-enum class TAdoEngine { SQLite, PostgreSQL, ODBC };
-
-// True when PROVIDER (any part of its name, so versioned names such as
-// "SQLOLEDB.1" count) is one this layer serves: SQLite, PostgreSQL, or one of
-// the providers whose connections go through ODBC.
-bool IsKnownProvider(const std::string& provider);
-
 struct TAdoConnectionState;  // engine side, per-thread connections
 
 class TADOConnection : public TComponent {
@@ -57,6 +51,7 @@ public:
   // The provider as the string names it; "MSDASQL" (ODBC) when it names none.
   std::string Provider() const;
   void SetProvider(const std::string& value);
+  // The route the provider takes (AdoRoutes.h).
   TAdoEngine Engine() const;
 
   // The database system behind the connection as its engine names it:

@@ -43,17 +43,6 @@ struct TAdoConnectionState : std::enable_shared_from_this<TAdoConnectionState> {
   void RemoveAll();
 };
 
-// A driver's native handle, or null when the driver gives another kind.
-// The type is named after the struct behind the C client's typedef.
-template <class T>
-T NativeHandle(const QVariant& h, std::initializer_list<const char*> typeNames)
-{
-  if (!h.isValid()) return nullptr;
-  for (const char* name : typeNames)
-    if (qstrcmp(h.typeName(), name) == 0) return *static_cast<T const*>(h.constData());
-  return nullptr;
-}
-
 // An EADOError from a Qt error: message, driver and database text, scrubbed.
 [[noreturn]] void RaiseAdoError(const std::string& context, const QSqlError& error,
                                 const std::vector<std::string>& secrets);

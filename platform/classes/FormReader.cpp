@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/classes/Persistent.h"
+#include "platform/rtl/Utf.h"
 
 const char* TDfmValue::KindName() const
 {
@@ -182,25 +183,6 @@ private:
     return neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
   }
 
-  void AppendUtf8(std::string& out, uint32_t cp)
-  {
-    if (cp < 0x80) {
-      out += char(cp);
-    } else if (cp < 0x800) {
-      out += char(0xC0 | (cp >> 6));
-      out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += char(0xE0 | (cp >> 12));
-      out += char(0x80 | ((cp >> 6) & 0x3F));
-      out += char(0x80 | (cp & 0x3F));
-    } else {
-      out += char(0xF0 | (cp >> 18));
-      out += char(0x80 | ((cp >> 12) & 0x3F));
-      out += char(0x80 | ((cp >> 6) & 0x3F));
-      out += char(0x80 | (cp & 0x3F));
-    }
-  }
-
   // Quoted parts and #codes, joined by '+' across lines. #codes are UTF-16
   // units; a surrogate pair given as two codes makes one character.
   std::string String()
@@ -239,11 +221,11 @@ private:
           pendingHigh = u;
         } else if (u >= 0xDC00 && u <= 0xDFFF) {
           if (!pendingHigh) Fail("unpaired surrogate in string");
-          AppendUtf8(out, 0x10000 + ((pendingHigh - 0xD800) << 10) + (u - 0xDC00));
+          out += WideToUtf8(std::u16string{char16_t(pendingHigh), char16_t(u)});
           pendingHigh = 0;
         } else {
           flushHigh();
-          AppendUtf8(out, u);
+          out += WideToUtf8(std::u16string(1, char16_t(u)));
         }
       } else {
         break;

@@ -165,7 +165,7 @@ void TGridReport::ShowPreview(int a, int b)
   hook(*this);
 }
 
-void TGridReport::PrintReport(int a, int b, const std::string& pdfFile)
+TPrintedJob TGridReport::PrintReport(int a, int b, const std::string& pdfFile)
 {
   if (a != 0 || b != 0) throw EGridError("PrintReport: both arguments must be 0");
   NeedTemplate("PrintReport");
@@ -173,7 +173,7 @@ void TGridReport::PrintReport(int a, int b, const std::string& pdfFile)
     throw EGridError("PrintReport: '" + pdfFile + "' is not a PDF file name (it must end in .pdf)");
   TPrintHook hook = gPrintHook.load();
   if (!hook) throw EGridError("PrintReport: no printing is available (the grid painter installs it)");
-  hook(FBook->Sheet(0), pdfFile);
+  return hook(FBook->Sheet(0), pdfFile);
 }
 
 int TGridReport::ExportToExcel(const std::string& path)

@@ -22,9 +22,16 @@ using TPreviewHook = void (*)(TGridReport& report);
 // The row height the texts of row need in the real fonts. Installed by the
 // painter library, which alone measures fonts.
 using TRowFitHook = int (*)(const TSheet& sheet, int row);
+// Where a print went: the PDF file, or the print queue and the number of the
+// job it became there (0 when the queue tells none).
+struct TPrintedJob {
+  std::string File;
+  std::string Queue;
+  int Job = 0;
+};
 // Prints sheet into pdfFile, or on the default printer when it is empty.
 // Installed by the painter library.
-using TPrintHook = void (*)(const TSheet& sheet, const std::string& pdfFile);
+using TPrintHook = TPrintedJob (*)(const TSheet& sheet, const std::string& pdfFile);
 
 class TGridReport {
 public:
@@ -76,9 +83,9 @@ public:
   // Opens the installed preview (both arguments must be 0).
   void ShowPreview(int a, int b);
   // Prints on the default printer, or into pdfFile when one is named (both
-  // arguments must be 0) through the installed printing. Raises EGridError
-  // when there is no printer.
-  void PrintReport(int a, int b, const std::string& pdfFile = {});
+  // arguments must be 0) through the installed printing, and says where the
+  // pages went. Raises EGridError when there is no printer or it refused.
+  TPrintedJob PrintReport(int a, int b, const std::string& pdfFile = {});
   // Writes .xlsx when the path ends in ".xlsx" (any case), else .xls. Returns 1.
   int ExportToExcel(const std::string& path);
 

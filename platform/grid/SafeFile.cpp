@@ -18,7 +18,7 @@ namespace {
 
 int SystemOpen(const char* path, int flags) { return ::open(path, flags | O_CLOEXEC); }
 
-constexpr TFileCalls kSystemCalls = {&::mkstemp, &SystemOpen, &::write, &::fsync, &::close, &::rename};
+constexpr TFileCalls kSystemCalls = {&::mkstemp, &::fchmod, &SystemOpen, &::write, &::fsync, &::close, &::rename};
 std::atomic<const TFileCalls*> gCalls{&kSystemCalls};
 
 // A temporary's name must fit NAME_MAX (255) with its suffix.
@@ -32,6 +32,15 @@ bool MayReplace(const std::string& path, const struct stat& st)
   if (geteuid() != 0) return access(path.c_str(), W_OK) == 0;
   mode_t bit = st.st_uid == 0 ? S_IWUSR : st.st_gid == getegid() ? S_IWGRP : S_IWOTH;
   return (st.st_mode & bit) != 0;
+}
+
+// What a file that is neither a folder nor a regular file is, for messages.
+const char* KindOfFile(mode_t mode)
+{
+  if (S_ISFIFO(mode)) return "a FIFO, not a file";
+  if (S_ISSOCK(mode)) return "a socket, not a file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a file";
+  return "not a regular file";
 }
 
 // Removes temporaries of the target that a process which no longer exists
@@ -71,25 +80,55 @@ const TFileCalls& FileCalls() { return *gCalls.load(); }
 
 const TFileCalls* SetFileCalls(const TFileCalls* calls) { return gCalls.exchange(calls ? calls : &kSystemCalls); }
 
-TSafeFile::TSafeFile(std::string path) : FPath(std::move(path))
+TSafeFile::TSafeFile(std::string path) : FPath(std::move(path)), FTarget(FPath)
 {
-  size_t slash = FPath.rfind('/');
-  FDir = slash == std::string::npos ? "." : FPath.substr(0, slash == 0 ? 1 : slash);
-  std::string base = slash == std::string::npos ? FPath : FPath.substr(slash + 1);
-  if (base.empty()) throw EGridError(FPath + ": not a file name");
+  if (FPath.empty() || FPath.back() == '/') throw EGridError(FPath + ": not a file name");
   struct stat st;
-  if (stat(FPath.c_str(), &st) == 0) {
+  const bool exists = stat(FPath.c_str(), &st) == 0;
+  if (!exists) {
+    const int err = errno;
+    struct stat link;
+    if (lstat(FPath.c_str(), &link) == 0)
+      throw EGridError(FPath + ": a symbolic link that leads to no file (" + std::strerror(err) +
+                       "); nothing was written");
+  } else {
     if (S_ISDIR(st.st_mode)) throw EGridError(FPath + ": is a folder");
+    if (!S_ISREG(st.st_mode)) throw EGridError(FPath + ": is " + KindOfFile(st.st_mode) + "; nothing was written");
     if (!MayReplace(FPath, st)) throw EGridError(FPath + ": the file is read-only for us; it was left as it is");
+    // A link stays a link: the file it leads to is the one replaced.
+    if (char* real = realpath(FPath.c_str(), nullptr)) {
+      FTarget = real;
+      std::free(real);
+    }
   }
+  size_t slash = FTarget.rfind('/');
+  FDir = slash == std::string::npos ? "." : FTarget.substr(0, slash == 0 ? 1 : slash);
+  std::string base = slash == std::string::npos ? FTarget : FTarget.substr(slash + 1);
   RemoveStaleTemporaries(FDir, base);
   std::string pattern = FDir + "/" + TempPrefix(base) + std::to_string(getpid()) + ".XXXXXX";
-  int fd = FileCalls().MakeTemp(pattern.data());
+  const TFileCalls& calls = FileCalls();
+  int fd = calls.MakeTemp(pattern.data());
   if (fd < 0) Fail("cannot create a file in " + FDir, errno);
-  // mkstemp gives 0600; a workbook should get the usual permissions.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  // mkstemp gives 0600. A replacement keeps the old file's owner where we may
+  // set it (first: a new owner clears set-id bits) and its mode; a new file
+  // gets the usual permissions.
+  mode_t mode;
+  if (exists) {
+    if (fchown(fd, st.st_uid, st.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+      // Not permitted: the new file is ours.
+    }
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (calls.Chmod(fd, mode) != 0) {
+    const int err = errno;
+    close(fd);
+    unlink(pattern.c_str());
+    Fail("cannot set the permissions of the temporary file", err);
+  }
   close(fd);
   FTemp = pattern;
 }
@@ -136,7 +175,7 @@ void TSafeFile::Commit()
     Fail("cannot write the file", err);
   }
   if (calls.Close(fd) != 0) Fail("cannot write the file", errno);
-  if (calls.Rename(FTemp.c_str(), FPath.c_str()) != 0) Fail("cannot rename the finished file into place", errno);
+  if (calls.Rename(FTemp.c_str(), FTarget.c_str()) != 0) Fail("cannot rename the finished file into place", errno);
   FDone = true;
   SyncFolder(FDir);
 }

@@ -2,6 +2,17 @@
 // the target folder, flushed to disk and renamed into place once everything is
 // there. An existing target that we may not write is refused, never replaced.
 //
+// What a replacement keeps and what it refuses:
+// - the old file's permission bits, and its owner and group where this
+//   process may set them (root; a group of our own); a new file gets
+//   0666 less the umask;
+// - a symbolic link: the file it leads to is replaced and the link stays
+//   (the temporary is made beside that file); a link to nothing is refused;
+// - a file with more than one name (hard links): only the name written is
+//   replaced, the other names keep the old content (writing in place would
+//   let a failure half-way spoil every name);
+// - a folder, FIFO, socket or device is refused and nothing is written.
+//
 // Temporaries are named ".NAME.PID.XXXXXX" beside the target NAME; one whose
 // process is gone (killed during a write) is removed by the next write of the
 // same target.
@@ -16,7 +27,8 @@ namespace grid {
 // The system calls the safe writer makes. Tests replace them to inject
 // faults (a full disk, a failing rename); production uses the defaults.
 struct TFileCalls {
-  int (*MakeTemp)(char* pattern);  // mkstemp
+  int (*MakeTemp)(char* pattern);     // mkstemp
+  int (*Chmod)(int fd, mode_t mode);  // fchmod of the new temporary
   int (*Open)(const char* path, int flags);
   ssize_t (*Write)(int fd, const void* data, size_t size);
   int (*Sync)(int fd);
@@ -30,9 +42,11 @@ const TFileCalls* SetFileCalls(const TFileCalls* calls);
 
 class TSafeFile {
 public:
-  // Reserves a temporary file beside path, after removing stale temporaries
-  // of the same target. Raises EGridError, naming path, when the folder is
-  // missing or not writable, or when path exists and may not be written.
+  // Reserves a temporary file beside path (beside the file a symbolic link
+  // leads to), with the permissions the finished file is to have, after
+  // removing stale temporaries of the same target. Raises EGridError, naming
+  // path, when the folder is missing or not writable, or when path exists
+  // and may not be written or is no regular file.
   explicit TSafeFile(std::string path);
   // Removes the temporary file unless Commit succeeded.
   ~TSafeFile();
@@ -49,7 +63,9 @@ public:
 
 private:
   [[noreturn]] void Fail(const std::string& what, int err) const;
-  std::string FPath, FDir, FTemp;
+  std::string FPath;    // as the caller named it, for messages
+  std::string FTarget;  // the file replaced: FPath, or where its links lead
+  std::string FDir, FTemp;
   bool FDone = false;
 };
 

@@ -28,6 +28,8 @@ void TCustomGrid::PrintSheet(int a, int b)
 {
   // The application's printer: the host's, once the plug-in has adopted it.
   TPrinter* printer = Application ? &Application->Printer() : nullptr;
-  FReport.PrintReport(a, b, printer ? printer->JobFile() : std::string());
-  if (printer) printer->JobDone();
+  const grid::TPrintedJob job = FReport.PrintReport(a, b, printer ? printer->JobFile() : std::string());
+  if (!printer) return;
+  printer->JobDone();
+  if (printer->OnJobPrinted) printer->OnJobPrinted(job.File, job.Queue, job.Job);
 }

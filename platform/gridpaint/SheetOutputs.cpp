@@ -8,6 +8,7 @@
 #include "platform/grid/SafeFile.h"
 #include "platform/gridpaint/FontMeasure.h"
 #include "platform/gridpaint/PngFile.h"
+#include "platform/gridpaint/QueueJobs.h"
 #include "platform/gridpaint/SheetPainter.h"
 
 namespace grid {
@@ -51,7 +52,7 @@ void SetUpPrinter(QPrinter& printer, const TSheet& sheet)
   printer.setDocName(QString::fromStdString(sheet.Name()));
 }
 
-void PrintToDefaultPrinter(const TSheet& sheet)
+TPrintedJob PrintToDefaultPrinter(const TSheet& sheet)
 {
   NeedGui("PrintReport");
   QPrinterInfo info = QPrinterInfo::defaultPrinter();
@@ -64,13 +65,17 @@ void PrintToDefaultPrinter(const TSheet& sheet)
     throw EGridError("PrintReport: the printer '" + info.printerName().toStdString() + "' cannot be used");
   printer.setOutputFormat(QPrinter::NativeFormat);
   SetUpPrinter(printer, sheet);
+  const std::string queue = info.printerName().toStdString();
+  TQueueJobs jobs(queue);
   PaintPages(printer, sheet);
+  return {{}, queue, jobs.NewJob(printer.docName().toStdString())};
 }
 
-void PrintSheet(const TSheet& sheet, const std::string& pdfFile)
+TPrintedJob PrintSheet(const TSheet& sheet, const std::string& pdfFile)
 {
-  if (!pdfFile.empty()) RenderPdf(sheet, pdfFile);
-  else PrintToDefaultPrinter(sheet);
+  if (pdfFile.empty()) return PrintToDefaultPrinter(sheet);
+  RenderPdf(sheet, pdfFile);
+  return {pdfFile, {}, 0};
 }
 
 }  // namespace grid

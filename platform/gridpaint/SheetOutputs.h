@@ -6,6 +6,7 @@
 
 #include <QPageLayout>
 
+#include "platform/grid/GridReport.h"
 #include "platform/grid/Workbook.h"
 
 class QPrinter;
@@ -22,14 +23,15 @@ int RenderPdf(const TSheet& sheet, const std::string& path);
 // Writes the sheet's image as a PNG file (temporary file, then rename).
 void RenderPng(const TSheet& sheet, const std::string& path);
 
-// Prints the sheet on the system's default printer; raises EGridError when
-// no printer is configured.
-void PrintToDefaultPrinter(const TSheet& sheet);
+// Prints the sheet on the system's default printer and returns the queue and
+// the job; raises EGridError when no printer is configured or it refused the
+// job.
+TPrintedJob PrintToDefaultPrinter(const TSheet& sheet);
 // Prepares printer (page size, orientation, full page) for the sheet.
 void SetUpPrinter(QPrinter& printer, const TSheet& sheet);
 
 // What TGridReport::PrintReport does once the painter is installed: into
 // pdfFile when one is named, else on the default printer.
-void PrintSheet(const TSheet& sheet, const std::string& pdfFile);
+TPrintedJob PrintSheet(const TSheet& sheet, const std::string& pdfFile);
 
 }  // namespace grid

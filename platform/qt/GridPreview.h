@@ -1,4 +1,5 @@
-// The print preview of the grid engine, a modal QPrintPreviewDialog.
+// The print preview of the grid engine, a modal QPrintPreviewDialog that
+// opens filling the screen at page width; its page setup is the sheet's own.
 #pragma once
 
 #include <string>

@@ -83,7 +83,10 @@ protected:
   void Apply(TChange what) override
   {
     if (what == TChange::Style || what == TChange::Caption) {
-      if (FView) FView->update();
+      if (!FView) return;
+      // What the panel shows is what a screen reader reads (the status bar's texts).
+      if (what == TChange::Caption) FView->setAccessibleName(PlainCaption(FControl->Caption()));
+      FView->update();
       return;
     }
     THandle::Apply(what);

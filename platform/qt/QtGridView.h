@@ -4,19 +4,36 @@
 // beside a header column of row numbers. The view offers no editing, so the
 // grid is read-only whatever WorkbookReadonly says.
 //
+// The rows above the first data row (the template's title and heading rows,
+// through its last header row) stay in view while the body scrolls, as long
+// as they take at most half of the view's height. A current cell is shown
+// and moved with the keys of a spreadsheet: the arrows, Home and End (first
+// and last column), Ctrl+Home (the first cell below the frozen rows),
+// Ctrl+End (the last cell), Page Up and Page Down, and the mouse. A merged
+// range is one cell. The view's accessible description names the current
+// cell, its text and the rows in view, for screen readers.
+//
 // A module that shows grids calls QtGridInitialization after
 // QtInitialization (it needs the QApplication only when a grid is shown or
 // previewed), and QtGridFinalization before QtFinalization.
 #pragma once
 
-class QWidget;
 class TCustomGrid;
 
 // Realises grid controls as views and makes ShowPreview open the modal preview.
 void QtGridInitialization();
 void QtGridFinalization();
 
-// The viewport's point where the sheet's content starts (below and right of
-// the headers), and the sheet pixel shown at the viewport's top left of that
-// area; for tests and screenshots. False while GRID is not realised.
-bool QtGridViewOrigin(const TCustomGrid* grid, int& headerWidth, int& headerHeight, int& scrollX, int& scrollY);
+// What a realised grid view shows, for tests and screenshots; coordinates in
+// the view's viewport.
+struct TGridViewState {
+  int HeaderWidth = 0, HeaderHeight = 0;  // the row numbers' column, the letters' row
+  int ScrollX = 0, ScrollY = 0;           // the sheet pixel at the body's top left, past the frozen rows
+  int FrozenRows = 0;                     // rows 1..FrozenRows stay in view; 0: none
+  int FrozenHeight = 0;                   // their height
+  int FirstBodyRow = 0;                   // the first row shown (maybe in part) below them
+  int CurrentCol = 0, CurrentRow = 0;     // the current cell (a merge's first cell)
+  int CurrentLeft = 0, CurrentTop = 0, CurrentWidth = 0, CurrentHeight = 0;  // where it is drawn
+};
+// False while GRID is not realised.
+bool QtGridViewState(const TCustomGrid* grid, TGridViewState& state);

@@ -5,14 +5,19 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QStringList>
 #include <QToolTip>
+#include <QTreeView>
 
 #include "platform/forms/Dialogs.h"
 #include "platform/qt/QtInternal.h"
@@ -43,6 +48,54 @@ QStringList NameFilters(const std::string& filter)
     out << description + QStringLiteral(" (") + patterns.simplified() + QLatin1Char(')');
   }
   return out;
+}
+
+// Qt's file model writes the modification dates in the system's locale
+// (the C locale of most sessions: "19 Dec 2024 10:15:19", English and too
+// wide for the column); the dialog shows them in the application's.
+class TLocalDates final : public QIdentityProxyModel {
+public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  static constexpr int kDateColumn = 3;
+
+  QVariant data(const QModelIndex& index, int role) const override
+  {
+    if (role == Qt::DisplayRole && index.column() == kDateColumn)
+      if (auto* files = qobject_cast<QFileSystemModel*>(sourceModel()))
+        return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+    return QIdentityProxyModel::data(index, role);
+  }
+};
+
+// The file dialog in the application's language throughout: dates in its
+// locale, and the type and date columns wide enough for what they show once
+// the folder is read.
+void LocaliseFileDialog(QFileDialog& dlg)
+{
+  dlg.setProxyModel(new TLocalDates(&dlg));
+  auto* files = dlg.findChild<QFileSystemModel*>();
+  auto* view = dlg.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!files || !view) return;
+  const QFontMetrics fm(view->font());
+  const int sample = fm.horizontalAdvance(
+      QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58)), QLocale::ShortFormat) + QStringLiteral("  "));
+  view->header()->resizeSection(TLocalDates::kDateColumn, sample);
+  QObject::connect(files, &QFileSystemModel::directoryLoaded, view, [view] {
+    // The widest of the rows in view (QTreeView's hint), never narrower.
+    const QAbstractItemView* rows = view;
+    for (int column : {2, TLocalDates::kDateColumn})
+      view->header()->resizeSection(column,
+                                    std::max(view->header()->sectionSize(column), rows->sizeHintForColumn(column)));
+    // The dialog grows (within its screen) until the list shows every column.
+    QWidget* dialog = view->window();
+    const int over = view->header()->length() - view->viewport()->width();
+    if (over <= 0 || !dialog->screen()) return;
+    const QRect room = dialog->screen()->availableGeometry();
+    QRect frame = dialog->geometry();
+    frame.setWidth(std::min(frame.width() + over, room.width()));
+    if (frame.right() > room.right()) frame.moveRight(room.right());
+    dialog->setGeometry(frame);
+  });
 }
 
 // Room a window manager takes beside the caption: the window menu and the
@@ -115,6 +168,7 @@ public:
   {
     QFileDialog dlg(DialogParent());
     dlg.setOption(QFileDialog::DontUseNativeDialog);
+    LocaliseFileDialog(dlg);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
     if (!d->Title().empty()) dlg.setWindowTitle(Text(d->Title()));
@@ -162,6 +216,7 @@ public:
   {
     QFileDialog dlg(DialogParent());
     dlg.setOption(QFileDialog::DontUseNativeDialog);
+    LocaliseFileDialog(dlg);
     dlg.setFileMode(QFileDialog::Directory);
     dlg.setOption(QFileDialog::ShowDirsOnly);
     dlg.setWindowTitle(Text(title));

@@ -11,7 +11,27 @@
 namespace qtr {
 namespace {
 
+// Qt 6 moved the file types a file dialog shows ("Folder", "Drive", ...) from
+// the file dialog's context into the icon provider's, and the catalogues of
+// the translation package still have them under the old one only: asked for
+// the new context, this answers from the old.
+class TMovedTexts final : public QTranslator {
+public:
+  explicit TMovedTexts(const QTranslator& catalogue) : FCatalogue(catalogue) {}
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* sourceText, const char* disambiguation, int n) const override
+  {
+    if (qstrcmp(context, "QAbstractFileIconProvider") != 0) return {};
+    QString text = FCatalogue.translate("QFileDialog", sourceText, disambiguation, n);
+    return text.isEmpty() ? FCatalogue.translate("QFileDialog", sourceText, nullptr, n) : text;
+  }
+
+private:
+  const QTranslator& FCatalogue;
+};
+
 QTranslator* gTranslator = nullptr;
+QTranslator* gMovedTexts = nullptr;
 QLocale gPreviousLocale;
 
 }  // namespace
@@ -31,14 +51,18 @@ void InstallTranslation()
   }
   QCoreApplication::installTranslator(t);
   gTranslator = t;
+  gMovedTexts = new TMovedTexts(*t);
+  QCoreApplication::installTranslator(gMovedTexts);
 }
 
 void RemoveTranslation()
 {
-  if (gTranslator) {
-    QCoreApplication::removeTranslator(gTranslator);
-    delete gTranslator;
-    gTranslator = nullptr;
+  // The fill-in reads the catalogue: it goes first.
+  for (QTranslator** t : {&gMovedTexts, &gTranslator}) {
+    if (!*t) continue;
+    QCoreApplication::removeTranslator(*t);
+    delete *t;
+    *t = nullptr;
   }
   QLocale::setDefault(gPreviousLocale);
 }

@@ -86,10 +86,13 @@ const struct {
      "select count(*)=0 from vwbudgetadj where ename is null or iname is null or mname is null or bname is null"},
 };
 
-void CheckFacts(TAdoConn* conn)
+// OFFICE: a bureau of generated departments, where the demo's own
+// departments (109 with its one unit) are not.
+void CheckFacts(TAdoConn* conn, bool office = false)
 {
   IARQueryPtr q;
   for (const auto& f : kFacts) {
+    if (office && std::string(f.sql).find("'109%'") != std::string::npos) continue;
     OpenQuery(conn, f.sql, q);
     EXPECT_TRUE(q->GetQuery()->Fields(0)->AsInteger() != 0) << f.what;
   }
@@ -134,6 +137,49 @@ TEST(Generator, SqliteDatabaseIsDeterministicAndComplete)
   // Statistics of both covering indexes, for the planner.
   OpenQuery(&conn, "select count(*) from sqlite_stat1 where tbl='busibudgetadj' and idx like 'ix_%_cover'", q);
   EXPECT_EQ(q->GetQuery()->Fields(0)->AsInteger(), 2);
+}
+
+// --departments: a bureau's database, every department with its units.
+TEST(Generator, OfficeSizedBureau)
+{
+  EnsureQtApp();
+  TTempDir dir;
+  const struct {
+    const char* units;
+    int perDepartment;
+  } cases[] = {{"6", 6}, {"1", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.units);
+    const std::string db = dir.File(std::string("office-") + c.units + ".db");
+    ASSERT_EQ(Gen({"--lines", "4000", "--departments", "12", "--units", c.units, "--sqlite", db}).code, 0);
+    TAdoConn conn(nullptr);
+    conn.SetConnectionString(SqliteConnectionString(db));
+    if (c.perDepartment > 1) CheckFacts(&conn, true);
+    IARQueryPtr q;
+    OpenQuery(&conn,
+              "select count(*), min(d.eid), max(d.eid), min(n), max(n) from pubdept d join (select "
+              "substr(eid,1,3) as dept, count(*)-1 as n from pubdept group by substr(eid,1,3)) u on u.dept=d.eid "
+              "where length(d.eid)=3 and exists (select 1 from pubdept o where o.eid=d.eid||'001' and o.ename=d.ename)",
+              q);
+    TARQuery* r = q->GetQuery();
+    EXPECT_EQ(r->Fields(0)->AsInteger(), 12);
+    EXPECT_EQ(r->Fields(1)->AsString(), "101");
+    EXPECT_EQ(r->Fields(2)->AsString(), "112");
+    EXPECT_EQ(r->Fields(3)->AsInteger(), c.perDepartment);
+    EXPECT_EQ(r->Fields(4)->AsInteger(), c.perDepartment);
+    OpenQuery(&conn,
+              "select count(*) from busibudgetadj a where not exists (select 1 from pubdept d where d.eid=a.eid)", q);
+    EXPECT_EQ(q->GetQuery()->Fields(0)->AsInteger(), 0);
+  }
+  // --units alone and counts out of range are refused.
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--lines", "10", "--units", "5", "--sqlite", dir.File("u.db")},
+           {"--lines", "10", "--departments", "0", "--sqlite", dir.File("u.db")},
+           {"--lines", "10", "--departments", "900", "--sqlite", dir.File("u.db")},
+           {"--lines", "10", "--departments", "3", "--units", "0", "--sqlite", dir.File("u.db")}}) {
+    TRun r = Gen(args);
+    EXPECT_EQ(r.code, 2) << r.output;
+  }
 }
 
 TEST(Generator, RefusesBadArgumentsAndExistingTargets)

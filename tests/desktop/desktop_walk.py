@@ -1,40 +1,105 @@
 #!/usr/bin/env python3
 """The host on a real X display, driven by keyboard input as a user would.
 
-Starts its own Xvfb (a small 1366x768 screen, on a free display number) with
-openbox, opens the report window from the menu, picks the other budget type,
-exports through the save dialog (the proposed name, a typed .xlsx name, the
-same name again answering the replace question), previews and pages, cascades,
-closes the window with Ctrl+F4 and leaves the host from its menu.
+Starts its own Xvfb (a small 1366x768 screen unless told otherwise, on a free
+display number) with openbox, opens the report window from the menu, picks
+the other budget type, walks the grid with the spreadsheet keys (the title
+and heading rows stay while the body scrolls to its bottom), exports through
+the save dialog (the proposed name, a typed .xlsx name, the same name again
+answering the replace question), prints and reads where the print went in
+the status bar, previews (filling the screen) with its page setup, pages,
+cascades, closes the window with Ctrl+F4 and leaves the host from its menu.
 
-    desktop_walk.py BIN_DIR SOURCE_DIR [PICTURE_DIR]
+What the screen shows is read through the accessibility bus (AT-SPI on a
+private D-Bus session bus): the grid's current cell and the rows in view,
+the status bar's message, the save dialog's list, the page setup's margins.
+Without dbus-daemon, at-spi2-core or python3-dbus those checks are skipped.
+
+    desktop_walk.py BIN_DIR SOURCE_DIR [PICTURE_DIR] [--screen WxH] [--scale F]
 
 With PICTURE_DIR, pictures of the screen are written there, read from the X
 server's own framebuffer. Exits 77 (skipped) when Xvfb is not installed.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
-SCREEN = (1366, 768)
 SKIPPED = 77
 
 
+class Accessibility:
+    """The accessible objects of the applications on a session bus."""
+
+    def __init__(self, address):
+        import dbus
+        self.dbus = dbus
+        session = dbus.bus.BusConnection(address)
+        bus = dbus.Interface(session.get_object("org.a11y.Bus", "/org/a11y/bus"), "org.a11y.Bus")
+        self.bus = dbus.bus.BusConnection(str(bus.GetAddress()))
+
+    def _get(self, node, prop):
+        obj = self.bus.get_object(*node)
+        return obj.Get("org.a11y.atspi.Accessible", prop, dbus_interface="org.freedesktop.DBus.Properties")
+
+    def nodes(self, within=None):
+        """Every accessible object below WITHIN (the desktop): (node, role, name, description)."""
+        out = []
+        stack = [within or ("org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root")]
+        while stack:
+            node = stack.pop()
+            try:
+                obj = self.bus.get_object(*node)
+                acc = self.dbus.Interface(obj, "org.a11y.atspi.Accessible")
+                out.append((node, str(acc.GetRoleName()), str(self._get(node, "Name")),
+                            str(self._get(node, "Description"))))
+                stack.extend((str(n), str(p)) for n, p in reversed(acc.GetChildren()))
+            except self.dbus.DBusException:
+                continue  # gone while we looked
+        return out
+
+    def find(self, test, timeout=5):
+        """The first (node, role, name, description) that TEST accepts, waited for."""
+        deadline = time.time() + timeout
+        while True:
+            for item in self.nodes():
+                if test(*item[1:]):
+                    return item
+            if time.time() > deadline:
+                return None
+            time.sleep(0.2)
+
+    def extents(self, node):
+        obj = self.bus.get_object(*node)
+        x, y, w, h = obj.GetExtents(self.dbus.UInt32(0), dbus_interface="org.a11y.atspi.Component")
+        return int(x), int(y), int(w), int(h)
+
+    def value(self, node):
+        obj = self.bus.get_object(*node)
+        return float(obj.Get("org.a11y.atspi.Value", "CurrentValue", dbus_interface="org.freedesktop.DBus.Properties"))
+
+
 class Walk:
-    def __init__(self, bin_dir, source_dir, pictures):
+    def __init__(self, bin_dir, source_dir, pictures, screen, scale):
         self.bin_dir = bin_dir
         self.source_dir = source_dir
         self.pictures = pictures
+        self.screen = screen
+        self.scale = scale
         self.work = tempfile.mkdtemp(prefix="talvenor-desktop-")
         self.fb = os.path.join(self.work, "fb")
         os.mkdir(self.fb)
         self.procs = []
+        self.bus_pid = None
+        self.a11y = None
         self.env = dict(os.environ)
         self.env.pop("QT_QPA_PLATFORM", None)
         self.env.pop("WAYLAND_DISPLAY", None)
+        if scale != 1:
+            self.env["QT_SCALE_FACTOR"] = str(scale)
         runtime = os.path.join(self.work, "runtime")
         os.mkdir(runtime, 0o700)
         self.env["XDG_RUNTIME_DIR"] = runtime
@@ -46,7 +111,7 @@ class Walk:
 
     def start_display(self):
         r, w = os.pipe()
-        self.start(["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % SCREEN, "-nolisten", "tcp",
+        self.start(["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % self.screen, "-nolisten", "tcp",
                     "-fbdir", self.fb], pass_fds=(w,), stderr=subprocess.DEVNULL)
         os.close(w)
         with os.fdopen(r) as f:
@@ -56,7 +121,24 @@ class Walk:
         self.env["DISPLAY"] = ":" + number
         # Without a window manager the focus falls to the root window after a dialog.
         self.start(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.start_accessibility()
         time.sleep(1)
+
+    def start_accessibility(self):
+        """A session bus of our own, on which Qt offers its accessible objects."""
+        try:
+            import dbus  # noqa: F401
+        except ImportError:
+            print("note: python3-dbus is not installed; the accessibility checks are skipped")
+            return
+        if not shutil.which("dbus-daemon") or not os.path.exists("/usr/share/dbus-1/services/org.a11y.Bus.service"):
+            print("note: dbus-daemon or at-spi2-core is not installed; the accessibility checks are skipped")
+            return
+        out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+                             env=self.env, capture_output=True, text=True, check=True).stdout.split()
+        self.env["DBUS_SESSION_BUS_ADDRESS"], self.bus_pid = out[0], int(out[1])
+        self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        self.a11y = Accessibility(out[0])
 
     def stop(self):
         for p in reversed(self.procs):
@@ -66,6 +148,12 @@ class Walk:
                     p.wait(5)
                 except subprocess.TimeoutExpired:
                     p.kill()
+        if self.bus_pid:
+            # The accessibility bus it started ends with it.
+            try:
+                os.kill(self.bus_pid, 15)
+            except ProcessLookupError:
+                pass
         shutil.rmtree(self.work, ignore_errors=True)
 
     def xdotool(self, *args):
@@ -76,6 +164,14 @@ class Walk:
 
     def type(self, text):
         self.xdotool("type", "--delay", "20", text)
+
+    def click(self, x, y):
+        self.xdotool("mousemove", str(x), str(y), "click", "1")
+
+    def extents(self, node):
+        """Where an accessible object is on the screen: Qt tells it in its own,
+        scaled, pixels."""
+        return tuple(int(v * self.scale) for v in self.a11y.extents(node))
 
     def window(self, title, timeout=10):
         """The visible top-level window named TITLE, waited for."""
@@ -134,17 +230,94 @@ def check(ok, what):
     return ok
 
 
+def options(argv):
+    args, screen, scale = [], (1366, 768), 1.0
+    i = 1
+    while i < len(argv):
+        if argv[i] == "--screen" and i + 1 < len(argv):
+            screen = tuple(int(n) for n in argv[i + 1].split("x"))
+            i += 2
+        elif argv[i] == "--scale" and i + 1 < len(argv):
+            scale = float(argv[i + 1])
+            i += 2
+        else:
+            args.append(argv[i])
+            i += 1
+    return args, screen, scale
+
+
 def main():
-    if len(sys.argv) < 3:
+    args, screen, scale = options(sys.argv)
+    if len(args) < 2:
         raise SystemExit(__doc__)
     if not shutil.which("Xvfb"):
         print("skipped: Xvfb is not installed (Debian package xvfb)")
         return SKIPPED
-    walk = Walk(sys.argv[1], sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else None)
+    walk = Walk(args[0], args[1], args[2] if len(args) > 2 else None, screen, scale)
     try:
         return run(walk)
     finally:
         walk.stop()
+
+
+# What the grid says of itself: "当前单元格 A8：TEXT；显示第 8 至 20 行，第 1 至 7 行固定".
+GRID_STATE = re.compile(r"当前单元格 ([A-Z]+)(\d+)(?:：.*)?；显示第 (\d+) 至 (\d+) 行(?:，第 1 至 (\d+) 行固定)?$")
+
+
+def grid_state(w):
+    """(cell, first row in view, last row in view, frozen rows) of the report's grid, or None."""
+    found = w.a11y.find(lambda role, name, desc: GRID_STATE.match(desc) is not None, timeout=2)
+    if not found:
+        return None
+    m = GRID_STATE.match(found[3])
+    return m.group(1) + m.group(2), int(m.group(3)), int(m.group(4)), int(m.group(5) or 0)
+
+
+def walk_grid(w):
+    """The spreadsheet keys in the grid, its headings frozen above the body."""
+    grid = w.a11y.find(lambda role, name, desc: GRID_STATE.match(desc) is not None)
+    if not check(grid is not None, "the grid describes its current cell"):
+        return
+    start = grid_state(w)
+    # The title and heading rows stay while they leave the body half the
+    # view (not so at scale 1.5 on a small screen): the first cell below them.
+    frozen = start[3]
+    home = frozen + 1
+    check(frozen in (0, 7), "the grid keeps its seven title and heading rows, or none in a low view (%d)" % frozen)
+    check(start[0] == "A%d" % home and start[1] == home,
+          "the grid starts at A%d, the first row below the frozen ones (%s, rows %d-%d)" % ((home,) + start[:3]))
+    x, y, width, height = w.extents(grid[0])
+    # Into the body, a cell near its bottom: it becomes current.
+    w.click(x + 100, y + height - 60)
+    time.sleep(0.5)
+    clicked = grid_state(w)
+    check(int(clicked[0][1:]) > home, "a click makes a body cell current (%s)" % clicked[0])
+    w.keys("ctrl+End")
+    time.sleep(0.5)
+    bottom = grid_state(w)
+    if check(bottom is not None, "the grid answers after Ctrl+End"):
+        check(bottom[1] > 20 and bottom[3] == frozen,
+              "at the bottom the body shows rows %d-%d under the %d frozen rows" % (bottom[1], bottom[2], bottom[3]))
+        check(bottom[0] == "A%d" % bottom[2], "Ctrl+End makes the last row's cell current (%s)" % bottom[0])
+    w.picture("desktop-grid-bottom.png")
+    steps = [("ctrl+Home", "A", 0), ("End", "L", 0), ("Home", "A", 0), ("Down", "A", 1), ("Up", "A", 0),
+             ("Right", "B", 0)]
+    if not frozen:  # row 1, the title, is one cell across the table
+        steps = [step for step in steps if step[0] not in ("End", "Right")]
+    for key, col, down in steps:
+        w.keys(key)
+        time.sleep(0.3)
+        state = grid_state(w)
+        cell = "%s%d" % (col, home + down)
+        check(state is not None and state[0] == cell and state[1] == home,
+              "%s makes %s current, row %d first in view (%s)" % (key, cell, home, state))
+    w.keys("Next")
+    time.sleep(0.3)
+    down = grid_state(w)
+    check(down is not None and down[1] > home and int(down[0][1:]) == down[1],
+          "Page Down shows the next rows and the cell at their top (%s)" % (down,))
+    w.keys("Prior", "ctrl+Home")
+    w.xdotool("mousemove", "0", str(w.screen[1] - 1))  # out of the pictures' way
 
 
 def run(w):
@@ -166,7 +339,7 @@ def run(w):
         return 1
     # Stored at 1460x960, the frame opens within the screen.
     width, height = w.geometry(frame)
-    check(width <= SCREEN[0] and height <= SCREEN[1], "the frame fits the screen (%dx%d)" % (width, height))
+    check(width <= w.screen[0] and height <= w.screen[1], "the frame fits the screen (%dx%d)" % (width, height))
 
     # 报表 -> the report window; the budget type box has the focus: the other type.
     w.keys("alt+r", "p")
@@ -174,13 +347,22 @@ def run(w):
     w.keys("Down")
     time.sleep(1.5)
     w.picture("desktop-report-window.png")
+    if w.a11y:
+        walk_grid(w)
 
-    # Export under the proposed name: it carries the picked budget type.
-    w.keys("alt+p", "Down", "Down", "Return")
+    # Export under the proposed name (数据操作 -> 导出EXCEL by its letter): it
+    # carries the picked budget type.
+    w.keys("alt+p", "e")
     save = w.window("另存为")
     if not check(save is not None, "the save dialog opens"):
         return 1
     w.picture("save-dialog.png")
+    if w.a11y:
+        # The list's texts in Chinese: a folder's type and the dates.
+        listed = [name for _, role, name, _ in w.a11y.nodes() if role in ("table cell", "tree item", "list item")]
+        check("文件夹" in listed, "the save dialog calls a folder 文件夹")
+        dates = [n for n in listed if re.match(r"^\d{4}/\d{1,2}/\d{1,2} \d{1,2}:\d{2}$", n)]
+        check(len(dates) >= 2, "the save dialog writes its dates the Chinese way (%s)" % dates[:2])
     w.keys("Return")
     proposed = os.path.join(work, "教育局2013年国库集中支付改革预算数汇总范围划分建议表.xls")
     box = w.window("Sorvandt 7.1-提示信息")
@@ -221,14 +403,29 @@ def run(w):
         w.gone("Sorvandt 7.1-提示信息")
     check(w.wait_file(typed, written), "the existing file is replaced")
 
-    # Preview, a page on, closed again.
-    w.keys("alt+p", "Down", "Return")
+    # Print (数据操作 -> 打印 by its letter): the status bar says where it went.
+    printed = os.path.join(work, "printed.pdf")
+    w.keys("alt+p", "p")
+    check(w.wait_file(printed), "the print is written into the printer's PDF file")
+    if w.a11y:
+        said = w.a11y.find(lambda role, name, desc: name.startswith(" 已打印到文件"))
+        check(said is not None and said[2] == " 已打印到文件 printed.pdf（%s）" % work,
+              "the status bar names the printed file: %r" % (said[2] if said else None))
+    w.picture("desktop-printed.png")
+
+    # Preview (数据操作 -> 打印预览 by its letter): the whole screen.
+    w.keys("alt+p", "v")
     preview = w.window("打印预览")
     if check(preview is not None, "the print preview opens"):
         width, height = w.geometry(preview)
-        check(width <= SCREEN[0] and height <= SCREEN[1], "the preview fits the screen (%dx%d)" % (width, height))
-        w.keys("Next")
+        check(width <= w.screen[0] and height <= w.screen[1], "the preview fits the screen (%dx%d)" % (width, height))
+        check(width >= w.screen[0] * 0.95 and height >= w.screen[1] * 0.9,
+              "the preview fills the screen (%dx%d)" % (width, height))
         w.picture("desktop-preview.png")
+        if w.a11y:
+            page_setup(w)
+        w.keys("Next")
+        w.picture("desktop-preview-page-2.png")
         w.keys("Escape")
         check(w.gone("打印预览"), "the preview closes")
 
@@ -258,7 +455,26 @@ def run(w):
     if not check(host.returncode == 0, "the host exits cleanly (status %s)" % host.returncode):
         print(err)
     check("error" not in out, "no errors reported: %r" % out.strip())
+    check("printed %s\n" % printed in out, "the print's event line names the file")
+    check("QPageSetupDialog" not in err, "no page setup warning: %r" % err.strip()[-300:])
     return 1 if failures else 0
+
+
+def page_setup(w):
+    """The preview's page setup: the template's margins, no warning."""
+    button = w.a11y.find(lambda role, name, desc: role == "push button" and name == "打印设置")
+    if not check(button is not None, "the preview offers its page setup"):
+        return
+    x, y, width, height = w.extents(button[0])
+    w.click(x + width // 2, y + height // 2)
+    dialog = w.window("页面设置")
+    if not check(dialog is not None, "the page setup opens"):
+        return
+    w.picture("desktop-page-setup.png")
+    boxes = [w.a11y.value(node) for node, role, name, _ in w.a11y.nodes() if role in ("spin box", "spin button")]
+    check(boxes == [15, 15, 15, 18], "the page setup shows the template's margins (%s)" % boxes)
+    w.keys("Escape")
+    check(w.gone("页面设置"), "the page setup closes")
 
 
 if __name__ == "__main__":

@@ -4,7 +4,10 @@
 // and the resident size. With --exit-after N it ends the process after N
 // cycles without any clean-up, so that a heap profiler lists everything
 // that was live at that point as "leaked".
-//   host_cycle_memory HOST.INI CYCLES [STEP] [--exit-after N]
+//   host_cycle_memory HOST.INI CYCLES [STEP] [--exit-after N] [--steps "STEP ..."]
+// With --steps, each cycle runs those batch steps instead of show/close, as
+// the host's batch runs them (e.g. "show:TbfrmTalvenor export:out/
+// preview:out/p.png close:all").
 // With TALVENOR_CYCLE_SMAPS=PREFIX set, each report also copies
 // /proc/self/smaps to PREFIX.CYCLES, to see which mappings grow.
 #include <cstdio>
@@ -14,10 +17,13 @@
 #include <malloc.h>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
+#include "host/Batch.h"
 #include "host/Host.h"
 #include "host/HostSettings.h"
+#include "host/frame/QtSteps.h"
 #include "platform/classes/FormLoader.h"
 #include "platform/qt/QtPlatform.h"
 
@@ -60,14 +66,22 @@ long HeapKb()
 int main(int argc, char** argv)
 {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s HOST.INI CYCLES [STEP] [--exit-after N]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s HOST.INI CYCLES [STEP] [--exit-after N] [--steps \"STEP ...\"]\n", argv[0]);
     return 2;
   }
   int cycles = std::atoi(argv[2]);
   int step = argc > 3 && argv[3][0] != '-' ? std::atoi(argv[3]) : 100;
   int exitAfter = -1;
-  for (int i = 3; i + 1 < argc; ++i)
+  std::vector<std::string> stepArgs;
+  for (int i = 3; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--exit-after") == 0) exitAfter = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--steps") == 0) {
+      std::istringstream words(argv[i + 1]);
+      for (std::string w; words >> w;) stepArgs.push_back(w);
+    }
+  }
+  for (TBatchStepKind& k : QtBatchSteps()) RegisterBatchStep(std::move(k));
+  std::vector<TBatchStep> steps = ParseBatchSteps(stepArgs);
   THostSettings s = ReadHostSettings(argv[1]);
   FormsInitialization();
   QtInitialization(true);
@@ -78,10 +92,15 @@ int main(int argc, char** argv)
     std::printf("cycles heap_kb resident_kb\n0 %ld %ld\n", HeapKb(), ResidentKb());
     for (int i = 1; i <= cycles; ++i) {
       // As a batch runs its steps: the event loop runs after each.
-      if (host.Show("TbfrmTalvenor") != 0) ++errors;
-      Application->ProcessMessages();
-      host.CloseAll();
-      Application->ProcessMessages();
+      if (!steps.empty()) {
+        if (RunBatch(host, steps, events) != 0) ++errors;
+        events.str("");
+      } else {
+        if (host.Show("TbfrmTalvenor") != 0) ++errors;
+        Application->ProcessMessages();
+        host.CloseAll();
+        Application->ProcessMessages();
+      }
       if (i == 1 || i % step == 0) {
         std::printf("%d %ld %ld\n", i, HeapKb(), ResidentKb());
         // With TALVENOR_CYCLE_SMAPS=PREFIX, the process's mappings go to PREFIX.CYCLES.

@@ -7,9 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
+#include "host/Batch.h"
+#include "host/frame/QtSteps.h"
 #include "tests/host/HostRun.h"
 #include "tests/support/PasswordTailCases.h"
 
@@ -81,6 +85,38 @@ TEST_F(HostBatchTest, OwnSettingsFileHelpAndVersion)
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out.rfind("usage: talvenor-host [--config FILE] [--batch STEP...]\n", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("--version"), std::string::npos) << r.out;
+}
+
+// The table of steps is the one vocabulary: --help and README's batch table
+// list exactly its steps.
+TEST(BatchStepTable, HelpAndReadmeListExactlyTheTablesSteps)
+{
+  for (TBatchStepKind& k : QtBatchSteps()) RegisterBatchStep(std::move(k));
+  std::set<std::string> table;
+  for (const TBatchStepKind& k : BatchStepKinds()) table.insert(k.name);
+  ASSERT_GT(table.size(), 10u);
+
+  std::ifstream in(std::string(std::getenv("TALVENOR_SOURCE_DIR")) + "/README.md");
+  std::set<std::string> readme;
+  bool inTable = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("| step | does | prints |", 0) == 0) inTable = true;
+    else if (inTable && line.rfind("|", 0) != 0) break;
+    else if (inTable && line.rfind("| `", 0) == 0) {
+      const std::string cell = line.substr(1, line.find('|', 1) - 1);
+      for (size_t at = cell.find('`'); at != std::string::npos; at = cell.find('`', cell.find('`', at + 1) + 1)) {
+        const std::string token = cell.substr(at + 1, cell.find('`', at + 1) - at - 1);
+        readme.insert(token.substr(0, token.find(':')));
+      }
+    }
+  }
+  EXPECT_EQ(readme, table);
+
+  TRun r = RunHost("--help");
+  EXPECT_EQ(r.code, 0);
+  for (const TBatchStepKind& k : BatchStepKinds())
+    EXPECT_NE(r.out.find("  " + k.name + (k.argument.empty() ? " " : ":" + k.argument + " ")), std::string::npos)
+        << k.name << " in " << r.out;
 }
 
 TEST_F(HostBatchTest, WindowsCanOpenAgainAfterTheLibraryWasUnloaded)
@@ -242,7 +278,8 @@ TEST_F(HostMainJobTest, ExportsPrintsAndPreviewsBothBudgetTypes)
   const std::string done = "message Sorvandt 7.1-提示信息: 数据导出成功。\n";
   const std::string head = out + "教育局2013年国库集中支付改革";
   EXPECT_EQ(r.out, "show TbfrmTalvenor -> 0\n" + done + "export " + head + "控制数汇总范围划分建议表.xls\n" +
-                       "print\npreview " + png.string() + "\npick 预算数\n" + done + "export " + head +
+                       "printed " + (Dir / "printed.pdf").string() + "\nprint\npreview " + png.string() +
+                       "\npick 预算数\n" + done + "export " + head +
                        "预算数汇总范围划分建议表.xls\nrelease-notice 1001\nwindows 0\n");
   // The workbooks, read by an independent reader: the title, and numbers.
   for (const char* type : {"控制数", "预算数"}) {
@@ -295,6 +332,27 @@ TEST_F(HostMainJobTest, ContinuousExportWritesEveryFundNatureIntoTheFolder)
   EXPECT_GT(names.size(), 2u);
 }
 
+TEST_F(HostMainJobTest, EachPrintOfAContinuousRunNamesTheFileItWentInto)
+{
+  TRun r = RunHost(JobConfig() + " --batch show:TbfrmTalvenor continuous:on print close:all");
+  ASSERT_EQ(r.code, 0) << r.err << r.out;
+  // One line per table, before the step's own line; each names a PDF file of
+  // its own, written with the table's pages.
+  std::istringstream lines(r.out);
+  std::vector<std::string> named;
+  std::string line;
+  while (std::getline(lines, line) && line != "print")
+    if (line.rfind("printed ", 0) == 0) named.push_back(line.substr(8));
+  EXPECT_EQ(line, "print");
+  ASSERT_GT(named.size(), 2u) << r.out;
+  EXPECT_EQ(std::set<std::string>(named.begin(), named.end()).size(), named.size()) << r.out;
+  EXPECT_EQ(named.front(), (Dir / "printed.pdf").string());
+  for (const std::string& file : named) {
+    EXPECT_EQ(fs::path(file).parent_path(), Dir) << file;
+    EXPECT_NE(Capture("pdftotext -l 1 '" + file + "' -").find("页第1页"), std::string::npos) << file;
+  }
+}
+
 TEST_F(HostMainJobTest, DialogsNobodyAnswersAreCancelledAndDisabledCommandsRefused)
 {
   struct TCase {
@@ -338,6 +396,13 @@ TEST_F(HostBatchTest, ReportStepsCheckTheirArgumentsBeforeAnythingRuns)
 TEST_F(HostMainJobTest, FailuresAreOneErrorLineEachAndANonZeroExitStatus)
 {
   const std::string out = Out.string() + "/";
+  // A department without lines; a command that this disabled says why when a step needs it.
+  Sql("INSERT INTO pubdept (eid, ename, class, leafflag, specialaccount) VALUES ('777001','空白局',2,'1','否')");
+  {
+    TRun r = RunHost(JobConfig("/", "777001", "") + " --batch show:TbfrmTalvenor print");
+    EXPECT_EQ(r.code, 1) << r.err << r.out;
+    EXPECT_NE(r.err.find("the command of the step print is disabled: 部门“空白局”"), std::string::npos) << r.err;
+  }
   struct TCase {
     const char* name;
     std::string code, def, steps, sql;
@@ -363,6 +428,12 @@ TEST_F(HostMainJobTest, FailuresAreOneErrorLineEachAndANonZeroExitStatus)
        "",
        {"Connection refused", "Is the server running"}},
       {"missing department", "999001", "", "windows", "", {"999001", "pubdept"}},
+      {"a department without lines",
+       "777001",
+       "",
+       "windows",
+       "",
+       {"部门“空白局”（单位编码前缀“777”）", "没有控制数的预算调整数据"}},
       // The fill's error, then the export's refusal.
       {"missing view",
        "101001",
@@ -390,6 +461,65 @@ TEST_F(HostMainJobTest, FailuresAreOneErrorLineEachAndANonZeroExitStatus)
     EXPECT_TRUE(r.err.empty()) << r.err;
     EXPECT_TRUE(fs::is_empty(Out));
   }
+}
+
+// Past a file-size limit (ulimit -f) every output fails with EFBIG instead of
+// the host being killed by SIGXFSZ: one error line naming the file, exit 3,
+// the old file kept and no temporary left beside it.
+TEST_F(HostMainJobTest, AFileSizeLimitIsOneErrorLineAndKeepsTheOldFile)
+{
+  struct TCase {
+    const char* name;
+    fs::path file;
+    std::string step, errorPart;
+  } cases[] = {
+      {"xls", Out / "t.xls", "export:" + (Out / "t.xls").string(), "File too large"},
+      {"xlsx", Out / "t.xlsx", "export:" + (Out / "t.xlsx").string(), "cannot write the .xlsx file"},
+      {"print", Dir / "printed.pdf", "print", "File too large"},
+      {"preview", Out / "p.png", "preview:" + (Out / "p.png").string(), "File too large"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(c.file) << "old";
+    // 4 KB: every output of the demo department is larger.
+    TRun r = RunHost(JobConfig() + " --batch show:TbfrmTalvenor " + c.step + " close:all", "", "prlimit --fsize=4096");
+    EXPECT_EQ(r.code, 3) << r.err << r.out;
+    std::vector<std::string> errors;
+    for (size_t start = 0, nl; (nl = r.out.find('\n', start)) != std::string::npos; start = nl + 1)
+      if (r.out.compare(start, 6, "error ") == 0) errors.push_back(r.out.substr(start, nl - start));
+    ASSERT_EQ(errors.size(), 1u) << r.out;
+    EXPECT_NE(errors[0].find(c.file.filename().string()), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(c.errorPart), std::string::npos) << errors[0];
+    EXPECT_EQ(r.out.find("数据导出成功"), std::string::npos) << r.out;
+    std::ifstream in(c.file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+    for (const auto& e : fs::directory_iterator(c.file.parent_path()))
+      EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+  }
+}
+
+// A print run deletes or replaces no numbered file it did not write: the
+// user's own stay, the run's later jobs take the first free numbers.
+TEST_F(HostMainJobTest, AContinuousPrintKeepsTheUsersNumberedFiles)
+{
+  for (const char* own : {"printed-2.pdf", "printed-17.pdf"}) std::ofstream(Dir / own) << "mine";
+  TRun r = RunHost(JobConfig() + " --batch show:TbfrmTalvenor continuous:on print close:all");
+  ASSERT_EQ(r.code, 0) << r.err << r.out;
+  std::set<std::string> pdfs;
+  for (const auto& e : fs::directory_iterator(Dir))
+    if (e.path().extension() == ".pdf") pdfs.insert(e.path().filename().string());
+  ASSERT_GT(pdfs.size(), 4u);  // the summary and at least two fund natures
+  std::set<std::string> expected = {"printed.pdf", "printed-2.pdf", "printed-17.pdf"};
+  for (size_t n = 3; expected.size() < pdfs.size(); ++n) expected.insert("printed-" + std::to_string(n) + ".pdf");
+  EXPECT_EQ(pdfs, expected);
+  for (const std::string& pdf : pdfs) {
+    std::ifstream in(Dir / pdf);
+    std::string head(4, '\0');
+    in.read(head.data(), 4);
+    EXPECT_EQ(head, pdf == "printed-2.pdf" || pdf == "printed-17.pdf" ? "mine" : "%PDF") << pdf;
+  }
+  EXPECT_NE(Capture("pdftotext '" + (Dir / "printed.pdf").string() + "' -").find("汇总建议表"), std::string::npos);
+  EXPECT_NE(Capture("pdftotext '" + (Dir / "printed-3.pdf").string() + "' -").find("明细建议表"), std::string::npos);
 }
 
 // Every refused form of a password that holds a ';': one error line, and no

@@ -17,13 +17,14 @@ struct TRun {
 
 inline std::string BinDir() { return std::string(std::getenv("TALVENOR_BINARY_DIR")) + "/bin"; }
 
-// ENV: assignments for the host's environment, as env(1) takes them.
-inline TRun RunHost(const std::string& args, const std::string& env = "")
+// ENV: assignments for the host's environment, as env(1) takes them;
+// WRAPPER: a command that runs the host (prlimit ...).
+inline TRun RunHost(const std::string& args, const std::string& env = "", const std::string& wrapper = "")
 {
   namespace fs = std::filesystem;
   fs::path err = fs::temp_directory_path() / ("host-err-" + std::to_string(::getpid()));
-  std::string cmd =
-      (env.empty() ? "" : "env " + env + " ") + BinDir() + "/talvenor-host " + args + " 2>" + err.string();
+  std::string cmd = (wrapper.empty() ? "" : wrapper + " ") + (env.empty() ? "" : "env " + env + " ") + BinDir() +
+                    "/talvenor-host " + args + " 2>" + err.string();
   TRun r{};
   FILE* p = ::popen(cmd.c_str(), "r");
   std::array<char, 4096> buf;

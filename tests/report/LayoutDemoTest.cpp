@@ -120,6 +120,37 @@ TEST_P(LayoutDemo, TotalsInTheGridAgreeWithPlainSums)
   }
 }
 
+TEST_P(LayoutDemo, AmountsThatAreNotFiniteAreAnErrorNeverATable)
+{
+  TReportDb db(GetParam());
+  if (db.Skipped()) GTEST_SKIP() << "TALVENOR_TEST_PG is not set: no PostgreSQL server for this test";
+  auto ctx = db.SignIn("101001");
+  ctx->SysParams()->Params()->Add("11=" + TemplateFolder());
+  // SQLite's sum of three 1e308 overflows; PostgreSQL's numeric stores NaN.
+  const bool pg = GetParam() == TSchemaEngine::PostgreSQL;
+  const std::string line =
+      "INSERT INTO busibudgetadj (adjid, datayear, eid, mid, bid, iid, pid, IPid, BKid, BType, "
+      "BTypeChild, status, deptclass, BudgMoney) VALUES (%d,2013,'101001','11','2080101','30101',"
+      "'10','11','21','0','0','1',1,%s)";
+  for (int i = 0; i < (pg ? 1 : 3); ++i) {
+    char sql[512];
+    std::snprintf(sql, sizeof sql, line.c_str(), 950 + i, pg ? "'NaN'" : "1e308");
+    DefConnection()->ExecuteSQL(sql);
+  }
+  TReportState st{"0", "101", "", "汇总表", "明细表", ""};
+  for (bool numbers : {false, true}) {
+    TLayoutControl cll;
+    try {
+      LayoutSummary(cll.get(), numbers, st, {});
+      ADD_FAILURE() << "no error";
+    } catch (const EConvertError& e) {
+      const std::string m = e.what();
+      EXPECT_NE(m.find("表格“汇总表”"), std::string::npos) << m;
+      EXPECT_NE(m.find(pg ? "（NaN）" : "（无穷大）"), std::string::npos) << m;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, LayoutDemo, testing::Values(TSchemaEngine::SQLite, TSchemaEngine::PostgreSQL),
                          EngineName);
 

@@ -12,23 +12,7 @@
 namespace {
 
 // The same database as an ODBC string through Debian's drivers.
-std::string OdbcString(const TReportDb& db, TSchemaEngine engine)
-{
-  if (engine == TSchemaEngine::SQLite) return "Provider=MSDASQL;Driver=SQLite3;Database=" + db.SqliteFile();
-  const TConnectionString ado = TConnectionString::Parse(db.ConnectionString());
-  TConnectionString odbc;
-  odbc.Set("Provider", "MSDASQL");
-  odbc.Set("Driver", "PostgreSQL Unicode");
-  odbc.Set("Server", ado.Value("Host"));
-  odbc.Set("Port", ado.Value("Port"));
-  odbc.Set("Database", ado.Value("Database"));
-  odbc.Set("UID", ado.Value("User ID"));
-  odbc.Set("PWD", ado.Value("Password"));
-  // "-c search_path=NAME": the schema of this test.
-  const std::string options = ado.Value("options");
-  odbc.Set("ConnSettings", "SET search_path TO " + options.substr(options.find('=') + 1));
-  return odbc.ToString();
-}
+std::string OdbcString(const TReportDb& db) { return OdbcBridgeString(db.ConnectionString()); }
 
 struct TStatement {
   std::string what, sql;
@@ -59,7 +43,7 @@ TEST_P(ReportOdbc, TheBridgeGivesTheNativeStatementsRowsAndAmounts)
   auto ctx = db.SignIn("101001");
   const std::vector<TStatement> native = ReportStatements();
 
-  DefConnection()->SetConnectionString(OdbcString(db, GetParam()));
+  DefConnection()->SetConnectionString(OdbcString(db));
   ASSERT_EQ(DefConnection()->Engine(), TAdoEngine::ODBC);
   EXPECT_EQ(SqlKind(DefConnection()), GetParam() == TSchemaEngine::SQLite ? TSqlKind::SQLite : TSqlKind::PostgreSQL);
   const std::vector<TStatement> odbc = ReportStatements();

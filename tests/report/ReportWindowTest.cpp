@@ -5,11 +5,13 @@
 
 #include <QGuiApplication>
 
+#include <cctype>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "platform/forms/Forms.h"
@@ -194,8 +196,9 @@ protected:
     fs::remove_all(Out);
   }
 
-  // Signs in as CODE (level flag LEVELFLAG) and shows the window.
-  TbfrmTalvenor* Open(const std::string& code, const std::string& levelFlag = "0")
+  // Signs in as CODE (level flag LEVELFLAG) and shows the window; the
+  // showing reports no error unless ERRORSALLOWED.
+  TbfrmTalvenor* Open(const std::string& code, const std::string& levelFlag = "0", bool errorsAllowed = false)
   {
     THostContextSettings s;
     s.budgetYear = 2013;
@@ -210,7 +213,9 @@ protected:
     EXPECT_EQ(Show("TbfrmTalvenor"), 0);
     auto w = Windows();
     EXPECT_EQ(w.size(), 1u);
-    EXPECT_TRUE(Errors.empty()) << Errors.front();
+    if (!errorsAllowed) {
+      EXPECT_TRUE(Errors.empty()) << Errors.front();
+    }
     return w.empty() ? nullptr : static_cast<TbfrmTalvenor*>(w[0]);
   }
 
@@ -344,12 +349,13 @@ TEST_F(ReportWindowTest, StoredDescriptionPlacesEveryComponent)
     TShortCut shortCut;
     bool visible, handler;
   };
-  const TItem option[] = {
-      {w->N6, "打印设置", 3, 0, false, false}, {w->N7, "-", -1, 0, false, false}, {w->N8, "退出", 0, 0, true, true}};
-  const TItem data[] = {{w->N4, "打印", 1, TShortCut(scCtrl | 'P'), true, true},
-                        {w->N5, "打印预览", 2, 0, true, true},
+  const TItem option[] = {{w->N6, "打印设置(&R)", 3, 0, false, false},
+                          {w->N7, "-", -1, 0, false, false},
+                          {w->N8, "退出(&X)", 0, 0, true, true}};
+  const TItem data[] = {{w->N4, "打印(&P)", 1, TShortCut(scCtrl | 'P'), true, true},
+                        {w->N5, "打印预览(&V)", 2, 0, true, true},
                         {w->N1, "-", -1, 0, true, false},
-                        {w->EXCEL1, "导出EXCEL", 5, 0, true, true}};
+                        {w->EXCEL1, "导出EXCEL(&E)", 5, 0, true, true}};
   auto check = [](TMenuItem* parent, const TItem* items, int n) {
     ASSERT_EQ(parent->Count(), n);
     for (int i = 0; i < n; ++i) {
@@ -365,6 +371,17 @@ TEST_F(ReportWindowTest, StoredDescriptionPlacesEveryComponent)
   check(w->mitemOption, option, 3);
   check(w->mitemDataVind, data, 4);
   EXPECT_EQ(w->mnuChildMain->Images(), w->imgList);
+  // Every command of a menu has its own accelerator letter.
+  for (TMenuItem* menu : {w->mitemOption, w->mitemDataVind}) {
+    std::set<char> letters;
+    for (int i = 0; i < menu->Count(); ++i) {
+      const std::string& caption = menu->Items(i)->Caption();
+      if (caption == "-") continue;
+      const size_t amp = caption.find('&');
+      ASSERT_TRUE(amp != std::string::npos && amp + 1 < caption.size()) << caption;
+      EXPECT_TRUE(letters.insert(char(std::toupper(caption[amp + 1]))).second) << caption;
+    }
+  }
 
   // The report area: the left panel and the lower area are hidden.
   EXPECT_FALSE(w->pnlLeft->Visible());
@@ -504,26 +521,28 @@ TEST_F(ReportWindowTest, ListFiltersOfTheShowingAndOfABudgetTypeChangeCountDiffe
   }
 }
 
-TEST_F(ReportWindowTest, CommandsFollowWhetherTheBudgetTypeFindsFundNatures)
+TEST_F(ReportWindowTest, CommandsFollowWhetherTheBudgetTypeFindsFundNaturesAndSayWhyTheyAreDisabled)
 {
   // A department whose only line is of budget type 1.
   Exec({"INSERT INTO pubdept (eid, ename, class, leafflag, specialaccount) VALUES ('105001','水务局机关',3,'1','否')",
         "INSERT INTO busibudgetadj (adjid, datayear, eid, mid, bid, iid, pid, IPid, BKid, BType, BTypeChild, status, "
         "deptclass, BudgMoney) VALUES (900,2013,'105001','12','2129901','30201','10','11','21','1','1','1',3,25000)"});
-  TbfrmTalvenor* w = Open("105001");
+  TbfrmTalvenor* w = Open("105001", "0", true);
   ASSERT_NE(w, nullptr);
+  const std::string noLines = "部门“水务局机关”（单位编码前缀“105”）2013年没有控制数";
   struct TStep {
     int pick;  // -1: the showing
     std::vector<std::string> list;
     bool enabled;
+    std::string reason;  // the start of the error, the hint and the message strip
   } steps[] = {
-      {-1, {}, false},
-      {1, {kAll, "基金预算资金"}, true},
-      {0, {}, false},
+      {-1, {}, false, noLines + "的预算调整数据"},
+      {1, {kAll, "基金预算资金"}, true, ""},
+      {0, {}, false, noLines + "（状态为1）的预算调整数据"},
   };
   for (const TStep& s : steps) {
     SCOPED_TRACE(s.pick);
-    if (s.pick >= 0) w->cobBType->UserSelect(s.pick);
+    if (s.pick >= 0) User(w, [&] { w->cobBType->UserSelect(s.pick); });
     EXPECT_EQ(Items(w->cobMid), s.list);
     EXPECT_EQ(w->cobMid->Text(), s.list.empty() ? "" : kAll);
     EXPECT_EQ(Commands(w), std::vector<bool>(6, s.enabled));
@@ -531,8 +550,55 @@ TEST_F(ReportWindowTest, CommandsFollowWhetherTheBudgetTypeFindsFundNatures)
     EXPECT_TRUE(w->N8->Enabled());
     // The grid shows the summary table either way.
     EXPECT_EQ(Shown(w->cllBudget), Expected(w, "", w->cobMid->Text()));
+    if (s.reason.empty()) {
+      EXPECT_TRUE(Errors.empty()) << Errors.front();
+      EXPECT_EQ(w->pnlBottonMessage->Caption(), "");
+      EXPECT_EQ(w->tbnPrint->Hint(), "");
+    } else {
+      ASSERT_EQ(Errors.size(), 1u);
+      EXPECT_EQ(Errors[0].rfind(s.reason, 0), 0u) << Errors[0];
+      EXPECT_EQ(w->pnlBottonMessage->Caption(), Errors[0]);
+      EXPECT_EQ(w->tbnPrint->Hint(), Errors[0]);
+    }
+    Errors.clear();
   }
-  EXPECT_TRUE(Errors.empty()) << Errors.front();
+
+  // Fund natures that the list cannot find at all are named as the cause.
+  TObject::Free(w);
+  Drain();
+  Exec({"UPDATE pubmoneykind SET leafflag='1'"});
+  w = Open("101001", "0", true);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_NE(Errors[0].find("资金性质表pubmoneykind中没有一级资金性质"), std::string::npos) << Errors[0];
+  EXPECT_EQ(Commands(w), std::vector<bool>(6, false));
+}
+
+TEST_F(ReportWindowTest, ADepartmentCodeThatALikePatternReadsAsAWildcardIsRefusedBeforeAnyStatement)
+{
+  // 1_1001 would match the units of 101 (and %01001 every unit); each is
+  // a department of its own, without lines.
+  for (const std::string code : {"1_1001", "%01001", "1\\1001", "1[1001"}) {
+    SCOPED_TRACE(code);
+    Exec({"INSERT INTO pubdept (eid, ename, class, leafflag, specialaccount) VALUES ('" + code +
+          "','通配局',2,'1','否')"});
+    TakeDefQueryFailure();
+    TbfrmTalvenor* w = Open(code, "0", true);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_NE(Errors[0].find("部门编码“" + code + "”含有字符"), std::string::npos) << Errors[0];
+    EXPECT_TRUE(Items(w->cobMid).empty());
+    EXPECT_EQ(Commands(w), std::vector<bool>(6, false));
+    // No other department's numbers under this title, after a pick either.
+    Errors.clear();
+    User(w, [&] { w->cobBType->UserSelect(1); });
+    EXPECT_EQ(Errors.size(), 1u);
+    EXPECT_TRUE(Items(w->cobMid).empty());
+    for (const std::string& line : Shown(w->cllBudget)) EXPECT_EQ(line.find("教育"), std::string::npos) << line;
+    Errors.clear();
+    TObject::Free(w);
+    Drain();
+  }
 }
 
 TEST_F(ReportWindowTest, ProgressDisplayRunsCentredWithTheHourglassWhileATableIsLaidOut)
@@ -716,10 +782,202 @@ TEST_F(ReportWindowTest, ContinuousExportWritesOneFilePerEntryIntoTheChosenFolde
   auto detail = ReadXls((folder / (head + "公共财政预算资金范围划分建议表.xls")).string());
   EXPECT_TRUE(HasLine(detail, "0 0 1 '" + kEdu + "2013年国库集中支付改革公共财政预算资金范围划分明细建议表'"));
   EXPECT_GT(CountKind(detail, 2), 0);
-  // The list rests on its last entry; the visible grid keeps its table.
-  EXPECT_EQ(w->cobMid->ItemIndex(), 3);
+  // The list returns to the entry whose table the visible grid keeps.
+  EXPECT_EQ(w->cobMid->ItemIndex(), 0);
   EXPECT_EQ(Shown(w->cllBudget), shown);
   EXPECT_TRUE(w->cllBudget->WorkbookReadonly());
+}
+
+TEST_F(ReportWindowTest, EveryEntryIsItsOwnFundNatureWhateverTheNamesAndNoFileReplacesAnother)
+{
+  const std::string head = "2013年国库集中支付改革预算数", tail = "范围划分建议表.xls";
+  const std::string sum = kEdu + "2013年国库集中支付改革范围划分汇总建议表";
+  const std::string d11 = kEdu + "2013年国库集中支付改革公共财政预算资金范围划分明细建议表";
+  const std::string d31 = kEdu + "2013年国库集中支付改革国有资本经营预算资金范围划分明细建议表";
+  struct TCase {
+    const char* what;
+    std::vector<std::string> sql;
+    std::map<std::string, std::string> files;  // file name part -> the title it holds
+  } cases[] = {
+      {"a name padded with a blank, as CHAR columns store it",
+       {"UPDATE pubmoneykind SET mname = mname || ' ' WHERE mid = '11'"},
+       {{"汇总", sum}, {"公共财政预算资金", d11}, {"国有资本经营预算资金", d31}}},
+      {"a code padded with a blank, as CHAR columns hand it back",
+       {"UPDATE pubmoneykind SET mid = '31 ' WHERE mid = '31'",
+        "UPDATE busibudgetadj SET mid = '31 ' WHERE mid = '31'"},
+       {{"汇总", sum}, {"公共财政预算资金", d11}, {"国有资本经营预算资金", d31}}},
+      {"two fund natures of the same name",
+       {"UPDATE pubmoneykind SET mname = '国有资本经营预算资金' WHERE mid = '11'"},
+       {{"汇总", sum}, {"国有资本经营预算资金[11]", d11}, {"国有资本经营预算资金[31]", d31}}},
+      {"names that one file name stands for",
+       {"UPDATE pubmoneykind SET mname = '资金/甲' WHERE mid = '11'",
+        "UPDATE pubmoneykind SET mname = '资金_甲' WHERE mid = '31'"},
+       {{"汇总", sum}, {"资金_甲[11]", d11}, {"资金_甲[31]", d31}}},
+      {"names of the summary's entry and of its file part",
+       {"UPDATE pubmoneykind SET mname = '<全部>' WHERE mid = '11'",
+        "UPDATE pubmoneykind SET mname = '汇总' WHERE mid = '31'"},
+       {{"汇总", sum}, {"_全部_", d11}, {"汇总[31]", d31}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Db = std::make_unique<TReportDb>(TSchemaEngine::SQLite);
+    Exec(c.sql);
+    TbfrmTalvenor* w = Open("101001");
+    ASSERT_NE(w, nullptr);
+    w->cobBType->UserSelect(1);
+    ASSERT_EQ(w->cobMid->Items()->Count(), 3);
+    // The visible grid takes each entry's own table too.
+    std::vector<std::string> titles;
+    for (int i = 0; i < 3; ++i) {
+      w->cobMid->UserSelect(i);
+      titles.push_back(Shown(w->cllBudget)[0].substr(0, Shown(w->cllBudget)[0].find('|')));
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{sum, d11, d31}));
+    w->cobMid->UserSelect(0);
+
+    const fs::path folder = Out / "out";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    w->cbNum->SetChecked(true);
+    Answers->Folders = {folder.string()};
+    Answers->Messages.clear();
+    w->tbtnExcel->Click();
+    ASSERT_TRUE(Errors.empty()) << Errors.front();
+    EXPECT_EQ(Answers->Messages.size(), 1u);
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(folder)) {
+      std::string name = e.path().filename().string();
+      ASSERT_EQ(name.rfind(head, 0), 0u) << name;
+      ASSERT_GT(name.size(), head.size() + tail.size()) << name;
+      const std::string part = name.substr(head.size(), name.size() - head.size() - tail.size());
+      const auto cells = ReadXls(e.path().string());
+      for (const std::string& line : cells)
+        if (line.rfind("0 0 1 '", 0) == 0) files[part] = line.substr(7, line.size() - 8);
+      // The state capital's table has a template of its own.
+      const bool capital = std::any_of(
+          cells.begin(), cells.end(), [](const std::string& l) { return l.find("'资本性支出'") != std::string::npos; });
+      EXPECT_EQ(capital, files[part] == d31) << name;
+    }
+    EXPECT_EQ(files, c.files);
+    TObject::Free(w);
+    Drain();
+  }
+}
+
+TEST_F(ReportWindowTest, AContinuousExportWhoseFileNamesCannotAllBeWrittenWritesNone)
+{
+  struct TCase {
+    const char* what;
+    std::vector<std::string> sql;
+    std::string errorPart;
+  } cases[] = {
+      {"a name too long for a file name",
+       {"UPDATE pubmoneykind SET mname = '" +
+        [] {
+          std::string s;
+          for (int i = 0; i < 60; ++i) s += "资金";
+          return s;
+        }() +
+        "' WHERE mid = '31'"},
+       "字节，超过文件系统允许的255字节"},
+      {"codes that one file name stands for",
+       {"UPDATE pubmoneykind SET mname = '甲', mid = '3/1' WHERE mid = '31'",
+        "UPDATE busibudgetadj SET mid = '3/1' WHERE mid = '31'",
+        "INSERT INTO pubmoneykind (mid, mname, leafflag) VALUES ('3_1','甲','0')",
+        "UPDATE busibudgetadj SET mid = '3_1' WHERE mid = '11'"},
+       "资金性质“甲”和“甲”的导出文件名相同"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Db = std::make_unique<TReportDb>(TSchemaEngine::SQLite);
+    Exec(c.sql);
+    TbfrmTalvenor* w = Open("101001");
+    ASSERT_NE(w, nullptr);
+    w->cobBType->UserSelect(1);
+    const fs::path folder = Out / "out";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    w->cbNum->SetChecked(true);
+    Answers->Folders = {folder.string()};
+    Answers->Messages.clear();
+    User(w, [&] { w->tbtnExcel->Click(); });
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_NE(Errors[0].find(c.errorPart), std::string::npos) << Errors[0];
+    Errors.clear();
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_TRUE(Answers->Messages.empty());
+    TObject::Free(w);
+    Drain();
+  }
+}
+
+TEST_F(ReportWindowTest, ADepartmentCodePaddedAsCharColumnsHandItBackMakesTheSameTable)
+{
+  TbfrmTalvenor* w = Open("101001", "1");
+  ASSERT_NE(w, nullptr);
+  const auto shown = Shown(w->cllBudget);
+  TObject::Free(w);
+  Drain();
+  Exec({"UPDATE pubdept SET eid = '101001  ' WHERE eid = '101001'"});
+  w = Open("101001  ", "1");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->State().FDeptCode, "101");
+  EXPECT_EQ(w->State().FLevelName, "部门");
+  EXPECT_EQ(Shown(w->cllBudget), shown);
+}
+
+TEST_F(ReportWindowTest, AfterAContinuousExportWhatIsShownIsWhatASingleExportAndAPrintMake)
+{
+  TbfrmTalvenor* w = Open("101001");
+  ASSERT_NE(w, nullptr);
+  w->cobBType->UserSelect(1);
+  const auto shown = Shown(w->cllBudget);
+  const std::string pdf = (Out / "printer.pdf").string();
+  Application->Printer().SetPdfFile(pdf);
+  fs::create_directories(Out / "a");
+  // continuous:on export:a/ continuous:off export:b.xls print
+  w->cbNum->SetChecked(true);
+  Answers->Folders = {(Out / "a").string()};
+  w->tbtnExcel->Click();
+  w->cbNum->SetChecked(false);
+  Answers->Files = {(Out / "b.xls").string()};
+  w->tbtnExcel->Click();
+  w->tbnPrint->Click();
+  ASSERT_TRUE(Errors.empty()) << Errors.front();
+  EXPECT_EQ(w->cobMid->Text(), kAll);
+  EXPECT_EQ(Shown(w->cllBudget), shown);
+  const std::string sum = kEdu + "2013年国库集中支付改革范围划分汇总建议表";
+  EXPECT_TRUE(HasLine(ReadXls((Out / "b.xls").string()), "0 0 1 '" + sum + "'"));
+  EXPECT_NE(PdfText(pdf).find("范围划分汇总建议表"), std::string::npos);
+}
+
+TEST_F(ReportWindowTest, AnAmountThatIsNotFiniteIsAnErrorNamingTheTableTheRowAndTheColumn)
+{
+  // Three lines of 1e308 overflow their sum.
+  std::vector<std::string> sql;
+  for (int i = 0; i < 3; ++i)
+    sql.push_back(
+        "INSERT INTO busibudgetadj (adjid, datayear, eid, mid, bid, iid, pid, IPid, BKid, BType, BTypeChild, "
+        "status, deptclass, BudgMoney) VALUES (" +
+        std::to_string(950 + i) + ",2013,'101001','11','2080101','30101','10','11','21','0','0','1',1,1e308)");
+  Exec(sql);
+  TbfrmTalvenor* w = Open("101001", "0", true);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(Errors.size(), 1u);
+  // The grand total comes first in the statement's order.
+  for (const char* part :
+       {"表格“教育局机关2013年国库集中支付改革范围划分汇总建议表”", "“合计”一行", "金额列summ", "不是有限数（无穷大）"})
+    EXPECT_NE(Errors[0].find(part), std::string::npos) << part << " in " << Errors[0];
+  for (const std::string& line : Shown(w->cllBudget)) EXPECT_EQ(line.find("INF"), std::string::npos) << line;
+  // Preview, print and export refuse the table: nothing is written.
+  Errors.clear();
+  Application->Printer().SetPdfFile((Out / "p.pdf").string());
+  Answers->Files = {(Out / "e.xls").string()};
+  for (TToolButton* b : {w->tbnPrintView, w->tbnPrint, w->tbtnExcel}) User(w, [&] { b->Click(); });
+  EXPECT_EQ(Errors.size(), 3u);
+  EXPECT_FALSE(fs::exists(Out / "p.pdf"));
+  EXPECT_FALSE(fs::exists(Out / "e.xls"));
+  EXPECT_TRUE(Answers->Messages.empty());
 }
 
 TEST_F(ReportWindowTest, ExitClosesAndFreesTheWindow)

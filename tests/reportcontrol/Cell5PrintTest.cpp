@@ -7,6 +7,9 @@
 #include <QPrinterInfo>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "Cell5TestSupport.h"
 #include "host/HostSettings.h"
@@ -18,7 +21,19 @@ using namespace cell5test;
 // Each test starts and ends on the default printer.
 class Cell5PrintTest : public ::testing::Test {
 protected:
-  void TearDown() override { Application->Printer().SetPdfFile(""); }
+  void TearDown() override
+  {
+    Application->Printer().SetPdfFile("");
+    Application->Printer().OnJobPrinted = nullptr;
+  }
+  // Collects in TOLD where the application's printer says its jobs went.
+  void Listen()
+  {
+    Application->Printer().OnJobPrinted = [this](const std::string& file, const std::string& queue, int job) {
+      told.push_back(file + "|" + queue + "|" + std::to_string(job));
+    };
+  }
+  std::vector<std::string> told;
   static std::string PdfText(const std::string& pdf)
   {
     std::string text;
@@ -58,31 +73,38 @@ TEST_F(Cell5PrintTest, TheSettingSendsThePagesIntoAPdf)
   EXPECT_NE(text.find("第2页"), std::string::npos);
 }
 
-TEST_F(Cell5PrintTest, EveryJobOfARunIsKeptInItsOwnFile)
+TEST_F(Cell5PrintTest, EveryJobOfARunIsKeptInItsOwnFileAndNoOtherFileIsTouched)
 {
   gridtest::TTempDir dir;
-  // Left by an earlier run with more jobs: gone after this run's first job.
-  for (const char* stale : {"P-2.PDF", "P-3.PDF", "P-4.PDF"}) std::ofstream(dir.File(stale)) << "old";
-  Application->Printer().SetPdfFile(dir.File("P.PDF"));
+  // The user's own files and an earlier run's: all kept as they are.
+  const char* others[] = {"P-2.PDF", "P-3.PDF", "P-5.PDF", "P-17.PDF"};
+  for (const char* other : others) std::ofstream(dir.File(other)) << "theirs";
   TCell5* cell = Create<TCell5>(nullptr);
   cell->LoadTemplate(gridtest::TemplatePath(gridtest::kSummaryTemplate), "");
-  const char* tables[] = {"第一张表", "第二张表", "第三张表"};
-  for (const char* table : tables) {
-    cell->SetCellText(1, 1, 0, table);
-    cell->PrintReport(0, 0);
+  // Each run's first job goes into the file itself, later ones into the
+  // first free numbers above the run's last.
+  const std::vector<std::vector<std::string>> runs = {{"P.PDF", "P-4.PDF", "P-6.PDF"}, {"P.PDF", "P-7.PDF"}};
+  for (const std::vector<std::string>& files : runs) {
+    Application->Printer().SetPdfFile(dir.File("P.PDF"));
+    for (size_t i = 0; i < files.size(); ++i) {
+      EXPECT_EQ(Application->Printer().JobFile(), dir.File(files[i]));
+      cell->SetCellText(1, 1, 0, "第" + std::to_string(i + 1) + "张表");
+      cell->PrintReport(0, 0);
+    }
+    EXPECT_EQ(Application->Printer().JobCount(), static_cast<int>(files.size()));
+    for (size_t i = 0; i < files.size(); ++i) {
+      SCOPED_TRACE(files[i]);
+      std::string text = PdfText(dir.File(files[i]));
+      for (size_t k = 0; k < files.size(); ++k)
+        EXPECT_EQ(text.find("第" + std::to_string(k + 1) + "张表") != std::string::npos, k == i) << text;
+    }
   }
   TObject::Free(cell);
-  const char* files[] = {"P.PDF", "P-2.PDF", "P-3.PDF"};
-  for (int i = 0; i < 3; ++i) {
-    SCOPED_TRACE(files[i]);
-    std::string text = PdfText(dir.File(files[i]));
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(text.find(tables[k]) != std::string::npos, k == i) << text;
+  for (const char* other : others) {
+    std::ifstream in(dir.File(other));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "theirs") << other;
   }
-  EXPECT_FALSE(std::filesystem::exists(dir.File("P-4.PDF")));
-  EXPECT_EQ(Application->Printer().JobCount(), 3);
-  // A new setting starts a new run: its first job goes into the file again.
-  Application->Printer().SetPdfFile(dir.File("P.PDF"));
-  EXPECT_EQ(Application->Printer().JobFile(), dir.File("P.PDF"));
+  EXPECT_EQ(dir.Entries().size(), 4u + 4u);  // theirs, and P, P-4, P-6, P-7
 }
 
 TEST_F(Cell5PrintTest, APrinterFileThatIsNoPdfIsRefused)
@@ -98,6 +120,7 @@ TEST_F(Cell5PrintTest, TheHostsSettingReachesAModuleWithItsOwnEngine)
   settings.directory = dir.Path();
   settings.printerPdf = "printed.pdf";  // relative to the settings' folder
   ApplyPrinterSetting(settings, Application->Printer());
+  Listen();
   void* module = dlopen(CELL5_MODULE, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(module, nullptr) << dlerror();
   using TPrint = int (*)(TApplication*, const char*, const char*, char*, int);
@@ -111,6 +134,8 @@ TEST_F(Cell5PrintTest, TheHostsSettingReachesAModuleWithItsOwnEngine)
   const std::string pdf = dir.File("printed.pdf");
   ASSERT_TRUE(std::filesystem::exists(pdf));
   EXPECT_NE(PdfText(pdf).find("另一个模块打印的表"), std::string::npos);
+  // The other module's print tells this one's listener where it went.
+  EXPECT_EQ(told, (std::vector<std::string>{pdf + "||0"}));
 
   // Settings without a PDF restore the default printer.
   ApplyPrinterSetting(THostSettings{}, Application->Printer());

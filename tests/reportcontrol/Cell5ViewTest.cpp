@@ -6,7 +6,10 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QRawFont>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
@@ -43,23 +46,53 @@ protected:
   }
   const grid::TSheet& Sheet() { return cell->Report().Workbook().Sheet(0); }
 
+  TGridViewState State()
+  {
+    TGridViewState s;
+    EXPECT_TRUE(QtGridViewState(cell, s));
+    return s;
+  }
+
   // The data area of the view and, from the engine's own image of the whole
-  // sheet, the part that the scroll position says should show there.
+  // sheet, the part that the scroll position says should show there: the
+  // frozen rows at the top, the body below them; the current cell's frame
+  // left out of both.
   void Compare(const char* when)
   {
     SCOPED_TRACE(when);
     Drain();
-    int hw, hh, sx, sy;
-    ASSERT_TRUE(QtGridViewOrigin(cell, hw, hh, sx, sy));
+    const TGridViewState st = State();
     QImage shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QImage sheet = grid::RenderImage(Sheet());
-    const int w = std::min(shot.width() - hw, sheet.width() - sx);
-    const int h = std::min(shot.height() - hh, sheet.height() - sy);
+    {
+      const bool frozen = st.CurrentRow <= st.FrozenRows;
+      const QRect part = frozen ? QRect(0, st.HeaderHeight, shot.width(), st.FrozenHeight)
+                                : QRect(0, st.HeaderHeight + st.FrozenHeight, shot.width(), shot.height());
+      const QRect frame =
+          QRect(st.CurrentLeft, st.CurrentTop, st.CurrentWidth, st.CurrentHeight).adjusted(-2, -2, 2, 2) & part;
+      QPainter(&shot).fillRect(frame, Qt::white);
+      QPainter(&sheet).fillRect(
+          frame.translated(st.ScrollX - st.HeaderWidth, (frozen ? 0 : st.ScrollY) - st.HeaderHeight), Qt::white);
+    }
+    const int w = std::min(shot.width() - st.HeaderWidth, sheet.width() - st.ScrollX);
     ASSERT_GT(w, 100);
-    ASSERT_GT(h, 100);
-    QImage onScreen = shot.copy(hw, hh, w, h), expected = sheet.copy(sx, sy, w, h);
-    EXPECT_GT(InkPixels(onScreen), 500) << "no text or lines on screen";
-    EXPECT_EQ(DiffPixels(onScreen, expected), 0);
+    const int fh = st.FrozenHeight;
+    if (fh > 0) {
+      QImage onScreen = shot.copy(st.HeaderWidth, st.HeaderHeight, w, fh), expected = sheet.copy(st.ScrollX, 0, w, fh);
+      EXPECT_EQ(DiffPixels(onScreen, expected), 0) << "the frozen rows";
+    }
+    const int h = std::min(shot.height() - st.HeaderHeight - fh, sheet.height() - st.ScrollY - fh);
+    ASSERT_GT(fh + h, 100);
+    EXPECT_GT(InkPixels(shot.copy(st.HeaderWidth, st.HeaderHeight, w, fh + h)), 500) << "no text or lines on screen";
+    if (h <= 0) return;  // a table of headings alone
+    QImage onScreen = shot.copy(st.HeaderWidth, st.HeaderHeight + fh, w, h),
+           expected = sheet.copy(st.ScrollX, st.ScrollY + fh, w, h);
+    EXPECT_EQ(DiffPixels(onScreen, expected), 0) << "the body";
+  }
+  void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+  {
+    QTest::keyClick(view, Qt::Key(key), modifiers);
+    Drain();
   }
 
   TForm* form = nullptr;
@@ -87,6 +120,126 @@ TEST_F(Cell5ViewTest, ShowsWhatThePainterDrawsAndScrolls)
   Compare("a page down");
 }
 
+TEST_F(Cell5ViewTest, TitleAndHeadingRowsStayWhileTheBodyScrolls)
+{
+  // The summary template's rows above its first data row: 1 to 7.
+  ASSERT_EQ(Sheet().HeaderLast(), 7);
+  TGridViewState top = State();
+  EXPECT_EQ(top.FrozenRows, 7);
+  EXPECT_EQ(top.FirstBodyRow, 8);
+  const QRect band(top.HeaderWidth, top.HeaderHeight, view->viewport()->width() - top.HeaderWidth, top.FrozenHeight);
+  const QImage before = view->viewport()->grab().toImage().copy(band);
+  view->setFocus();
+  Key(Qt::Key_End, Qt::ControlModifier);
+  const TGridViewState bottom = State();
+  EXPECT_EQ(bottom.ScrollY, view->verticalScrollBar()->maximum());
+  EXPECT_GT(bottom.FirstBodyRow, 40);
+  EXPECT_EQ(bottom.FrozenRows, 7);
+  Compare("at the bottom");
+  // Back at the left, the title and the headings are as they were.
+  view->horizontalScrollBar()->setValue(0);
+  Drain();
+  EXPECT_EQ(DiffPixels(view->viewport()->grab().toImage().copy(band), before), 0);
+  // A view too low for them and a body lets them scroll with the rest.
+  form->SetBounds(10, 10, 640, 300);
+  Drain();
+  EXPECT_EQ(State().FrozenRows, 0);
+  Compare("low");
+}
+
+TEST_F(Cell5ViewTest, SpreadsheetKeysMoveTheCurrentCellAndKeepItInView)
+{
+  view->setFocus();
+  const int last = Sheet().RowCount() - 1;
+  // From the first cell below the headings; a merged range is one cell.
+  EXPECT_EQ(State().CurrentCol, 1);
+  EXPECT_EQ(State().CurrentRow, 8);
+  struct {
+    int key;
+    Qt::KeyboardModifiers mods;
+    int col, row;
+  } steps[] = {
+      {Qt::Key_Right, {}, 2, 8},
+      {Qt::Key_End, {}, 12, 8},
+      {Qt::Key_Home, {}, 1, 8},
+      {Qt::Key_Left, {}, 1, 8},
+      {Qt::Key_Up, {}, 1, 7},
+      {Qt::Key_Up, {}, 1, 3},     // 资金性质, rows 3 to 6
+      {Qt::Key_Right, {}, 2, 3},  // 预算构成, columns 2 to 6
+      {Qt::Key_Right, {}, 7, 3},
+      {Qt::Key_Down, {}, 7, 4},  // 基本支出, columns 7 and 8
+      {Qt::Key_Down, {}, 7, 5},  // 直接支付, rows 5 and 6
+      {Qt::Key_Down, {}, 7, 7},
+      {Qt::Key_Down, {}, 7, 8},
+      {Qt::Key_End, Qt::ControlModifier, 1, last},  // the note, across the table
+      {Qt::Key_Home, Qt::ControlModifier, 1, 8},
+  };
+  for (const auto& s : steps) {
+    Key(s.key, s.mods);
+    const TGridViewState st = State();
+    EXPECT_EQ(st.CurrentCol, s.col) << QKeySequence(s.key | s.mods).toString().toStdString();
+    EXPECT_EQ(st.CurrentRow, s.row) << QKeySequence(s.key | s.mods).toString().toStdString();
+    // Always in view, below the frozen rows when it is a body cell (its top
+    // line may be theirs, the line under them).
+    const int top = st.HeaderHeight + (st.CurrentRow > st.FrozenRows ? st.FrozenHeight - 1 : 0);
+    EXPECT_GE(st.CurrentTop, top) << QKeySequence(s.key | s.mods).toString().toStdString();
+    EXPECT_LE(st.CurrentTop + st.CurrentHeight, view->viewport()->height());
+    EXPECT_GE(st.CurrentLeft, st.HeaderWidth);
+  }
+  EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+  // A page down and up again.
+  Key(Qt::Key_PageDown);
+  const TGridViewState down = State();
+  EXPECT_GT(down.ScrollY, 0);
+  EXPECT_GE(down.CurrentRow, down.FirstBodyRow);
+  EXPECT_GT(down.CurrentRow, 8);
+  EXPECT_GT(down.ScrollY, 0);
+  EXPECT_LE(down.ScrollY, view->verticalScrollBar()->pageStep());
+  EXPECT_EQ(down.CurrentRow, down.FirstBodyRow);  // where row 8 stood
+  Key(Qt::Key_PageUp);
+  EXPECT_EQ(State().CurrentRow, 8);
+  EXPECT_EQ(State().ScrollY, 0);
+  // A click makes the cell under the mouse current.
+  const TGridViewState st = State();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint(st.HeaderWidth + int(Sheet().ColWidth(1)) + 5, st.HeaderHeight + st.FrozenHeight + 30));
+  EXPECT_EQ(State().CurrentCol, 2);
+  EXPECT_EQ(State().CurrentRow, 9);
+  // And a screen reader hears where it is.
+  Key(Qt::Key_End, Qt::ControlModifier);
+  const TGridViewState end = State();
+  const QString said = view->accessibleDescription();
+  EXPECT_TRUE(said.startsWith(QStringLiteral("当前单元格 A%1：").arg(last))) << said.toStdString();
+  EXPECT_TRUE(said.contains(QStringLiteral("显示第 %1 至 %2 行").arg(end.FirstBodyRow).arg(last)))
+      << said.toStdString();
+  EXPECT_TRUE(said.endsWith(QStringLiteral("第 1 至 7 行固定"))) << said.toStdString();
+}
+
+TEST_F(Cell5ViewTest, TheScrollBarsHandleStandsOutFromItsGroove)
+{
+  QScrollBar* bar = view->verticalScrollBar();
+  bar->setValue(bar->maximum() / 2);
+  Drain();
+  QStyleOptionSlider option;
+  option.initFrom(bar);
+  option.orientation = Qt::Vertical;
+  option.minimum = bar->minimum();
+  option.maximum = bar->maximum();
+  option.sliderPosition = option.sliderValue = bar->value();
+  option.pageStep = bar->pageStep();
+  option.singleStep = bar->singleStep();
+  option.subControls = QStyle::SC_All;
+  const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+  ASSERT_GT(handle.height(), 10);
+  const QImage image = bar->grab().toImage();
+  const int x = bar->width() / 2;
+  // The groove below the handle's end and the handle's middle.
+  const int groove = handle.bottom() + (bar->height() - 16 - handle.bottom()) / 2;
+  const int shade = qGray(image.pixel(x, groove)) - qGray(image.pixel(x, handle.center().y()));
+  EXPECT_GE(shade, 40) << "handle " << qGray(image.pixel(x, handle.center().y())) << ", groove "
+                       << qGray(image.pixel(x, groove));
+}
+
 TEST_F(Cell5ViewTest, RepaintsAfterAChange)
 {
   Compare("before");
@@ -110,8 +263,8 @@ TEST_F(Cell5ViewTest, ChineseTextHasRealGlyphs)
   cell->SetCellText(5, 10, 0, "划分建议");
   for (int r : {9, 10}) cell->SetRowHeight(1, 24, r, 0);
   Drain();
-  int hw, hh, sx, sy;
-  ASSERT_TRUE(QtGridViewOrigin(cell, hw, hh, sx, sy));
+  const TGridViewState st = State();
+  const int hw = st.HeaderWidth, hh = st.HeaderHeight;
   QImage shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
   double x = 0, y = 0;
   for (int c = 1; c < 5; ++c) x += Sheet().ColWidth(c);

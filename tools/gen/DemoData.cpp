@@ -1,5 +1,6 @@
 #include "tools/gen/DemoData.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -28,14 +29,17 @@ const std::vector<TDeptSpec>& Departments()
 
 const char* const kNumerals[] = {"一", "二", "三", "四", "五"};
 
+std::string Code3(int n)
+{
+  char b[16];
+  snprintf(b, sizeof b, "%03d", n);
+  return std::string(b);
+}
+
 std::vector<TDemoUnit> BuildUnits()
 {
   std::vector<TDemoUnit> out;
-  auto code3 = [](int n) {
-    char b[16];
-    snprintf(b, sizeof b, "%03d", n);
-    return std::string(b);
-  };
+  auto code3 = Code3;
   for (const TDeptSpec& d : Departments()) {
     out.push_back({d.code, "", "0", d.name, 0, "否"});
     // The department's own office carries the department's name.
@@ -196,9 +200,40 @@ const std::vector<TDemoCode>& DemoItems()
   return i;
 }
 
-TLineGenerator::TLineGenerator(uint64_t seed) : FSeed(seed)
+std::vector<TDemoUnit> OfficeUnits(int departments, int units)
 {
-  for (const TDemoUnit& u : DemoUnits()) FUnits.push_back(&u);
+  std::vector<TDemoUnit> out;
+  for (int d = 0; d < departments; ++d) {
+    const std::string code = Code3(101 + d);
+    const std::string name = "部门" + code;
+    out.push_back({code, "", "0", name, 0, "否"});
+    out.push_back({code + "001", code, "1", name, 1, "否"});
+    // The first unit below the office has two of its own, the first of
+    // those one more: three levels once there are five units.
+    int left = units - 1;
+    for (int k = 2; left > 0; ++k) {
+      const std::string l1 = code + Code3(k), n1 = name + "第" + std::to_string(k) + "单位";
+      --left;
+      const int children = k == 2 ? std::min(2, left) : 0;
+      const int grand = children ? std::min(1, left - children) : 0;
+      out.push_back({l1, code, children ? "0" : "1", n1, 1, k == 2 ? "是" : "否"});
+      for (int j = 0; j < children; ++j) {
+        const std::string l2 = l1 + Code3(j + 1), n2 = n1 + "第" + kNumerals[j] + "分部";
+        const int g = j == 0 ? grand : 0;
+        --left;
+        out.push_back({l2, l1, g ? "0" : "1", n2, 2, "否"});
+        for (int i = 0; i < g; ++i, --left) out.push_back({l2 + Code3(i + 1), l2, "1", n2 + "一组", 3, "否"});
+      }
+    }
+  }
+  return out;
+}
+
+TLineGenerator::TLineGenerator(uint64_t seed) : TLineGenerator(seed, DemoUnits()) {}
+
+TLineGenerator::TLineGenerator(uint64_t seed, const std::vector<TDemoUnit>& units) : FSeed(seed)
+{
+  for (const TDemoUnit& u : units) FUnits.push_back(&u);
 }
 
 TDemoLine TLineGenerator::Line(int64_t index)

@@ -28,6 +28,12 @@ struct TDemoLine {
 };
 
 const std::vector<TDemoUnit>& DemoUnits();
+// A bureau of DEPARTMENTS generated departments (codes 101 on), each with
+// UNITS units under it, its own office included (1: a sole unit), up to
+// three levels deep as in the demo.
+std::vector<TDemoUnit> OfficeUnits(int departments, int units);
+inline constexpr int kMaxOfficeDepartments = 899;  // three-digit codes from 101
+inline constexpr int kMaxOfficeUnits = 999;
 const std::vector<TDemoMoneyKind>& DemoMoneyKinds();
 const std::vector<TDemoCode>& DemoSubjects();
 const std::vector<TDemoCode>& DemoItems();
@@ -36,6 +42,8 @@ const std::vector<TDemoCode>& DemoItems();
 class TLineGenerator {
 public:
   explicit TLineGenerator(uint64_t seed);
+  // Lines booked on UNITS, which must outlive the generator.
+  TLineGenerator(uint64_t seed, const std::vector<TDemoUnit>& units);
   TDemoLine Line(int64_t index);
 
 private:

@@ -20,9 +20,13 @@
 namespace {
 
 const char* const kUsage =
-    "usage: talvenor-gen --lines N [--seed S] (--sqlite FILE | --postgres CONNINFO) [--force]\n"
+    "usage: talvenor-gen --lines N [--seed S] [--departments D [--units U]]\n"
+    "                    (--sqlite FILE | --postgres CONNINFO) [--force]\n"
     "  --lines N      budget-adjustment lines to create (0 to 100000000)\n"
     "  --seed S       seed of the generator (default 1); the same arguments give the same data\n"
+    "  --departments D  a bureau of D generated departments (1 to 899, codes 101 on) instead of\n"
+    "                 the nine demo departments\n"
+    "  --units U      units per generated department, its own office included (1 to 999, default 10)\n"
     "  --sqlite FILE  create the SQLite database FILE\n"
     "  --postgres CI  fill the PostgreSQL database of the libpq parameters CI\n"
     "  --force        replace an existing database file or existing schema objects\n";
@@ -34,17 +38,20 @@ struct TUsageError : std::runtime_error {
 struct TOptions {
   int64_t lines = -1;
   uint64_t seed = 1;
+  int departments = 0;  // 0: the demo departments
+  int units = -1;
   std::string sqlite, postgres;
   bool force = false;
 };
 
 template <class T>
-T ParseNumber(const std::string& opt, const std::string& text, T max)
+T ParseNumber(const std::string& opt, const std::string& text, T max, T min = 0)
 {
   T v{};
   auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || ec != std::errc() || p != text.data() + text.size() || v < 0 || v > max)
-    throw TUsageError(opt + " needs a whole number from 0 to " + std::to_string(max) + ", not '" + text + "'");
+  if (text.empty() || ec != std::errc() || p != text.data() + text.size() || v < min || v > max)
+    throw TUsageError(opt + " needs a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
+                      ", not '" + text + "'");
   return v;
 }
 
@@ -59,6 +66,8 @@ TOptions ParseArgs(int argc, char** argv)
     };
     if (a == "--lines") o.lines = ParseNumber<int64_t>(a, value(), 100000000);
     else if (a == "--seed") o.seed = ParseNumber<uint64_t>(a, value(), UINT64_MAX);
+    else if (a == "--departments") o.departments = ParseNumber<int>(a, value(), kMaxOfficeDepartments, 1);
+    else if (a == "--units") o.units = ParseNumber<int>(a, value(), kMaxOfficeUnits, 1);
     else if (a == "--sqlite") o.sqlite = value();
     else if (a == "--postgres") o.postgres = value();
     else if (a == "--force") o.force = true;
@@ -68,6 +77,8 @@ TOptions ParseArgs(int argc, char** argv)
     } else throw TUsageError("unknown argument '" + a + "'");
   }
   if (o.lines < 0) throw TUsageError("--lines is missing");
+  if (o.departments == 0 && o.units >= 0) throw TUsageError("--units goes with --departments");
+  if (o.units < 0) o.units = 10;
   if (o.sqlite.empty() == o.postgres.empty()) throw TUsageError("give exactly one of --sqlite and --postgres");
   return o;
 }
@@ -285,12 +296,12 @@ private:
   std::string FPrepared;
 };
 
-void Fill(TTarget& t, TSchemaEngine engine, int64_t lines, uint64_t seed)
+void Fill(TTarget& t, TSchemaEngine engine, const std::vector<TDemoUnit>& units, int64_t lines, uint64_t seed)
 {
   t.Begin();
   for (const std::string& s : SchemaStatements(engine, TSchemaPart::Tables)) t.Exec(s);
   std::vector<std::vector<std::string>> rows;
-  for (const TDemoUnit& u : DemoUnits())
+  for (const TDemoUnit& u : units)
     rows.push_back(
         {Lit(u.eid), Lit(u.pareid), Lit(u.leafflag), Lit(u.ename), std::to_string(u.cls), Lit(u.specialaccount)});
   t.Insert("pubdept", "eid, pareid, leafflag, ename, class, specialaccount", rows);
@@ -309,7 +320,7 @@ void Fill(TTarget& t, TSchemaEngine engine, int64_t lines, uint64_t seed)
   const bool tty = isatty(STDERR_FILENO);
   const int64_t chunk = 250000;  // lines per transaction
   const int64_t step = lines >= 100000 ? lines / 20 : 0;
-  TLineGenerator gen(seed);
+  TLineGenerator gen(seed, units);
   t.Begin();
   for (int64_t i = 0; i < lines; ++i) {
     t.AddLine(gen.Line(i));
@@ -349,7 +360,8 @@ int main(int argc, char** argv)
     TSchemaEngine engine = o.sqlite.empty() ? TSchemaEngine::PostgreSQL : TSchemaEngine::SQLite;
     if (engine == TSchemaEngine::SQLite) t = std::make_unique<TSqliteTarget>(o.sqlite, o.force);
     else t = std::make_unique<TPostgresTarget>(o.postgres, o.force);
-    Fill(*t, engine, o.lines, o.seed);
+    const std::vector<TDemoUnit> units = o.departments ? OfficeUnits(o.departments, o.units) : DemoUnits();
+    Fill(*t, engine, units, o.lines, o.seed);
     t->Finish();
     fprintf(stderr, "talvenor-gen: %lld lines written to %s\n", static_cast<long long>(o.lines),
             engine == TSchemaEngine::SQLite ? o.sqlite.c_str() : "the PostgreSQL database");

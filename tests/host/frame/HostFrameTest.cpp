@@ -70,10 +70,19 @@ constinit const TClassInfo TChild::ClassInfo_ = ComponentClass<TChild>("TChild",
 
 namespace {
 
+const TBatchStepKind& Kind(const std::string& step)
+{
+  static const std::vector<TBatchStepKind> kinds = QtBatchSteps();
+  for (const TBatchStepKind& k : kinds)
+    if (k.name == step) return k;
+  throw Exception("no step " + step);
+}
+
 std::string Step(const std::string& step, const std::string& arg = {})
 {
   std::ostringstream out;
-  EXPECT_TRUE(RunQtStep(step, arg, out));
+  TBatchRun run{out};
+  Kind(step).run(run, arg);
   return out.str();
 }
 
@@ -124,6 +133,28 @@ TEST_F(HostFrameTest, FrameShowsMenusToolBarAndStatus)
   EXPECT_EQ(opened, 2);
 }
 
+TEST_F(HostFrameTest, StatusBarSaysWhereThePrintWent)
+{
+  EXPECT_EQ(frame->pnlMessage->Caption(), "");
+  struct {
+    const char* file;
+    const char* queue;
+    int job;
+    const char* said;
+  } cases[] = {
+      {"/home/clerk/报表/printed-2.pdf", "", 0, " 已打印到文件 printed-2.pdf（/home/clerk/报表）"},
+      {"", "财务室打印机", 17, " 已送打印机 财务室打印机，作业号 17"},
+      {"", "PDF", 0, " 已送打印机 PDF"},
+  };
+  for (const auto& c : cases) {
+    frame->ShowPrinted(c.file, c.queue, c.job);
+    EXPECT_EQ(frame->pnlMessage->Caption(), c.said);
+  }
+  // Beside the department, filling the rest of the bar.
+  EXPECT_EQ(frame->pnlMessage->Left(), frame->pnlDepartment->Left() + frame->pnlDepartment->Width());
+  EXPECT_EQ(frame->pnlMessage->Left() + frame->pnlMessage->Width(), frame->pnlStatus->Width());
+}
+
 TEST_F(HostFrameTest, ChildMenusMergeAndTheWindowListFollows)
 {
   auto* child = Create<TChild>(nullptr);
@@ -149,8 +180,7 @@ TEST_F(HostFrameTest, ScreenshotStepWritesThePicture)
   QImage img(QString::fromStdString(file));
   ASSERT_FALSE(img.isNull());
   EXPECT_EQ(img.size(), QtNativeWidget(frame)->size());
-  std::ostringstream out;
-  EXPECT_THROW(RunQtStep("screenshot", dir.path().toStdString() + "/no/such/dir/x.png", out), Exception);
+  EXPECT_THROW(Step("screenshot", dir.path().toStdString() + "/no/such/dir/x.png"), Exception);
 }
 
 TEST(QtStepsTest, StepsAndTheirArguments)
@@ -158,21 +188,15 @@ TEST(QtStepsTest, StepsAndTheirArguments)
   struct Case {
     const char* step;
     const char* arg;
-    bool known;
     bool error;
   };
-  const Case cases[] = {{"menus", "", true, false},           {"menus", "x", true, true},
-                        {"screenshot", "a.png", true, false}, {"screenshot", "", true, true},
-                        {"screenshot", "a.jpg", true, true},  {"windows", "", false, false}};
+  const Case cases[] = {{"screenshot", "a.png", false}, {"screenshot", "a.jpg", true}, {"screenshot", "x", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.step) + ":" + c.arg);
-    std::string error;
-    EXPECT_EQ(CheckQtStep(c.step, c.arg, error), c.known);
-    EXPECT_EQ(!error.empty(), c.error);
+    EXPECT_EQ(!Kind(c.step).check(c.arg).empty(), c.error);
   }
-  std::ostringstream out;
-  EXPECT_FALSE(RunQtStep("windows", "", out));
-  EXPECT_TRUE(out.str().empty());
+  EXPECT_TRUE(Kind("menus").argument.empty());
+  EXPECT_FALSE(Kind("screenshot").argument.empty());
 }
 
 }  // namespace

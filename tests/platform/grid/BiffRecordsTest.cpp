@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "BiffTestSupport.h"
+#include "tests/support/grid/BiffTestSupport.h"
 #include "platform/grid/BiffRecords.h"
 
 using namespace grid;

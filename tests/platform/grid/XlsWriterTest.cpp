@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "BiffTestSupport.h"
+#include "tests/support/grid/BiffTestSupport.h"
 #include "tests/support/grid/TestSupport.h"
 #include "platform/grid/BiffRecords.h"
 #include "platform/grid/CompoundFile.h"

@@ -5,10 +5,12 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QFile>
+#include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QFontInfo>
 #include <QGlyphRun>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,7 +19,10 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QToolTip>
+#include <QTest>
+#include <QTreeView>
 #include <QTreeWidget>
+#include <map>
 
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/Dialogs.h"
@@ -277,6 +282,54 @@ TEST(QtDialogsTest, SaveDialogSpeaksChineseShowsEachFilterOnceAndRenamesForTheCh
   EXPECT_EQ(after.fileName, QString::fromUtf8("汇总表.xlsx"));
   EXPECT_EQ(dlg.FileName(), (dir.path() + QString::fromUtf8("/汇总表.xlsx")).toStdString());
   EXPECT_EQ(dlg.FilterIndex(), 2);
+}
+
+TEST(QtDialogsTest, SaveDialogListsTypesAndDatesInChineseInColumnsThatHoldThem)
+{
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromUtf8("历年报表")));
+  QFile file(dir.path() + QString::fromUtf8("/汇总表.xls"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  const QDateTime stamp(QDate(2013, 12, 19), QTime(10, 15, 19));
+  ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+  file.close();
+
+  // The texts of the list as the dialog's view reads them from its model:
+  // name -> {type, date}, and whether each column is as wide as its texts.
+  std::map<QString, std::pair<QString, QString>> rows;
+  bool typeFits = false, dateFits = false, allShown = false;
+  TSaveDialog dlg(nullptr);
+  dlg.SetFilter("文件类型 (*.xls)|*.xls");
+  dlg.SetFileName((dir.path() + QString::fromUtf8("/新表.xls")).toStdString());
+  OnModal([&](QWidget* w) {
+    auto* fd = qobject_cast<QFileDialog*>(w);
+    auto* view = fd ? fd->findChild<QTreeView*>(QStringLiteral("treeView")) : nullptr;
+    if (!view) return w->close(), void();
+    if (!QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == 2; }, 3000)) return fd->reject();
+    QTest::qWait(50);  // the widths follow the loaded folder
+    typeFits = dateFits = true;
+    for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r) {
+      auto text = [&](int c) { return view->model()->index(r, c, view->rootIndex()).data().toString(); };
+      rows[text(0)] = {text(2), text(3)};
+      const QFontMetrics fm(view->font());
+      typeFits = typeFits && fm.horizontalAdvance(text(2)) < view->header()->sectionSize(2);
+      dateFits = dateFits && fm.horizontalAdvance(text(3)) < view->header()->sectionSize(3);
+    }
+    // The dialog grew until the list shows every column.
+    allShown = view->header()->length() <= view->viewport()->width();
+    fd->reject();
+  });
+  EXPECT_FALSE(dlg.Execute());
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[QString::fromUtf8("历年报表")].first.toStdString(), "文件夹");
+  const QString date = rows[QString::fromUtf8("汇总表.xls")].second;
+  EXPECT_EQ(date.toStdString(),
+            QLocale(QLocale::Chinese, QLocale::China).toString(stamp, QLocale::ShortFormat).toStdString());
+  EXPECT_TRUE(date.startsWith(QStringLiteral("2013/12/19"))) << date.toStdString();
+  EXPECT_TRUE(typeFits);
+  EXPECT_TRUE(dateFits);
+  EXPECT_TRUE(allShown);
 }
 
 // Answers the question Qt's file dialog asks before replacing a file with

@@ -52,6 +52,28 @@ void CreateSqliteDatabase(const std::string& path)
   CreateSchema(conn, TSchemaEngine::SQLite);
 }
 
+std::string OdbcBridgeString(const std::string& adoString)
+{
+  const TConnectionString ado = TConnectionString::Parse(adoString);
+  TConnectionString odbc;
+  odbc.Set("Provider", "MSDASQL");
+  if (RouteOf(ado.Value("Provider")).Engine == TAdoEngine::SQLite) {
+    odbc.Set("Driver", "SQLite3");
+    odbc.Set("Database", ado.Value("Data Source"));
+    return odbc.ToString();
+  }
+  odbc.Set("Driver", "PostgreSQL Unicode");
+  odbc.Set("Server", ado.Value("Host"));
+  odbc.Set("Port", ado.Value("Port"));
+  odbc.Set("Database", ado.Value("Database"));
+  odbc.Set("UID", ado.Value("User ID"));
+  odbc.Set("PWD", ado.Value("Password"));
+  // "-c search_path=NAME": the schema of the test.
+  const std::string options = ado.Value("options");
+  if (!options.empty()) odbc.Set("ConnSettings", "SET search_path TO " + options.substr(options.find('=') + 1));
+  return odbc.ToString();
+}
+
 bool OpenSchemaDatabase(TSchemaEngine engine, const TTempDir& dir, const std::string& name, TADOConnection& conn,
                         std::unique_ptr<TPgSchema>& schema)
 {

@@ -57,6 +57,10 @@ private:
   std::string FConnInfo, FName;
 };
 
+// The same database as ADOSTRING (a SQLite or PostgreSQL string of these
+// helpers) reached through the ODBC bridge and Debian's drivers.
+std::string OdbcBridgeString(const std::string& adoString);
+
 // Points CONN at an empty host schema on ENGINE: a new SQLite file NAME in
 // DIR, or a schema of its own on the test server (kept in SCHEMA). False
 // when the engine is PostgreSQL and no server is configured.

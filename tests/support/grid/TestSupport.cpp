@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -138,6 +139,7 @@ struct TCountdown {
     return true;
   }
   static int MakeTemp(char* pattern) { return Fire("create") ? -1 : mkstemp(pattern); }
+  static int Chmod(int fd, mode_t mode) { return Fire("chmod") ? -1 : ::fchmod(fd, mode); }
   static int Open(const char* path, int flags) { return Fire("open") ? -1 : ::open(path, flags | O_CLOEXEC); }
   static ssize_t Write(int fd, const void* data, size_t size) { return Fire("write") ? -1 : ::write(fd, data, size); }
   static int Sync(int fd) { return Fire("sync") ? -1 : ::fsync(fd); }
@@ -147,7 +149,7 @@ struct TCountdown {
     return Fire("close") ? -1 : 0;
   }
   static int Rename(const char* from, const char* to) { return Fire("rename") ? -1 : ::rename(from, to); }
-  static constexpr grid::TFileCalls kCalls = {&MakeTemp, &Open, &Write, &Sync, &Close, &Rename};
+  static constexpr grid::TFileCalls kCalls = {&MakeTemp, &Chmod, &Open, &Write, &Sync, &Close, &Rename};
 };
 }  // namespace
 
@@ -171,6 +173,8 @@ void ExpectEveryFailingCallKeepsTheTarget(const std::function<void(const std::st
   TTempDir dir;
   const std::string target = dir.File(file);
   std::ofstream(target) << "old";
+  // A mode no umask gives: the replacement must keep it.
+  EXPECT_EQ(chmod(target.c_str(), 0640), 0);
   std::vector<std::string> failed;
   for (int n = 1;; ++n) {
     SCOPED_TRACE(n);
@@ -188,6 +192,9 @@ void ExpectEveryFailingCallKeepsTheTarget(const std::function<void(const std::st
     if (TCountdown::Failed.empty()) {
       EXPECT_EQ(error, "");  // every call passed: the new file is in place
       EXPECT_NE(Slurp(target), "old");
+      struct stat st;
+      EXPECT_EQ(stat(target.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0640u);
       break;
     }
     failed.push_back(TCountdown::Failed);
@@ -196,7 +203,7 @@ void ExpectEveryFailingCallKeepsTheTarget(const std::function<void(const std::st
     ASSERT_LT(n, 10000);
   }
   // The file reached the disk before it took the target's name.
-  for (const char* call : {"create", "sync", "rename"})
+  for (const char* call : {"create", "chmod", "sync", "rename"})
     EXPECT_NE(std::find(failed.begin(), failed.end(), call), failed.end()) << call;
 }
 

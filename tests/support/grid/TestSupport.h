@@ -52,7 +52,8 @@ nlohmann::json CellAt(const nlohmann::json& sheet, int r, int c);
 bool Contains(const nlohmann::json& list, const nlohmann::json& item);
 
 // Fails the writer's Nth file call for every N in turn and checks that the
-// old target stays and no temporary is left, until the write succeeds.
+// old target stays and no temporary is left, until the write succeeds; the
+// new file then has the old one's mode (0640).
 void ExpectEveryFailingCallKeepsTheTarget(const std::function<void(const std::string&)>& write, const char* file);
 
 // Fills the summary template as the summary layout does: appends rows with

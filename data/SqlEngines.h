@@ -1,0 +1,51 @@
+// One descriptor per database kind: what names it, the route and schema it
+// uses, its dialect's fragments and what its statements may rely on. Adding
+// a kind is one TSqlKind value and one descriptor in SqlEngines.cpp.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "db/Schema.h"
+#include "platform/ado/AdoRoutes.h"
+
+// The kinds, in the order the kind tests ask them (Fallback last).
+enum class TSqlKind { Oracle, Access, SqlServer, SQLite, PostgreSQL, Fallback };
+
+struct TSqlEngine {
+  TSqlKind Kind;
+  const char* Name;
+  // Upper-case words, searched in the provider and, behind an ODBC bridge,
+  // in the database system the driver names. None for the fallback.
+  std::vector<const char*> Keys;
+  // The route a provider naming this kind takes (ODBC for kinds reached
+  // only through it), and the host schema script made for it, if any.
+  TAdoEngine Route;
+  std::optional<TSchemaEngine> Schema;
+
+  // Fragments (declared with their meaning in untSqlDialect.h).
+  std::string (*CondExpr)(const std::string& expression, const std::vector<std::string>& values);
+  std::string (*ColumnCondExpr)(const std::string& expression, const std::vector<std::string>& values);
+  std::string (*NullDefExpr)(const std::string& expression, const std::string& defaultValue);
+  const char* SubstrFunc;
+  const char* ConcatOp;
+  const char* LengthFunc;
+
+  // Capabilities the report's statements take a shorter form on.
+  // A grouped select may group by the codes alone and take the names, which
+  // the codes determine, as the group's bare columns.
+  bool GroupsNamesByCode;
+  // Amounts are exact decimals: the filtered lines may be summed once by
+  // their keys and every branch sum those sums.
+  bool SumsOnceFirst;
+};
+
+std::span<const TSqlEngine> SqlEngines();
+const TSqlEngine& SqlEngine(TSqlKind kind);
+// Whether any descriptor's key is part of the upper-cased TEXT.
+bool NamesAKind(const std::string& upperText);
+// True when PROVIDER (any part of its name, so versioned names such as
+// "SQLOLEDB.1" count) is one the system serves: a route's or a kind's.
+bool IsKnownProvider(const std::string& provider);

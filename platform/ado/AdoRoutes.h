@@ -1,0 +1,32 @@
+// How a connection reaches its engine: the client a provider's connections
+// go through and what each session runs first. One entry per route; the
+// system's SQL dialects are chosen elsewhere, on top of the route.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+enum class TAdoEngine { SQLite, PostgreSQL, ODBC };
+
+struct TAdoSetup {
+  const char* Statement;
+  // A session whose set-up fails is not opened; otherwise the failure is
+  // left to the statements that follow.
+  bool Required;
+};
+
+struct TAdoRoute {
+  TAdoEngine Engine;
+  const char* Name;
+  // Upper-case parts of provider names that take this route ("SQLOLEDB.1"
+  // contains "SQLOLEDB"). A provider no route names goes through ODBC.
+  std::initializer_list<const char*> ProviderKeys;
+  const char* QtDriver;
+  std::initializer_list<TAdoSetup> Setup;
+};
+
+// The route of PROVIDER: the first whose key it contains, else ODBC.
+const TAdoRoute& RouteOf(const std::string& provider);
+const TAdoRoute& Route(TAdoEngine engine);
+// Whether some route's key is part of PROVIDER (in any letter case).
+bool RouteNames(const std::string& provider);

@@ -1,0 +1,157 @@
+// Every backend passes the same table of cases on every engine this machine
+// has (SQLite, PostgreSQL, and both through the ODBC bridge): the rows come
+// through the engine's own client, with the same values for the same types,
+// NULLs, long texts and decimals; a failed statement and a lost database are
+// errors, never rows.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ado/AdoConnection.h"
+#include "platform/ado/AdoQuery.h"
+#include "tests/support/db/DbTestSupport.h"
+
+namespace {
+
+struct TBackendCase {
+  const char* name;
+  TSchemaEngine schema;
+  bool throughOdbc;
+  // The engine's way of writing a text of N copies of C.
+  std::string (*repeat)(const char* c, int n);
+};
+
+std::string SqliteRepeat(const char* c, int n)
+{
+  return "replace(printf('%." + std::to_string(n) + "c', 'x'), 'x', '" + c + "')";
+}
+std::string PgRepeat(const char* c, int n) { return "repeat('" + std::string(c) + "', " + std::to_string(n) + ")"; }
+
+void PrintTo(const TBackendCase& c, std::ostream* os) { *os << c.name; }
+
+// One statement and what its rows must read as: each cell's AsString, or
+// "<null>", columns joined with '|'.
+struct TRowsCase {
+  const char* what;
+  std::function<std::string(const TBackendCase&)> sql;
+  std::vector<std::string> rows;
+};
+
+const std::string kLong = [] {
+  std::string s;
+  for (int i = 0; i < 3000; ++i) s += "单";
+  return s;
+}();
+
+const TRowsCase kRowsCases[] = {
+    {"types in one row",
+     [](const TBackendCase&) { return std::string("select 42 as i, 2.75 as d, '单位 unit' as t, '' as e"); },
+     {"42|2.75|单位 unit|"}},
+    {"a typed column's NULLs",
+     [](const TBackendCase&) { return std::string("select code, num, amount, name from cases order by id"); },
+     {"11|11|1.25|abc", "<null>|<null>|<null>|<null>", "13|-7|-0.5|单位"}},
+    {"an expression column typed by its first row keeps later fractions",
+     [](const TBackendCase&) {
+       return std::string("select x from (select 0 as x union all select 2.75 as x) s order by x");
+     },
+     {"0", "2.75"}},
+    {"a long text in one piece",
+     [](const TBackendCase& e) { return "select " + e.repeat("单", 3000) + " as t"; },
+     {kLong}},
+    {"decimal sums and quotients",
+     [](const TBackendCase&) { return std::string("select sum(amount)/10000 as s, count(*) as n from cases"); },
+     {"7.5E-5|3"}},
+    {"no rows", [](const TBackendCase&) { return std::string("select code from cases where 1 = 0"); }, {}},
+};
+
+class AdoBackend : public testing::TestWithParam<TBackendCase> {
+protected:
+  void SetUp() override
+  {
+    EnsureQtApp();
+    if (!OpenSchemaDatabase(GetParam().schema, FDir, "b.db", FConn, FSchema))
+      GTEST_SKIP() << "TALVENOR_TEST_PG is not set: no PostgreSQL server for this test";
+    ExecAll(FConn, {"CREATE TABLE cases (id integer, code varchar(10), num integer, amount numeric(18,2), "
+                    "name varchar(20))",
+                    "INSERT INTO cases VALUES (1, '11', 11, 1.25, 'abc'), (2, NULL, NULL, NULL, NULL), "
+                    "(3, '13', -7, -0.5, '单位')"});
+    if (GetParam().throughOdbc) FConn.SetConnectionString(OdbcBridgeString(FConn.ConnectionString()));
+    ASSERT_EQ(FConn.Engine() == TAdoEngine::ODBC, GetParam().throughOdbc);
+  }
+  std::vector<std::string> Rows(const std::string& sql)
+  {
+    TADOQuery q(nullptr);
+    q.SetConnection(&FConn);
+    q.SQL()->SetText(sql);
+    q.Open();
+    EXPECT_TRUE(q.ReadByClient() || q.FieldCount() == 0) << "read through Qt's conversions";
+    std::vector<std::string> rows;
+    for (q.First(); !q.Eof(); q.Next()) {
+      std::string row;
+      for (int i = 0; i < q.FieldCount(); ++i)
+        row += (i ? "|" : "") + (q.Fields(i)->IsNull() ? std::string("<null>") : q.Fields(i)->AsString());
+      rows.push_back(row);
+    }
+    return rows;
+  }
+  TTempDir FDir;
+  std::unique_ptr<TPgSchema> FSchema;
+  TADOConnection FConn{nullptr};
+};
+
+TEST_P(AdoBackend, EveryCaseReadsItsRowsThroughTheClient)
+{
+  for (const TRowsCase& c : kRowsCases) {
+    const std::string sql = c.sql(GetParam());
+    SCOPED_TRACE(std::string(c.what) + ": " + sql.substr(0, 200));
+    EXPECT_EQ(Rows(sql), c.rows);
+  }
+}
+
+TEST_P(AdoBackend, AFailedStatementIsAnErrorWithTheEnginesTextAndTheConnectionGoesOn)
+{
+  for (const char* sql : {"select * from no_such_table", "select code from cases where"}) {
+    SCOPED_TRACE(sql);
+    try {
+      Rows(sql);
+      ADD_FAILURE() << "no error";
+    } catch (const EADOError& e) {
+      EXPECT_FALSE(e.DatabaseText().empty() && e.DriverText().empty());
+      EXPECT_NE(std::string(e.what()).find("Query failed"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Rows("select count(*) from cases"), std::vector<std::string>{"3"});
+  }
+}
+
+TEST_P(AdoBackend, ALostDatabaseIsAnErrorNeverRows)
+{
+  if (GetParam().schema == TSchemaEngine::SQLite) {
+    // The file goes while the connection is closed.
+    FConn.Close();
+    std::filesystem::remove(FDir.File("b.db"));
+    EXPECT_THROW(Rows("select count(*) from cases"), EDatabaseError);
+    return;
+  }
+  // The server ends the session under the statement.
+  EXPECT_EQ(Rows("select 1"), std::vector<std::string>{"1"});
+  EXPECT_THROW(Rows("select pg_terminate_backend(pg_backend_pid())"), EDatabaseError);
+  if (!GetParam().throughOdbc) {
+    // The next command finds the session opened again.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Rows("select count(*) from cases"), std::vector<std::string>{"3"});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, AdoBackend,
+                         testing::Values(TBackendCase{"SQLite", TSchemaEngine::SQLite, false, SqliteRepeat},
+                                         TBackendCase{"PostgreSQL", TSchemaEngine::PostgreSQL, false, PgRepeat},
+                                         TBackendCase{"OdbcSQLite", TSchemaEngine::SQLite, true, SqliteRepeat},
+                                         TBackendCase{"OdbcPostgreSQL", TSchemaEngine::PostgreSQL, true, PgRepeat}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

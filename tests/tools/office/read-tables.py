@@ -1,0 +1,37 @@
+#!/usr/bin/python3
+"""Reads every .xls workbook under a folder with xlrd and prints, as JSON, per
+file (relative to the folder): the lines below the heading row numbered 甲
+that carry an amount in the 金额 column, the first of those amounts, the
+title in the first row, and the file's SHA-256."""
+import hashlib
+import json
+import os
+import sys
+
+import xlrd
+
+
+def figures(path):
+    sheet = xlrd.open_workbook(path).sheet_by_index(0)
+    numbered = next(r for r in range(sheet.nrows) if sheet.cell_value(r, 0) == "甲")
+    amount = next(c for r in range(numbered) for c in range(sheet.ncols) if sheet.cell_value(r, c) == "金额")
+    amounts = [sheet.cell_value(r, amount) for r in range(numbered + 1, sheet.nrows)
+               if sheet.cell_type(r, amount) == xlrd.XL_CELL_NUMBER]
+    return {"rows": len(amounts), "total": amounts[0] if amounts else 0.0, "title": sheet.cell_value(0, 0)}
+
+
+def main(root):
+    out = {}
+    for folder, _, files in os.walk(root):
+        for name in files:
+            path = os.path.join(folder, name)
+            rel = os.path.relpath(path, root)
+            with open(path, "rb") as f:
+                entry = {"sha256": hashlib.sha256(f.read()).hexdigest()}
+            if name.endswith(".xls"):
+                entry.update(figures(path))
+            out[rel] = entry
+    json.dump(out, sys.stdout, ensure_ascii=False)
+
+
+main(sys.argv[1])

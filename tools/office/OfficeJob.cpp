@@ -1,0 +1,85 @@
+#include "tools/office/OfficeJob.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/rtl/SysUtils.h"
+
+using nlohmann::json;
+
+std::string JobLine(const TOfficeJob& job)
+{
+  json j = {{"kind", job.kind == TOfficeJob::TKind::List ? "list" : "department"},
+            {"level", job.level == TOfficeLevel::Unit ? "unit" : "department"},
+            {"code", job.code},
+            {"folder", job.folder},
+            {"budget_types", job.budgetTypes},
+            {"xls", job.formats.xls},
+            {"xlsx", job.formats.xlsx},
+            {"pdf", job.formats.pdf}};
+  return j.dump() + "\n";
+}
+
+TOfficeJob ParseJobLine(const std::string& line)
+{
+  try {
+    json j = json::parse(line);
+    TOfficeJob job;
+    job.kind = j.at("kind") == "list" ? TOfficeJob::TKind::List : TOfficeJob::TKind::Department;
+    job.level = j.at("level") == "unit" ? TOfficeLevel::Unit : TOfficeLevel::Department;
+    job.code = j.at("code");
+    job.folder = j.at("folder");
+    job.budgetTypes = j.at("budget_types").get<std::vector<std::string>>();
+    job.formats = {j.at("xls"), j.at("xlsx"), j.at("pdf")};
+    return job;
+  } catch (const json::exception& e) {
+    throw Exception(std::string("not a job: ") + e.what());
+  }
+}
+
+std::string AnswerLine(const TOfficeAnswer& a)
+{
+  json files = json::array();
+  for (const TOfficeFile& f : a.files)
+    files.push_back({{"budget_type", f.budgetType},
+                     {"table", f.table},
+                     {"file", f.file},
+                     {"rows", f.rows},
+                     {"total", f.total},
+                     {"sha256", f.sha256}});
+  json desks = json::array();
+  for (const auto& [code, name] : a.desks) desks.push_back({code, name});
+  // Invalid UTF-8 in a database text must not lose the answer.
+  return json({{"ok", a.ok},
+               {"error", a.error},
+               {"name", a.name},
+               {"files", files},
+               {"desks", desks},
+               {"seconds", a.seconds}})
+             .dump(-1, ' ', false, json::error_handler_t::replace) +
+         "\n";
+}
+
+TOfficeAnswer ParseAnswerLine(const std::string& line)
+{
+  try {
+    json j = json::parse(line);
+    TOfficeAnswer a;
+    a.ok = j.at("ok");
+    a.error = j.at("error");
+    a.name = j.at("name");
+    a.seconds = j.at("seconds");
+    for (const json& f : j.at("files"))
+      a.files.push_back(
+          {f.at("budget_type"), f.at("table"), f.at("file"), f.at("rows"), f.at("total"), f.at("sha256")});
+    for (const json& d : j.at("desks")) a.desks.emplace_back(d.at(0), d.at(1));
+    return a;
+  } catch (const json::exception& e) {
+    throw Exception(std::string("the worker's answer cannot be read: ") + e.what());
+  }
+}
+
+bool IsDeskOf(TOfficeLevel level, const std::string& code)
+{
+  if (level == TOfficeLevel::Unit) return code.size() > 3;
+  return code.size() == 6 && code.compare(3, 3, "001") == 0;
+}

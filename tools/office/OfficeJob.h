@@ -1,0 +1,56 @@
+// What the office run asks of a worker process and what the worker answers:
+// one JSON object a line each way.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Who signs in: a department's own office row with level_flag 1 (the
+// department's desk), or any unit with level_flag 0 (that unit's desk).
+enum class TOfficeLevel { Department, Unit };
+
+struct TOfficeFormats {
+  bool xls = true, xlsx = false, pdf = false;
+};
+
+struct TOfficeJob {
+  enum class TKind { List, Department } kind = TKind::Department;
+  TOfficeLevel level = TOfficeLevel::Department;
+  std::string code;                      // the pubdept row the desk signs in as
+  std::string folder;                    // where the tables go (a folder of their own, made by the office run)
+  std::vector<std::string> budgetTypes;  // as the window's list shows them: 控制数, 预算数
+  TOfficeFormats formats;
+};
+
+// One file written for one table.
+struct TOfficeFile {
+  std::string budgetType;
+  std::string table;  // 汇总, or the fund nature as the window's list shows it
+  std::string file;   // its name in the department's folder
+  int64_t rows = 0;   // the table's figures (read back from its .xls workbook)
+  double total = 0;
+  std::string sha256;
+};
+
+struct TOfficeAnswer {
+  bool ok = false;
+  std::string error;  // why not ok
+  std::string name;   // the department's (or unit's) name, from its pubdept row
+  std::vector<TOfficeFile> files;
+  std::vector<std::pair<std::string, std::string>> desks;  // a list job's answer: code, name
+  double seconds = 0;
+};
+
+std::string JobLine(const TOfficeJob& job);
+TOfficeJob ParseJobLine(const std::string& line);
+std::string AnswerLine(const TOfficeAnswer& answer);
+// Raises Exception for a line that is no answer.
+TOfficeAnswer ParseAnswerLine(const std::string& line);
+
+// The rows of pubdept that stand for desks of LEVEL, from every row's code:
+// a department is its own office, the six-character code ending in 001
+// (the report treats that row with level_flag 1 as the whole department);
+// a unit is every row below a department (a code longer than three).
+bool IsDeskOf(TOfficeLevel level, const std::string& code);

@@ -1,0 +1,369 @@
+#include "tools/office/OfficeRun.h"
+
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <memory>
+
+#include "host/HostProcess.h"
+#include "host/HostSettings.h"
+#include "platform/rtl/SysUtils.h"
+#include "tools/office/Manifest.h"
+#include "tools/office/OfficeFolder.h"
+#include "tools/office/Progress.h"
+#include "tools/office/WorkerProcess.h"
+
+namespace fs = std::filesystem;
+using TClock = std::chrono::steady_clock;
+
+namespace {
+
+struct TDesk {
+  std::string code, name;
+};
+
+// A stop signal came.
+struct TStopped {};
+
+// A worker and the desk it is making, if any.
+struct TSlot {
+  std::unique_ptr<TWorkerProcess> worker;
+  int desk = -1;  // index into the desks, or -1 while idle
+  std::string partial;
+  TClock::time_point started;
+};
+
+std::string DeskText(const TDesk& d) { return d.name.empty() ? d.code : d.code + " " + d.name; }
+
+class TOfficeRun {
+public:
+  TOfficeRun(const TOfficeOptions& o, TOfficeFolder& folder, int signals)
+      : FOptions(o),
+        FFolder(folder),
+        FSignals(signals),
+        FExe(OwnExecutable()),
+        FManifest(TManifest::Earlier(folder.Root()))
+  {
+  }
+
+  // The desks of pubdept at the run's level, asked of a worker.
+  std::vector<TDesk> ListDesks()
+  {
+    TSlot slot;
+    slot.worker = std::make_unique<TWorkerProcess>(FExe, FOptions.config);
+    TOfficeJob job;
+    job.kind = TOfficeJob::TKind::List;
+    job.level = FOptions.level;
+    if (!slot.worker->Send(job)) throw Exception("the worker ended before it could list the desks");
+    slot.started = TClock::now();
+    std::string line;
+    while (!slot.worker->Read(line)) {
+      if (slot.worker->Ended()) {
+        slot.worker->Kill();
+        throw Exception("the worker ended (" + slot.worker->HowItEnded() + ") while listing the desks");
+      }
+      if (Waited(slot.started) > FOptions.timeLimit) throw Exception("listing the desks took too long");
+      if (WaitForEvents({slot.worker->AnswerFd()}, 1000)) throw TStopped();
+    }
+    TOfficeAnswer a = ParseAnswerLine(line);
+    if (!a.ok) throw Exception("cannot list the desks: " + a.error);
+    FSpare = std::move(slot.worker);  // it makes the first desk's tables
+    std::vector<TDesk> desks;
+    for (auto& [code, name] : a.desks) desks.push_back({code, name});
+    return desks;
+  }
+
+  // Makes every desk's tables; the exit status.
+  int Run(std::vector<TDesk> desks)
+  {
+    FDesks = std::move(desks);
+    TProgress progress(stderr, static_cast<int>(FDesks.size()));
+    FProgress = &progress;
+    const auto start = TClock::now();
+    for (size_t i = 0; i < FDesks.size(); ++i) FPending.push_back(static_cast<int>(i));
+    const int jobs = std::max(1, std::min<int>(FOptions.jobs, static_cast<int>(FDesks.size())));
+    std::vector<TSlot> slots(static_cast<size_t>(jobs));
+    bool stopped = false;
+    try {
+      for (TSlot& s : slots) Dispatch(s);
+      while (Busy(slots)) {
+        std::vector<int> fds;
+        for (TSlot& s : slots)
+          if (s.desk >= 0) fds.push_back(s.worker->AnswerFd());
+        if (WaitForEvents(fds, PollTimeout(slots))) {
+          stopped = true;
+          break;
+        }
+        for (TSlot& s : slots) Serve(s);
+        progress.Tick();
+      }
+    } catch (const TStopped&) {
+      stopped = true;
+    }
+    for (TSlot& s : slots) {
+      if (s.desk < 0) continue;
+      s.worker->Kill();
+      FFolder.Drop(s.partial);
+      FPending.push_front(s.desk);
+      s.desk = -1;
+    }
+    long peakKb = 0;
+    for (TSlot& s : slots) {
+      if (s.worker) s.worker->Close();
+      if (s.worker) peakKb = std::max(peakKb, s.worker->PeakRssKb());
+    }
+    FPeakKb = std::max(FPeakKb, peakKb);
+    for (int d : FPending)
+      Record(d, {{FDesks[d].code, FDesks[d].name, "", "", "", 0, 0, false, "", "stopped",
+                  "the run was stopped before this desk's tables were made"}});
+    progress.Finish();
+    FManifest.Write(FFolder.Root());
+    const double seconds = Waited(start);
+    std::fprintf(stderr,
+                 "talvenor-office: %d of %zu desks done, %d files, %.2f s (%d jobs); workers' peak RSS %ld MB\n", FDone,
+                 FDesks.size(), FFiles, seconds, jobs, (FPeakKb + 512) / 1024);
+    if (stopped) {
+      std::fprintf(stderr, "talvenor-office: stopped; %zu desks not done\n", FPending.size());
+      return kOfficeStopped;
+    }
+    if (!FFailed.empty()) {
+      std::string names;
+      for (int d : FFailed) names += (names.empty() ? "" : ", ") + DeskText(FDesks[d]);
+      std::fprintf(stderr, "talvenor-office: %zu desks failed: %s\n", FFailed.size(), names.c_str());
+      return kOfficeFailures;
+    }
+    return kOfficeDone;
+  }
+
+private:
+  static double Waited(TClock::time_point since)
+  {
+    return std::chrono::duration<double>(TClock::now() - since).count();
+  }
+
+  static bool Busy(const std::vector<TSlot>& slots)
+  {
+    for (const TSlot& s : slots)
+      if (s.desk >= 0) return true;
+    return false;
+  }
+
+  // Polls FDS and the stop signals; true when a stop signal came.
+  bool WaitForEvents(const std::vector<int>& fds, int timeoutMs)
+  {
+    std::vector<pollfd> p;
+    p.push_back({FSignals, POLLIN, 0});
+    for (int fd : fds) p.push_back({fd, POLLIN, 0});
+    if (poll(p.data(), p.size(), timeoutMs) < 0) return false;
+    if (p[0].revents & POLLIN) {
+      signalfd_siginfo si;
+      if (read(FSignals, &si, sizeof si) == sizeof si) return true;
+    }
+    return false;
+  }
+
+  // Gives S the next desk, starting a worker when it has none.
+  void Dispatch(TSlot& s)
+  {
+    while (!FPending.empty()) {
+      const int d = FPending.front();
+      FPending.pop_front();
+      s.desk = d;
+      s.partial.clear();
+      try {
+        if (!s.worker && FSpare) s.worker = std::move(FSpare);
+        if (!s.worker) s.worker = std::make_unique<TWorkerProcess>(FExe, FOptions.config);
+        TOfficeJob job;
+        job.level = FOptions.level;
+        job.code = FDesks[d].code;
+        job.budgetTypes = FOptions.budgetTypes;
+        job.formats = FOptions.formats;
+        job.folder = s.partial = FFolder.NewPartial();
+        s.started = TClock::now();
+        if (s.worker->Send(job)) return;
+        throw Exception("the worker ended before it took the desk");
+      } catch (const Exception& e) {
+        Retire(s);
+        if (!s.partial.empty()) FFolder.Drop(s.partial);
+        Fail(s, e.Message());
+        s.desk = -1;
+      }
+    }
+    if (s.worker) Retire(s);
+  }
+
+  void Retire(TSlot& s)
+  {
+    if (!s.worker) return;
+    s.worker->Kill();
+    FPeakKb = std::max(FPeakKb, s.worker->PeakRssKb());
+    s.worker.reset();
+  }
+
+  // Takes S's answer when there is one, or ends a worker that died or
+  // hangs. An answer after the time limit comes too late.
+  void Serve(TSlot& s)
+  {
+    if (s.desk < 0) return;
+    std::string why;
+    std::string line;
+    if (Waited(s.started) > FOptions.timeLimit) {
+      why = "not done within the time limit of " + FormatSeconds(FOptions.timeLimit);
+    } else if (s.worker->Read(line)) {
+      TOfficeAnswer a;
+      try {
+        a = ParseAnswerLine(line);
+      } catch (const Exception& e) {
+        a.error = e.Message();
+      }
+      Finish(s, a);
+      if (FOptions.processPerDesk) Retire(s);
+      Dispatch(s);
+      return;
+    } else if (s.worker->Ended()) {
+      s.worker->Kill();
+      why = "the worker ended (" + s.worker->HowItEnded() + ") while it made this desk's tables";
+    } else {
+      return;
+    }
+    Retire(s);
+    FFolder.Drop(s.partial);
+    Fail(s, why);
+    s.desk = -1;
+    Dispatch(s);
+  }
+
+  // Until the nearest time limit, and at most a fifth of a second (the bar).
+  int PollTimeout(const std::vector<TSlot>& slots) const
+  {
+    double ms = 200;
+    for (const TSlot& s : slots)
+      if (s.desk >= 0) ms = std::min(ms, (FOptions.timeLimit - Waited(s.started)) * 1000 + 1);
+    return std::max(0, static_cast<int>(ms));
+  }
+
+  static std::string FormatSeconds(double s)
+  {
+    char b[32];
+    std::snprintf(b, sizeof b, "%g s", s);
+    return b;
+  }
+
+  void Finish(TSlot& s, const TOfficeAnswer& a)
+  {
+    TDesk& desk = FDesks[s.desk];
+    if (!a.name.empty()) desk.name = a.name;
+    if (!a.ok) {
+      FFolder.Drop(s.partial);
+      Fail(s, a.error);
+      s.desk = -1;
+      return;
+    }
+    const std::string folderName = DeskFolderName(desk.code, desk.name);
+    std::vector<TManifestLine> lines;
+    try {
+      std::vector<std::string> others;
+      for (const std::string& f : FoldersOfCode(FFolder.Root(), desk.code))
+        if (f != folderName) others.push_back(f);
+      FFolder.Commit(s.partial, folderName, others);
+    } catch (const Exception& e) {
+      FFolder.Drop(s.partial);
+      Fail(s, e.Message());
+      s.desk = -1;
+      return;
+    }
+    for (const TOfficeFile& f : a.files)
+      lines.push_back({desk.code, desk.name, f.budgetType, f.table, folderName + "/" + f.file, f.rows, f.total, true,
+                       f.sha256, "ok", ""});
+    if (lines.empty())
+      lines.push_back({desk.code, desk.name, "", "", "", 0, 0, false, "", "ok",
+                       "no tables: the desk has no lines of the budget types asked for"});
+    Record(s.desk, lines);
+    ++FDone;
+    FFiles += static_cast<int>(a.files.size());
+    FProgress->Done();
+    char t[64];
+    std::snprintf(t, sizeof t, "%.2f s", a.seconds);
+    FProgress->Line("talvenor-office: [" + std::to_string(FDone + FFailed.size()) + "/" +
+                    std::to_string(FDesks.size()) + "] " + DeskText(desk) + ": " + std::to_string(a.files.size()) +
+                    " files, " + t);
+    s.desk = -1;
+  }
+
+  void Fail(TSlot& s, const std::string& why)
+  {
+    const TDesk& desk = FDesks[s.desk];
+    FFailed.push_back(s.desk);
+    Record(s.desk, {{desk.code, desk.name, "", "", "", 0, 0, false, "", "failed", why}});
+    FProgress->Done();
+    FProgress->Line("talvenor-office: [" + std::to_string(FDone + FFailed.size()) + "/" +
+                    std::to_string(FDesks.size()) + "] " + DeskText(desk) + " failed: " + why);
+  }
+
+  void Record(int d, const std::vector<TManifestLine>& lines) { FManifest.Replace(FDesks[d].code, lines); }
+
+  const TOfficeOptions& FOptions;
+  TOfficeFolder& FFolder;
+  int FSignals;
+  std::string FExe;
+  TManifest FManifest;
+  std::vector<TDesk> FDesks;
+  std::deque<int> FPending;
+  std::vector<int> FFailed;
+  std::unique_ptr<TWorkerProcess> FSpare;
+  TProgress* FProgress = nullptr;
+  int FDone = 0, FFiles = 0;
+  long FPeakKb = 0;
+};
+
+}  // namespace
+
+int ProcessorCount()
+{
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+}
+
+int RunOffice(const TOfficeOptions& o)
+{
+  // Ctrl+C and SIGTERM are read from a descriptor, between the run's steps.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  const int signals = signalfd(-1, &stop, SFD_CLOEXEC | SFD_NONBLOCK);
+  if (signals < 0) {
+    std::perror("talvenor-office: signalfd");
+    return kOfficeStopped;
+  }
+  TOfficeOptions options = o;
+  if (options.jobs <= 0) options.jobs = ProcessorCount();
+  try {
+    ReadHostSettings(options.config);  // a bad file is one message, before any worker starts
+    options.config = fs::absolute(options.config).string();
+    TRuntimeDir runtimeDir;  // one for every worker, removed at the end
+    TOfficeFolder folder(options.out);
+    TOfficeRun run(options, folder, signals);
+    std::vector<TDesk> desks;
+    if (options.codes.empty()) desks = run.ListDesks();
+    else
+      for (const std::string& c : options.codes) desks.push_back({c, ""});
+    return run.Run(std::move(desks));
+  } catch (const TStopped&) {
+    std::fputs("talvenor-office: stopped before any desk was made\n", stderr);
+    return kOfficeStopped;
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "talvenor-office: %s\n", e.Message().c_str());
+    return kOfficeStopped;
+  }
+}

@@ -1,0 +1,31 @@
+// The office run: every desk's tables, made by worker processes in
+// parallel, put in place desk by desk, with progress on stderr and a manifest.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/office/OfficeJob.h"
+
+struct TOfficeOptions {
+  std::string config;              // the bureau desk's settings
+  std::string out;                 // the output folder
+  std::vector<std::string> codes;  // empty: every desk of the level in pubdept
+  TOfficeLevel level = TOfficeLevel::Department;
+  std::vector<std::string> budgetTypes = {"控制数", "预算数"};
+  TOfficeFormats formats;
+  int jobs = 0;                 // 0: the processors this process may run on
+  double timeLimit = 600;       // seconds per desk
+  bool processPerDesk = false;  // a fresh worker for every desk (for comparison)
+};
+
+// The exit statuses, as in the host's batch mode.
+inline constexpr int kOfficeDone = 0;
+inline constexpr int kOfficeStopped = 1;
+inline constexpr int kOfficeFailures = 3;
+
+// Runs the office; messages on stderr.
+int RunOffice(const TOfficeOptions& options);
+
+// The processors this process may run on.
+int ProcessorCount();

@@ -1,0 +1,134 @@
+// talvenor-office: every desk's tables in one run (see README.md).
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/InstallPaths.h"
+#include "platform/rtl/SysUtils.h"
+#include "tools/office/OfficeRun.h"
+#include "tools/office/OfficeWorker.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: talvenor-office [--config FILE] --out FOLDER [options]\n"
+    "  --config FILE        the bureau desk's settings (default ~/.config/talvenor/host.ini)\n"
+    "  --out FOLDER         where every desk's folder and the manifest go\n"
+    "  --departments CODES  these departments (comma-separated codes of their pubdept rows,\n"
+    "                       e.g. 101001,102001); default: every department in pubdept\n"
+    "  --units              every unit signed in as itself (level_flag 0) instead of the\n"
+    "                       departments (level_flag 1)\n"
+    "  --budget-types LIST  控制数, 预算数 or both (default: both)\n"
+    "  --formats LIST       xls, xlsx, pdf (default: xls)\n"
+    "  --jobs N             desks made at once, each by a worker process with one database\n"
+    "                       connection (default: the processor count)\n"
+    "  --time-limit S       seconds a desk may take before its worker is stopped (default 600)\n"
+    "  --process-per-desk   a fresh worker process for every desk (slower; for comparison)\n"
+    "exit status: 0 every desk done, 3 some failed (named on stderr and in the manifest),\n"
+    "1 stopped (Ctrl+C, SIGTERM) or could not run, 2 a bad command line\n";
+
+struct TUsageError {
+  std::string what;
+};
+
+std::vector<std::string> SplitList(const std::string& text)
+{
+  std::vector<std::string> out;
+  size_t from = 0;
+  while (from <= text.size()) {
+    size_t comma = text.find(',', from);
+    if (comma == std::string::npos) comma = text.size();
+    std::string item = Trim(text.substr(from, comma - from));
+    if (!item.empty()) out.push_back(item);
+    from = comma + 1;
+  }
+  return out;
+}
+
+double ParsePositive(const std::string& opt, const std::string& text)
+{
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end || !(v > 0) || v > 1e6)
+    throw TUsageError{opt + " needs a positive number, not '" + text + "'"};
+  return v;
+}
+
+TOfficeOptions ParseArgs(int argc, char** argv)
+{
+  TOfficeOptions o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw TUsageError{a + " needs a value"};
+      return argv[++i];
+    };
+    if (a == "--config") o.config = value();
+    else if (a == "--out") o.out = value();
+    else if (a == "--departments") {
+      o.codes = SplitList(value());
+      if (o.codes.empty()) throw TUsageError{"--departments needs at least one code"};
+    } else if (a == "--units") o.level = TOfficeLevel::Unit;
+    else if (a == "--budget-types") {
+      o.budgetTypes = SplitList(value());
+      if (o.budgetTypes.empty()) throw TUsageError{"--budget-types needs 控制数, 预算数 or both"};
+      for (const std::string& t : o.budgetTypes)
+        if (t != "控制数" && t != "预算数")
+          throw TUsageError{"--budget-types knows 控制数 and 预算数, not '" + t + "'"};
+    } else if (a == "--formats") {
+      o.formats = {false, false, false};
+      for (const std::string& f : SplitList(value())) {
+        if (f == "xls") o.formats.xls = true;
+        else if (f == "xlsx") o.formats.xlsx = true;
+        else if (f == "pdf") o.formats.pdf = true;
+        else throw TUsageError{"--formats knows xls, xlsx and pdf, not '" + f + "'"};
+      }
+      if (!o.formats.xls && !o.formats.xlsx && !o.formats.pdf) throw TUsageError{"--formats needs a format"};
+    } else if (a == "--jobs") {
+      const double n = ParsePositive(a, value());
+      if (n != static_cast<int>(n) || n > 1024) throw TUsageError{"--jobs needs a whole number from 1 to 1024"};
+      o.jobs = static_cast<int>(n);
+    } else if (a == "--time-limit") o.timeLimit = ParsePositive(a, value());
+    else if (a == "--process-per-desk") o.processPerDesk = true;
+    else throw TUsageError{"unexpected argument '" + a + "'"};
+  }
+  if (o.out.empty()) throw TUsageError{"--out FOLDER is missing"};
+  return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc == 4 && std::string(argv[1]) == "--worker" && std::string(argv[2]) == "--config") return RunWorker(argv[3]);
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (a == "--version") {
+      std::printf("talvenor-office %s\n", TALVENOR_VERSION);
+      return 0;
+    }
+  }
+  TOfficeOptions o;
+  try {
+    o = ParseArgs(argc, argv);
+  } catch (const TUsageError& e) {
+    std::fprintf(stderr, "talvenor-office: %s\n%s", e.what.c_str(), kUsage);
+    return 2;
+  }
+  if (o.config.empty()) {
+    o.config = DefaultSettingsFile();
+    std::error_code ec;
+    if (o.config.empty() || !std::filesystem::exists(o.config, ec)) {
+      std::fprintf(stderr, "talvenor-office: no --config FILE and no %s\n%s",
+                   o.config.empty() ? "settings file" : o.config.c_str(), kUsage);
+      return 2;
+    }
+  }
+  return RunOffice(o);
+}
