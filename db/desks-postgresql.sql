@@ -64,8 +64,11 @@ CREATE OR REPLACE FUNCTION desk_prefix_end() RETURNS text
 -- own prefix test are the same condition, which the planner takes for two
 -- independent ones: it expects the square of the department's share of the
 -- lines and picks nested loops over the view's code tables, two to three
--- times slower; a desk's sessions therefore plan without nested loops (see
--- docs/performance.md).
+-- times slower; a desk's sessions therefore plan without nested loops. They
+-- also plan without parallel workers: a server that many desks share has
+-- none to spare, and the detail statement orders by keys that may tie,
+-- whose rows a parallel plan hands over in the workers' order, so that one
+-- desk's workbooks would differ from run to run (see docs/performance.md).
 CREATE OR REPLACE PROCEDURE desk_add(login_name name, prefix_text text)
   LANGUAGE plpgsql
   AS $$
@@ -74,6 +77,8 @@ BEGIN
     ON CONFLICT (login) DO UPDATE SET prefix = excluded.prefix;
   EXECUTE format('GRANT talvenor_desk TO %I', login_name);
   EXECUTE format('ALTER ROLE %I IN DATABASE %I SET enable_nestloop = off', login_name, current_database());
+  EXECUTE format('ALTER ROLE %I IN DATABASE %I SET max_parallel_workers_per_gather = 0', login_name,
+                 current_database());
 END
 $$;
 REVOKE ALL ON PROCEDURE desk_add(name, text) FROM PUBLIC;
