@@ -263,6 +263,19 @@ protected:
     EXPECT_EQ(Shown(w->cllBudget), expected);
   }
 
+  // A continuous export into an empty folder, as the user runs it; the folder.
+  fs::path ContinuousExport(TbfrmTalvenor* w)
+  {
+    const fs::path folder = Out / "out";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    w->cbNum->SetChecked(true);
+    Answers->Folders = {folder.string()};
+    Answers->Messages.clear();
+    User(w, [&] { w->tbtnExcel->Click(); });
+    return folder;
+  }
+
   static std::string TextOnDef(const std::string& sql)
   {
     IARQueryPtr q;
@@ -835,13 +848,7 @@ TEST_F(ReportWindowTest, EveryEntryIsItsOwnFundNatureWhateverTheNamesAndNoFileRe
     EXPECT_EQ(titles, (std::vector<std::string>{sum, d11, d31}));
     w->cobMid->UserSelect(0);
 
-    const fs::path folder = Out / "out";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    w->cbNum->SetChecked(true);
-    Answers->Folders = {folder.string()};
-    Answers->Messages.clear();
-    w->tbtnExcel->Click();
+    const fs::path folder = ContinuousExport(w);
     ASSERT_TRUE(Errors.empty()) << Errors.front();
     EXPECT_EQ(Answers->Messages.size(), 1u);
     std::map<std::string, std::string> files;
@@ -894,13 +901,7 @@ TEST_F(ReportWindowTest, AContinuousExportWhoseFileNamesCannotAllBeWrittenWrites
     TbfrmTalvenor* w = Open("101001");
     ASSERT_NE(w, nullptr);
     w->cobBType->UserSelect(1);
-    const fs::path folder = Out / "out";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    w->cbNum->SetChecked(true);
-    Answers->Folders = {folder.string()};
-    Answers->Messages.clear();
-    User(w, [&] { w->tbtnExcel->Click(); });
+    const fs::path folder = ContinuousExport(w);
     ASSERT_EQ(Errors.size(), 1u);
     EXPECT_NE(Errors[0].find(c.errorPart), std::string::npos) << Errors[0];
     Errors.clear();
