@@ -235,8 +235,13 @@ void TFormHandle::ApplyVisible()
     w->hide();
     return;
   }
-  if (!FIsChild && !w->isVisible())
+  if (!FIsChild && !w->isVisible()) {
     w->setWindowModality(FForm->FormState().Contains(fsModal) ? Qt::ApplicationModal : Qt::NonModal);
+    if (QtUnseen()) {
+      w->setAttribute(Qt::WA_DontShowOnScreen);
+      w->setUpdatesEnabled(false);
+    }
+  }
   FSyncing = true;
   switch (FForm->WindowState()) {
     case wsMaximized: w->showMaximized(); break;

@@ -29,6 +29,12 @@ class TFont;
 void QtInitialization(bool installServices);
 void QtFinalization();
 
+// Windows that are shown from now on, in every module of the process, work
+// as on a screen but are never put on it, so nothing of them is painted (a
+// worker process that nobody watches).
+void QtSetUnseen(bool unseen);
+bool QtUnseen();
+
 // The widget that realises CONTROL (for a form: its QMainWindow or
 // QMdiSubWindow), or null while the control is not realised.
 QWidget* QtNativeWidget(const TControl* control);

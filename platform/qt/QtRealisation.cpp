@@ -182,6 +182,20 @@ void FilterMessages(QtMsgType type, const QMessageLogContext& ctx, const QString
 
 using namespace qtr;
 
+// On the application, which every module's copy of this layer shares.
+constexpr char kUnseenProperty[] = "talvenorUnseen";
+
+void QtSetUnseen(bool unseen)
+{
+  if (QCoreApplication* app = QCoreApplication::instance()) app->setProperty(kUnseenProperty, unseen);
+}
+
+bool QtUnseen()
+{
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app && app->property(kUnseenProperty).toBool();
+}
+
 void QtInitialization(bool installServices)
 {
   if (gRealisation) return;

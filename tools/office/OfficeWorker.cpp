@@ -20,6 +20,7 @@
 #include "host/context/HostContext.h"
 #include "platform/classes/ClassInfo.h"
 #include "platform/forms/StdCtrls.h"
+#include "platform/qt/QtPlatform.h"
 #include "tools/office/WorkbookFigures.h"
 
 namespace fs = std::filesystem;
@@ -281,6 +282,7 @@ int RunWorker(const std::string& config)
   }
   ChoosePlatform(true);
   THostUnits units;
+  QtSetUnseen(true);  // nobody looks at a worker's windows: nothing is painted
   std::string line;
   while (std::getline(std::cin, line)) {
     TOfficeAnswer answer;

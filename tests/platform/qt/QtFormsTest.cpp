@@ -467,3 +467,53 @@ TEST_F(QtFormsTest, TopLevelFormFollowsModelAndUser)
 }
 
 }  // namespace
+
+// Counts the paint events that reach any widget while it lives.
+class TPaintCounter : public QObject {
+public:
+  TPaintCounter() { qApp->installEventFilter(this); }
+  ~TPaintCounter() override { qApp->removeEventFilter(this); }
+  int count = 0;
+
+protected:
+  bool eventFilter(QObject* o, QEvent* e) override
+  {
+    if (e->type() == QEvent::Paint && o->isWidgetType()) ++count;
+    return false;
+  }
+};
+
+// An unseen process's windows work as on screen (an MDI child in the frame's
+// area, at its place, with its client size), but nothing of them is painted;
+// the same windows seen are painted.
+TEST(QtUnseen, WindowsWorkButAreNeverPainted)
+{
+  for (bool unseen : {false, true}) {
+    SCOPED_TRACE(unseen ? "unseen" : "seen");
+    QtSetUnseen(unseen);
+    TPaintCounter paints;
+    TForm* frame = Create<TForm>(nullptr);
+    frame->SetFormStyle(fsMDIForm);
+    frame->SetBounds(0, 0, 780, 560);
+    Application->SetMainForm(frame);
+    frame->Show();
+    auto* child = Create<TChildA>(nullptr);
+    LoadFormDescription(child, kChildA, "child.dfm");
+    child->Show();
+    auto* sub = qobject_cast<QMdiSubWindow*>(QtNativeWidget(child));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->mdiArea(), QtNativeWidget(frame)->findChild<QMdiArea*>());
+    EXPECT_EQ(sub->geometry(), QRect(30, 20, 400, 300));
+    EXPECT_EQ(child->ClientWidth(), sub->widget()->width());
+    sub->widget()->repaint();
+    QTest::qWait(50);
+    Drain();
+    if (unseen) EXPECT_EQ(paints.count, 0);
+    else EXPECT_GT(paints.count, 0);
+    TObject::Free(child);
+    Application->SetMainForm(nullptr);
+    TObject::Free(frame);
+    Drain();
+  }
+  QtSetUnseen(false);
+}
