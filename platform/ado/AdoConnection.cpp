@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QThread>
 #include <algorithm>
 #include <filesystem>
 
@@ -277,6 +278,62 @@ void RaiseAdoError(const std::string& context, const QSqlError& error, const std
   throw EADOError(Scrub(msg, secrets), driver, database, S(error.nativeErrorCode()));
 }
 
+// ---- kept sessions -------------------------------------------------------------
+
+namespace {
+
+// Open sessions that connections left for the next of the same string
+// (TADOConnection::KeepSessions). Only this module's copy of the layer keeps
+// any: the connections that take and leave them are its own.
+struct TKeptSession {
+  std::string Key;
+  QString Name;
+  std::string Description, RequiredFile;
+};
+std::mutex gKeptLock;
+bool gKeepSessions = false;
+std::vector<TKeptSession> gKept;
+constexpr size_t kMostKept = 4;
+
+bool OnMainThread()
+{
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
+
+// Empty when CONN's sessions are never kept: prompted logins may change
+// user and password, and an ODBC driver's session state is its own.
+std::string KeyOf(const TADOConnection& conn)
+{
+  if ((conn.LoginPrompt() && conn.OnLogin) || !Route(conn.Engine()).Keepable) return std::string();
+  return std::string(Route(conn.Engine()).QtDriver) + '\n' + std::to_string(conn.ConnectionTimeout()) + '\n' +
+         conn.ConnectionString();
+}
+
+bool TakeKept(const std::string& key, TKeptSession& out)
+{
+  if (key.empty() || !OnMainThread()) return false;
+  std::lock_guard g(gKeptLock);
+  auto it = std::find_if(gKept.begin(), gKept.end(), [&](const TKeptSession& k) { return k.Key == key; });
+  if (it == gKept.end()) return false;
+  out = *it;
+  gKept.erase(it);
+  return true;
+}
+
+// Brings a kept session back to its start; false when it cannot be.
+bool ResetKept(QSqlDatabase& db, TAdoEngine engine)
+{
+  QSqlQuery q(db);
+  for (const char* statement : Route(engine).Reset)
+    if (!q.exec(QString::fromUtf8(statement))) return false;
+  for (const TAdoSetup& step : Route(engine).Setup)
+    if (!q.exec(Q(step.Statement)) && step.Required) return false;
+  return true;
+}
+
+}  // namespace
+
 // ---- per-thread connections ---------------------------------------------------
 
 QSqlDatabase TAdoConnectionState::Database(TADOConnection& conn, bool open)
@@ -290,6 +347,17 @@ QSqlDatabase TAdoConnectionState::Database(TADOConnection& conn, bool open)
   }
   TConnectionString cs = TConnectionString::Parse(conn.ConnectionString());
   TAdoEngine engine = conn.Engine();
+  bool kept = false;
+  if (TKeptSession k; name.isEmpty() && TakeKept(KeyOf(conn), k)) {
+    std::lock_guard g(Lock);
+    name = k.Name;
+    Names[tid] = name;
+    Description = k.Description;
+    RequiredFile = k.RequiredFile;
+    SessionKey = k.Key;
+    ThreadCleaner.Items.emplace_back(weak_from_this(), name);
+    kept = true;
+  }
   if (name.isEmpty()) {
     const char* driver = Route(engine).QtDriver;
     if (!QSqlDatabase::isDriverAvailable(driver))
@@ -312,9 +380,17 @@ QSqlDatabase TAdoConnectionState::Database(TADOConnection& conn, bool open)
     Names[tid] = name;
     Description = what;
     RequiredFile = requiredFile;
+    SessionKey = KeyOf(conn);
     ThreadCleaner.Items.emplace_back(weak_from_this(), name);
   }
   QSqlDatabase db = QSqlDatabase::database(name, false);
+  if (kept && db.isOpen()) {
+    if (!ResetKept(db, engine)) db.close();  // opened afresh below
+    std::vector<std::string> secrets = ScrubList(cs);
+    if (!db.password().isEmpty()) secrets.push_back(S(db.password()));
+    std::lock_guard g(Lock);
+    Secrets = secrets;
+  }
   // A session that the server ended while the connection was idle (a
   // restart, an idle time-out) is opened again for the first statement of a
   // command; one that broke under an earlier statement (Qt counts it closed,
@@ -406,16 +482,51 @@ void TAdoConnectionState::CloseThisThread()
 void TAdoConnectionState::RemoveAll()
 {
   std::map<std::thread::id, QString> names;
+  TKeptSession keep;
   {
     std::lock_guard g(Lock);
     names.swap(Names);
     DbmsName.clear();
+    keep = {SessionKey, QString(), Description, RequiredFile};
   }
-  for (auto& [tid, name] : names)
-    if (QSqlDatabase::contains(name)) QSqlDatabase::removeDatabase(name);
+  for (auto& [tid, name] : names) {
+    if (!QSqlDatabase::contains(name)) continue;
+    if (!keep.Key.empty() && tid == std::this_thread::get_id() && OnMainThread() &&
+        QSqlDatabase::database(name, false).isOpen()) {
+      std::lock_guard g(gKeptLock);
+      if (gKeepSessions) {
+        keep.Name = name;
+        gKept.push_back(keep);
+        if (gKept.size() <= kMostKept) continue;
+        name = gKept.front().Name;  // the oldest goes instead
+        gKept.erase(gKept.begin());
+      }
+    }
+    QSqlDatabase::removeDatabase(name);
+  }
 }
 
 // ---- TADOConnection -------------------------------------------------------------
+
+void TADOConnection::KeepSessions(bool keep)
+{
+  {
+    std::lock_guard g(gKeptLock);
+    gKeepSessions = keep;
+  }
+  if (!keep) DropKeptSessions();
+}
+
+void TADOConnection::DropKeptSessions()
+{
+  std::vector<TKeptSession> kept;
+  {
+    std::lock_guard g(gKeptLock);
+    kept.swap(gKept);
+  }
+  for (const TKeptSession& k : kept)
+    if (QSqlDatabase::contains(k.Name)) QSqlDatabase::removeDatabase(k.Name);
+}
 
 TADOConnection::TADOConnection(TComponent* owner) : TComponent(owner), FState(std::make_shared<TAdoConnectionState>())
 {

@@ -91,6 +91,14 @@ public:
   // the engine does not say). Opens the connection when needed.
   int ExecuteSQL(const std::string& sql);
 
+  // While set, a connection that goes (freed, or given another string)
+  // leaves its open session on the main thread to the next connection of
+  // this process with the same string, reset first: a worker that signs in
+  // to one desk after another keeps one session instead of a new one per
+  // desk. Set only in the process's own module; Drop closes what is kept.
+  static void KeepSessions(bool keep);
+  static void DropKeptSessions();
+
   // For TADOQuery: the state shared with the engine side.
   TAdoConnectionState& State() { return *FState; }
 

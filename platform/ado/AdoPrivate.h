@@ -22,6 +22,7 @@ struct TAdoConnectionState : std::enable_shared_from_this<TAdoConnectionState> {
   std::vector<std::string> Secrets;  // scrubbed from every message
   int Serial = 0;
   std::string Description;  // what messages call the database
+  std::string SessionKey;   // which kept sessions it may take and leave
   std::string DbmsName;     // the engine's answer, once asked
   // A SQLite file reached through ODBC: checked before every open, as the
   // driver would otherwise create it.

@@ -12,11 +12,14 @@ const TAdoRoute kRoutes[] = {
      // A 2 MB page cache (SQLite's default, stated so it stays bounded): with
      // the covering indexes, 16 MB or 1 GB filled no faster, the system's
      // file cache serves the repeated passes, and the process stays small.
-     {{"PRAGMA cache_size=-2000", true}}},
+     {{"PRAGMA cache_size=-2000", true}},
+     true,
+     {}},
     // JIT compiling costs about a second per report statement.
-    {TAdoEngine::PostgreSQL, "PostgreSQL", {"POSTGRES"}, "QPSQL", {{"SET jit = off", false}}},
-    // The bridge itself; every other provider's connections go through it too.
-    {TAdoEngine::ODBC, "ODBC", {"MSDASQL", "ODBC"}, "QODBC", {}},
+    {TAdoEngine::PostgreSQL, "PostgreSQL", {"POSTGRES"}, "QPSQL", {{"SET jit = off", false}}, true, {"DISCARD ALL"}},
+    // The bridge itself; every other provider's connections go through it
+    // too. What a driver's session holds is not known here: none is kept.
+    {TAdoEngine::ODBC, "ODBC", {"MSDASQL", "ODBC"}, "QODBC", {}, false, {}},
 };
 
 const TAdoRoute* Named(const std::string& provider)

@@ -23,6 +23,11 @@ struct TAdoRoute {
   std::initializer_list<const char*> ProviderKeys;
   const char* QtDriver;
   std::initializer_list<TAdoSetup> Setup;
+  // Whether a session may be kept for the next connection (KeepSessions),
+  // and the statements that bring it back to its start (Setup then runs
+  // again).
+  bool Keepable;
+  std::initializer_list<const char*> Reset;
 };
 
 // The route of PROVIDER: the first whose key it contains, else ODBC.

@@ -18,6 +18,7 @@
 #include "host/Host.h"
 #include "host/HostProcess.h"
 #include "host/context/HostContext.h"
+#include "platform/ado/AdoConnection.h"
 #include "platform/classes/ClassInfo.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/qt/QtPlatform.h"
@@ -283,6 +284,11 @@ int RunWorker(const std::string& config)
   ChoosePlatform(true);
   THostUnits units;
   QtSetUnseen(true);  // nobody looks at a worker's windows: nothing is painted
+  // One database session for all of this worker's desks, reset between them.
+  struct TKeptSessions {
+    TKeptSessions() { TADOConnection::KeepSessions(true); }
+    ~TKeptSessions() { TADOConnection::KeepSessions(false); }
+  } keptSessions;
   std::string line;
   while (std::getline(std::cin, line)) {
     TOfficeAnswer answer;

@@ -389,3 +389,53 @@ TEST(AdoPostgres, AnEndedSessionIsOpenedAgainForTheNextCommand)
   backend();
   EXPECT_EQ(events.size(), 3u);
 }
+
+// Kept sessions: the next connection of the same string takes the session
+// that a freed one left, brought back to its start; another string, or
+// keeping off, gets a session of its own, and dropping ends the kept ones.
+TEST(AdoPostgres, AKeptSessionIsResetAndHandedOnlyToTheSameString)
+{
+  EnsureQtApp();
+  SKIP_WITHOUT_PG(conninfo);
+  const std::string str = PgAdoString(conninfo);
+  auto value = [](TADOConnection& c, const char* sql) {
+    TADOQuery q(nullptr);
+    q.SetConnection(&c);
+    q.SQL()->SetText(sql);
+    q.Open();
+    return q.Fields(0)->AsString();
+  };
+  // A session with state of its own; its backend's pid.
+  auto leave = [&](const std::string& s) {
+    TADOConnection c(nullptr);
+    c.SetConnectionString(s);
+    c.ExecuteSQL("set application_name = 'kept-test'");
+    c.ExecuteSQL("set jit = on");
+    c.ExecuteSQL("create temp table kept_t (x int)");
+    return value(c, "select pg_backend_pid()");
+  };
+  TADOConnection::KeepSessions(true);
+  const std::string first = leave(str);
+  {
+    TADOConnection next(nullptr);
+    next.SetConnectionString(str);
+    EXPECT_EQ(value(next, "select pg_backend_pid()"), first);
+    EXPECT_NE(value(next, "show application_name"), "kept-test");
+    EXPECT_EQ(value(next, "select coalesce(to_regclass('pg_temp.kept_t')::text, 'none')"), "none");
+    EXPECT_EQ(value(next, "show jit"), "off");  // set up again
+    TADOConnection other(nullptr);
+    other.SetConnectionString(str + ";Connect Timeout=7");
+    EXPECT_NE(value(other, "select pg_backend_pid()"), first);
+  }
+  TADOConnection::DropKeptSessions();
+  TADOConnection admin(nullptr);
+  admin.SetConnectionString(str);
+  const std::string mine = value(admin, "select pg_backend_pid()");
+  EXPECT_NE(mine, first);
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; ++i, usleep(20000))
+    gone = value(admin, ("select count(*) from pg_stat_activity where pid = " + first).c_str()) == "0";
+  EXPECT_TRUE(gone) << "the dropped session is still on the server";
+  TADOConnection::KeepSessions(false);
+  EXPECT_NE(leave(str), leave(str));
+}
