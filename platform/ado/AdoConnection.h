@@ -93,9 +93,10 @@ public:
 
   // While set, a connection that goes (freed, or given another string)
   // leaves its open session on the main thread to the next connection of
-  // this process with the same string, reset first: a worker that signs in
-  // to one desk after another keeps one session instead of a new one per
-  // desk. Set only in the process's own module; Drop closes what is kept.
+  // this process with the same string, reset first, where its route can
+  // reset one (PostgreSQL): a worker that signs in to one desk after another
+  // keeps one session instead of a new one per desk. Set only in the
+  // process's own module; Drop closes what is kept.
   static void KeepSessions(bool keep);
   static void DropKeptSessions();
 

@@ -13,7 +13,9 @@ const TAdoRoute kRoutes[] = {
      // the covering indexes, 16 MB or 1 GB filled no faster, the system's
      // file cache serves the repeated passes, and the process stays small.
      {{"PRAGMA cache_size=-2000", true}},
-     true,
+     // Opening a file costs next to nothing, and a session's temporary
+     // objects have no statement that clears them all: none is kept.
+     false,
      {}},
     // JIT compiling costs about a second per report statement.
     {TAdoEngine::PostgreSQL, "PostgreSQL", {"POSTGRES"}, "QPSQL", {{"SET jit = off", false}}, true, {"DISCARD ALL"}},
