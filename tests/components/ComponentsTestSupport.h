@@ -6,35 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 #include "platform/ado/AdoConnection.h"
 #include "platform/classes/Thread.h"
 #include "platform/forms/Forms.h"
 #include "tests/support/db/DbTestSupport.h"
-
-// Services whose event loop waits (with a deadline) for posted calls.
-class TWaitingServices final : public TApplicationServices {
-public:
-  void ProcessMessages() override;
-  bool HandleMessage() override;
-  void Post(std::function<void()> call) override;
-  // Waits until something is posted, without running it.
-  bool WaitForPost();
-  int MessageBox(const std::string&, const std::string&, int) override { return IDOK; }
-  void ShowException(const std::string&) override {}
-  bool ExecuteSaveDialog(TSaveDialog*) override { return false; }
-  bool SelectDirectory(const std::string&, std::string&) override { return false; }
-
-private:
-  std::mutex FMutex;
-  std::condition_variable FPosted;
-  std::deque<std::function<void()>> FQueue;
-};
+#include "tests/support/threads/ThreadTestSupport.h"
 
 // Runs the application's event loop until PRED holds; false after the deadline.
 bool ServeUntil(const std::function<bool()>& pred, std::chrono::seconds limit = std::chrono::seconds(20));

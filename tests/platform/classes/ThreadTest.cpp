@@ -5,79 +5,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/classes/Thread.h"
-#include "platform/forms/Forms.h"
+#include "tests/support/threads/ThreadTestSupport.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// Services whose event loop waits for posted calls, as a window system's does.
-class TWaitingServices final : public TApplicationServices {
-public:
-  void ProcessMessages() override
-  {
-    std::deque<std::function<void()>> batch;
-    {
-      std::lock_guard lock(FMutex);
-      batch.swap(FQueue);
-    }
-    for (auto& c : batch) c();
-  }
-  bool HandleMessage() override
-  {
-    {
-      std::unique_lock lock(FMutex);
-      if (!FPosted.wait_for(lock, 100ms, [&] { return !FQueue.empty(); })) return false;
-    }
-    ProcessMessages();
-    return true;
-  }
-  void Post(std::function<void()> call) override
-  {
-    {
-      std::lock_guard lock(FMutex);
-      FQueue.push_back(std::move(call));
-    }
-    FPosted.notify_all();
-  }
-  int MessageBox(const std::string&, const std::string&, int) override { return IDOK; }
-  void ShowException(const std::string&) override {}
-  bool ExecuteSaveDialog(TSaveDialog*) override { return false; }
-  bool SelectDirectory(const std::string&, std::string&) override { return false; }
-
-private:
-  std::mutex FMutex;
-  std::condition_variable FPosted;
-  std::deque<std::function<void()>> FQueue;
-};
-
-class TLambdaThread : public TThread {
-public:
-  TLambdaThread(bool suspended, std::function<void(TLambdaThread*)> body) : TThread(true), FBody(std::move(body))
-  {
-    if (!suspended) Resume();
-  }
-  ~TLambdaThread() override
-  {
-    if (OnDestroy) OnDestroy();
-  }
-  std::function<void()> OnDestroy;
-  using TThread::Synchronize;
-
-protected:
-  void Execute() override { FBody(this); }
-
-private:
-  std::function<void(TLambdaThread*)> FBody;
-};
 
 class ThreadTest : public ::testing::Test {
 protected:
@@ -103,7 +39,7 @@ TEST_F(ThreadTest, SynchronizedCallsRunOnMainThreadFromTheEventLoop)
   Application->SetServices(&services);
   std::vector<std::thread::id> ids;
   std::atomic<bool> done{false};
-  auto* t = new TLambdaThread(true, [&](TLambdaThread* self) {
+  auto* t = new TBodyThread([&](TBodyThread* self) {
     for (int i = 0; i < 200; ++i) self->Synchronize([&] { ids.push_back(std::this_thread::get_id()); });
     done = true;
   });
@@ -124,9 +60,11 @@ TEST_F(ThreadTest, SynchronizedCallsRunOnMainThreadFromTheEventLoop)
 TEST_F(ThreadTest, WaitForServesSynchronizedCalls)
 {
   int served = 0;
-  TLambdaThread t(false, [&](TLambdaThread* self) {
-    for (int i = 0; i < 100; ++i) self->Synchronize([&] { ++served; });
-  });
+  TBodyThread t(
+      [&](TBodyThread* self) {
+        for (int i = 0; i < 100; ++i) self->Synchronize([&] { ++served; });
+      },
+      false);
   t.WaitFor();  // would never return if the calls were not served here
   EXPECT_EQ(served, 100);
   EXPECT_TRUE(t.Finished());
@@ -138,7 +76,7 @@ TEST_F(ThreadTest, SynchronizeOnTheMainThreadRunsDirectly)
   bool ran = false;
   TThread::Synchronize(nullptr, [&] { ran = true; });
   EXPECT_TRUE(ran);
-  TLambdaThread t(true, [](TLambdaThread*) {});
+  TBodyThread t([](TBodyThread*) {});
   ran = false;
   t.Synchronize([&] { ran = true; });  // the caller is the main thread
   EXPECT_TRUE(ran);
@@ -150,7 +88,7 @@ TEST_F(ThreadTest, FreeOnTerminateFreesAfterOnTerminateOnTheMainThread)
   std::vector<std::string> log;
   std::thread::id terminateId, destroyId;
   bool freed = false;
-  auto* t = new TLambdaThread(true, [](TLambdaThread*) {});
+  auto* t = new TBodyThread([](TBodyThread*) {});
   t->SetFreeOnTerminate(true);
   t->OnTerminate = [&](TObject* sender) {
     EXPECT_EQ(sender, t);
@@ -174,7 +112,7 @@ TEST_F(ThreadTest, ExceptionsAreKeptAndSynchronizedErrorsComeBack)
 {
   std::string caught;
   int terminated = 0;
-  TLambdaThread t(true, [&](TLambdaThread* self) {
+  TBodyThread t([&](TBodyThread* self) {
     try {
       self->Synchronize([] { throw Exception("from main"); });
     } catch (const Exception& e) {
@@ -199,7 +137,7 @@ TEST_F(ThreadTest, TerminatedBeforeStartRunsOnlyTheNotice)
 {
   bool executed = false;
   int terminated = 0;
-  TLambdaThread t(true, [&](TLambdaThread*) { executed = true; });
+  TBodyThread t([&](TBodyThread*) { executed = true; });
   t.OnTerminate = [&](TObject*) { ++terminated; };
   t.Terminate();
   t.Resume();
@@ -212,9 +150,11 @@ TEST_F(ThreadTest, FreeingARunningThreadStopsAndWaitsForIt)
 {
   std::atomic<int> rounds{0};
   bool destroyed = false;
-  auto* t = new TLambdaThread(false, [&](TLambdaThread* self) {
-    while (!self->Terminated()) self->Synchronize([&] { ++rounds; });
-  });
+  auto* t = new TBodyThread(
+      [&](TBodyThread* self) {
+        while (!self->Terminated()) self->Synchronize([&] { ++rounds; });
+      },
+      false);
   t->OnDestroy = [&] { destroyed = true; };
   ASSERT_TRUE(ServeUntil([&] { return rounds > 5; }));
   TObject::Free(t);  // serves the worker's calls while it waits

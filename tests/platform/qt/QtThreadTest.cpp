@@ -4,27 +4,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/classes/Thread.h"
 #include "tests/platform/qt/QtTestSupport.h"
+#include "tests/support/threads/ThreadTestSupport.h"
 
 namespace {
-
-class TBodyThread : public TThread {
-public:
-  explicit TBodyThread(std::function<void(TBodyThread*)> body) : TThread(true), FBody(std::move(body)) {}
-  ~TBodyThread() override
-  {
-    if (OnDestroy) OnDestroy();
-  }
-  std::function<void()> OnDestroy;
-  using TThread::Synchronize;
-
-protected:
-  void Execute() override { FBody(this); }
-
-private:
-  std::function<void(TBodyThread*)> FBody;
-};
 
 TEST(QtThread, SynchronizedCallsRunFromTheQtEventLoop)
 {
