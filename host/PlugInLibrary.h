@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "plugin/gunPluginDefine.h"
 #include "plugin/untIPlugInManager.h"
@@ -19,6 +20,7 @@ public:
   void Load();
   void Unload();
   bool Loaded() const { return FHandle != nullptr; }
+  void* Handle() const { return FHandle; }
   const std::string& Path() const { return FPath; }
   TShowPlugInWindowProc ShowPlugInWindow() const { return FShow; }
 
@@ -26,6 +28,26 @@ private:
   std::string FPath;
   void* FHandle = nullptr;
   TShowPlugInWindowProc FShow = nullptr;
+};
+
+// Keeps the libraries that loading the plug-in library PATH brings in
+// loaded for this object's lifetime, so that a process that loads and
+// unloads the plug-in again and again (one host after another) maps and
+// relocates only the plug-in itself each time. The plug-in is loaded once
+// to find them and unloaded at once: its own module state is still new for
+// every load. Raises Exception as TPlugInLibrary::Load does.
+class TPinnedDependencies {
+public:
+  explicit TPinnedDependencies(const std::string& path);
+  ~TPinnedDependencies();
+  TPinnedDependencies(const TPinnedDependencies&) = delete;
+  TPinnedDependencies& operator=(const TPinnedDependencies&) = delete;
+  // The paths of the libraries kept, as the loader names them.
+  const std::vector<std::string>& Names() const { return FNames; }
+
+private:
+  std::vector<void*> FHandles;
+  std::vector<std::string> FNames;
 };
 
 // The host's IPlugInManager: one object for the host's lifetime.

@@ -121,6 +121,40 @@ TEST(PlugInCycleMemoryTest, PixmapCacheIsEmptiedWhenTheLibraryLeaves)
   fs::remove_all(dir);
 }
 
+// An office worker keeps the plug-in's own libraries loaded from one
+// department's host to the next; the plug-in itself still leaves.
+TEST(PinnedDependenciesTest, KeepThePlugInsLibrariesButNotThePlugIn)
+{
+  THostSettings s;
+  s.budgetYear = 2013;
+  s.library = BinDir() + "/libbTalvenor.so";
+  EXPECT_FALSE(StillMapped("libxlsxwriter.so.4")) << "the test needs a library only the plug-in loads";
+  FormsInitialization();
+  QtInitialization(true);
+  {
+    std::vector<std::string> kept;
+    {
+      TPinnedDependencies pins(s.library);
+      kept = pins.Names();
+      EXPECT_TRUE(StillMapped("libxlsxwriter.so.4"));
+      EXPECT_FALSE(StillMapped(s.library));
+      std::ostringstream events;
+      THost host(s, events);
+      for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(host.Show("TbfrmTalvenor"), 0);
+        host.CloseAll();
+        EXPECT_FALSE(StillMapped(s.library)) << "cycle " << i;
+        for (const std::string& name : kept) EXPECT_TRUE(StillMapped(name)) << name;
+      }
+    }
+    EXPECT_FALSE(StillMapped("libxlsxwriter.so.4")) << "the libraries leave with the object that kept them";
+    EXPECT_THROW(TPinnedDependencies(BinDir() + "/no-such-plug-in.so"), Exception);
+  }
+  QtFinalization();
+  FormsFinalization();
+  ClassesFinalization();
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, PlugInCycleTest,
                          ::testing::Values(TCycleCase{"EmptyWindow", false, 100}, TCycleCase{"FilledReport", true, 20}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -11,12 +11,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <sstream>
 
 #include "host/Batch.h"
 #include "host/Host.h"
 #include "host/HostProcess.h"
+#include "host/PlugInLibrary.h"
 #include "host/context/HostContext.h"
 #include "platform/ado/AdoConnection.h"
 #include "platform/classes/ClassInfo.h"
@@ -289,6 +291,14 @@ int RunWorker(const std::string& config)
     TKeptSessions() { TADOConnection::KeepSessions(true); }
     ~TKeptSessions() { TADOConnection::KeepSessions(false); }
   } keptSessions;
+  // The plug-in's own libraries stay loaded from one department to the
+  // next; the plug-in itself is loaded afresh for each. A plug-in that does
+  // not load fails each department with the loader's reason instead.
+  std::optional<TPinnedDependencies> pinned;
+  try {
+    pinned.emplace(DefaultLibraryPath(bureau));
+  } catch (const Exception&) {
+  }
   std::string line;
   while (std::getline(std::cin, line)) {
     TOfficeAnswer answer;
