@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "host/Batch.h"
 #include "host/Host.h"
@@ -30,26 +32,36 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The files a command writes into a folder, in the order they were
-// completed: the names that appeared there while it ran and are there at its
-// end (a safe writer's temporaries come and go).
-class TWrittenFiles {
+// The worker's one inotify instance. Closing an instance waits for the
+// kernel's grace period (about 4 ms here), which one instance a department
+// paid every time; a removed watch costs nothing.
+class TFolderEvents {
 public:
-  explicit TWrittenFiles(const std::string& folder) : FFolder(folder)
+  static TFolderEvents& Worker()
   {
-    FFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (FFd < 0 || inotify_add_watch(FFd, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0)
-      throw Exception("cannot watch the folder " + folder);
-    for (const auto& e : fs::directory_iterator(folder)) FBefore.insert(e.path().filename().string());
+    static TFolderEvents events;
+    return events;
   }
-  ~TWrittenFiles() { close(FFd); }
-  TWrittenFiles(const TWrittenFiles&) = delete;
-  TWrittenFiles& operator=(const TWrittenFiles&) = delete;
+  ~TFolderEvents() { close(FFd); }
+  TFolderEvents(const TFolderEvents&) = delete;
+  TFolderEvents& operator=(const TFolderEvents&) = delete;
 
-  std::vector<std::string> Take()
+  int Watch(const std::string& folder)
   {
-    std::vector<std::string> names;
-    std::set<std::string> seen = FBefore;
+    const int wd = FFd < 0 ? -1 : inotify_add_watch(FFd, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    if (wd < 0) throw Exception("cannot watch the folder " + folder);
+    FNames[wd].clear();
+    return wd;
+  }
+  void Unwatch(int wd)
+  {
+    inotify_rm_watch(FFd, wd);
+    FNames.erase(wd);
+  }
+  // The names of the events on WD since its last Take, in their order; the
+  // other watches' events wait for theirs, a removed watch's are dropped.
+  std::vector<std::string> Take(int wd, const std::string& folder)
+  {
     alignas(inotify_event) char buf[16384];
     for (;;) {
       const ssize_t n = read(FFd, buf, sizeof buf);
@@ -57,20 +69,46 @@ public:
       for (ssize_t i = 0; i < n;) {
         const auto* ev = reinterpret_cast<const inotify_event*>(buf + i);
         i += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
-        if (ev->mask & IN_Q_OVERFLOW) throw Exception("lost track of the files written into " + FFolder);
-        if (!ev->len) continue;
-        std::string name = ev->name;
-        std::error_code ec;
-        if (seen.insert(name).second && fs::is_regular_file(fs::path(FFolder) / name, ec)) names.push_back(name);
+        if (ev->mask & IN_Q_OVERFLOW) throw Exception("lost track of the files written into " + folder);
+        auto it = FNames.find(ev->wd);
+        if (ev->len && it != FNames.end()) it->second.push_back(ev->name);
       }
     }
-    FBefore = seen;
+    return std::exchange(FNames[wd], {});
+  }
+
+private:
+  TFolderEvents() : FFd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+  int FFd;
+  std::map<int, std::vector<std::string>> FNames;
+};
+
+// The files a command writes into a folder, in the order they were
+// completed: the names that appeared there while it ran and are there at its
+// end (a safe writer's temporaries come and go).
+class TWrittenFiles {
+public:
+  explicit TWrittenFiles(const std::string& folder) : FFolder(folder), FWd(TFolderEvents::Worker().Watch(folder))
+  {
+    for (const auto& e : fs::directory_iterator(folder)) FBefore.insert(e.path().filename().string());
+  }
+  ~TWrittenFiles() { TFolderEvents::Worker().Unwatch(FWd); }
+  TWrittenFiles(const TWrittenFiles&) = delete;
+  TWrittenFiles& operator=(const TWrittenFiles&) = delete;
+
+  std::vector<std::string> Take()
+  {
+    std::vector<std::string> names;
+    for (const std::string& name : TFolderEvents::Worker().Take(FWd, FFolder)) {
+      std::error_code ec;
+      if (FBefore.insert(name).second && fs::is_regular_file(fs::path(FFolder) / name, ec)) names.push_back(name);
+    }
     return names;
   }
 
 private:
   std::string FFolder;
-  int FFd = -1;
+  int FWd;
   std::set<std::string> FBefore;
 };
 
