@@ -71,6 +71,16 @@ void THostFrame::FormCreate(TObject*)
 void THostFrame::UpdateWindowList()
 {
   if (IsDestroying()) return;
+  // One rebuild of the menu bar for the whole list.
+  TMenu* menu = mitemWindow->GetParentMenu();
+  struct TUpdate {
+    TMenu* m;
+    ~TUpdate()
+    {
+      if (m) m->EndUpdate();
+    }
+  } update{menu};
+  if (menu) menu->BeginUpdate();
   for (TMenuItem* item : FWindowItems) TObject::Free(item);
   FWindowItems.clear();
   mitemWindowLine->SetVisible(MDIChildCount() > 0);

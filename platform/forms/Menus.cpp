@@ -164,7 +164,15 @@ void TMenu::Notification(TComponent* component, TOperation operation)
 
 void TMenu::MenuChanged()
 {
-  if (OnChange && !IsLoading() && !IsDestroying()) OnChange(this);
+  if (FUpdates > 0) FChangedInUpdate = true;
+  else if (OnChange && !IsLoading() && !IsDestroying()) OnChange(this);
+}
+
+void TMenu::EndUpdate()
+{
+  if (FUpdates == 0 || --FUpdates > 0 || !FChangedInUpdate) return;
+  FChangedInUpdate = false;
+  MenuChanged();
 }
 
 // ---- TMainMenu ----------------------------------------------------------------

@@ -113,10 +113,16 @@ public:
   // realisation rebuilds its menu bar.
   std::function<void(TMenu*)> OnChange;
   void MenuChanged();
+  // The changes between BeginUpdate and the matching EndUpdate raise
+  // OnChange once, at the end: a menu bar is rebuilt once, not per change.
+  void BeginUpdate() { ++FUpdates; }
+  void EndUpdate();
 
 private:
   TMenuItem* FItems;
   TCustomImageList* FImages = nullptr;
+  int FUpdates = 0;
+  bool FChangedInUpdate = false;
 };
 
 class TMainMenu : public TMenu {

@@ -180,6 +180,31 @@ TEST_F(FormsModelTest, MergeReplacesEqualGroupsAndKeepsTheOrderOfTheOthers)
   TObject::Free(frame);
 }
 
+TEST_F(FormsModelTest, MenuChangesInAnUpdateRaiseOneChangeAtItsEnd)
+{
+  TMainMenu* m = Create<TMainMenu>(nullptr);
+  int changes = 0;
+  m->OnChange = [&](TMenu*) { ++changes; };
+  TMenuItem* i = Create<TMenuItem>(m);
+  m->Items()->Add(i);
+  EXPECT_EQ(changes, 1);
+  m->BeginUpdate();
+  m->BeginUpdate();
+  i->SetCaption("W");
+  i->SetVisible(false);
+  m->EndUpdate();
+  EXPECT_EQ(changes, 1) << "the outer update is still open";
+  m->EndUpdate();
+  EXPECT_EQ(changes, 2);
+  m->BeginUpdate();
+  m->EndUpdate();
+  m->EndUpdate();  // unmatched: nothing
+  EXPECT_EQ(changes, 2) << "an update without changes raises none";
+  i->SetChecked(true);
+  EXPECT_EQ(changes, 3);
+  TObject::Free(m);
+}
+
 TEST_F(FormsModelTest, ComboBoxChangeEventComesOnlyFromTheUser)
 {
   TComboBox* c = Create<TComboBox>(nullptr);
