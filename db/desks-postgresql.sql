@@ -69,6 +69,8 @@ CREATE OR REPLACE FUNCTION desk_prefix_end() RETURNS text
 -- none to spare, and the detail statement orders by keys that may tie,
 -- whose rows a parallel plan hands over in the workers' order, so that one
 -- desk's workbooks would differ from run to run (see docs/performance.md).
+-- The office run (talvenor-office) sets the same two for its own sessions
+-- (kDeskPlanning in tools/office/OfficeWorker.h): keep them equal.
 CREATE OR REPLACE PROCEDURE desk_add(login_name name, prefix_text text)
   LANGUAGE plpgsql
   AS $$

@@ -23,6 +23,8 @@
 #include "host/PlugInLibrary.h"
 #include "host/context/HostContext.h"
 #include "platform/ado/AdoConnection.h"
+#include "platform/ado/AdoRoutes.h"
+#include "platform/ado/ConnectionString.h"
 #include "platform/classes/ClassInfo.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/qt/QtPlatform.h"
@@ -281,11 +283,22 @@ void ListDesks(const THostSettings& bureau, const TOfficeJob& job, TOfficeAnswer
 
 }  // namespace
 
+std::string WithDeskPlanning(const std::string& connection)
+{
+  TConnectionString cs = TConnectionString::Parse(connection);
+  if (RouteOf(cs.Value("Provider")).Engine != TAdoEngine::PostgreSQL) return connection;
+  const std::string options = cs.Value("options");
+  cs.Remove("options");
+  cs.Set("options", options.empty() ? kDeskPlanning : options + " " + kDeskPlanning);
+  return cs.ToString();
+}
+
 THostSettings DeskSettings(const THostSettings& bureau, const std::string& code, TOfficeLevel level)
 {
   THostSettings s = bureau;
   s.departmentCode = code;
   s.levelFlag = level == TOfficeLevel::Unit ? "0" : "1";
+  for (auto& [name, connection] : s.connections) connection = WithDeskPlanning(connection);
   return s;
 }
 

@@ -13,7 +13,19 @@ inline constexpr int kWorkerAnswerFd = 3;
 // Serves jobs until standard input ends; the exit status of the process.
 int RunWorker(const std::string& config);
 
-// A desk's settings: the bureau's, signed in as CODE at LEVEL.
+// What a desk's own login sets on PostgreSQL (desk_add in
+// db/desks-postgresql.sql): its sessions plan without parallel workers and
+// without nested loops.
+inline constexpr const char* kDeskPlanning = "-c max_parallel_workers_per_gather=0 -c enable_nestloop=off";
+// CONNECTION with the desks' planning added to its libpq options when it goes
+// to PostgreSQL, otherwise as it is. The office then plans each department's
+// statements as that department's desk does: its rows whose sort keys tie
+// come in the desk's order, and the server the workers share runs no
+// parallel workers for them (a fifth less of its time at 2M lines).
+std::string WithDeskPlanning(const std::string& connection);
+
+// A desk's settings: the bureau's, signed in as CODE at LEVEL, its
+// connections planned as the desks' (WithDeskPlanning).
 THostSettings DeskSettings(const THostSettings& bureau, const std::string& code, TOfficeLevel level);
 
 // Runs one job in this process (the host's units must be up).

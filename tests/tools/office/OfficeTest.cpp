@@ -15,10 +15,15 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "data/untDataBase.h"
+#include "platform/ado/AdoConnection.h"
+#include "platform/ado/AdoQuery.h"
+#include "platform/ado/ConnectionString.h"
+#include "tools/office/OfficeWorker.h"
 #include "tests/support/db/DbTestSupport.h"
 
 extern char** environ;
@@ -428,6 +433,58 @@ TEST_F(OfficeTest, AStoppedRunKeepsTheFinishedDepartmentsOnly)
     EXPECT_EQ(Names(out).size(), done.size() + 2);
     ExpectManifestAgreesWithTheWorkbooks(out);
   }
+}
+
+// The office's PostgreSQL sessions plan as a desk login's do; other engines'
+// strings stay as they are. On the real server the settings take effect.
+TEST(OfficeDeskPlanning, PostgreSQLSessionsPlanAsTheDesksLogins)
+{
+  const std::string planning = kDeskPlanning;
+  struct TCase {
+    const char* in;
+    std::string options;  // expected; empty: the string is unchanged
+  } cases[] = {
+      {"Provider=SQLite;Data Source=/tmp/b.db", ""},
+      {"Provider=MSDASQL;DSN=budget", ""},
+      {"Provider=PostgreSQL;Host=h;Database=d;User ID=u;Password=p", planning},
+      {"Provider=PostgreSQL;Host=h;options=\"-c work_mem=8MB\"", "-c work_mem=8MB " + planning},
+  };
+  for (const TCase& c : cases) {
+    const std::string out = WithDeskPlanning(c.in);
+    if (c.options.empty()) {
+      EXPECT_EQ(out, c.in);
+      continue;
+    }
+    const TConnectionString in = TConnectionString::Parse(c.in), cs = TConnectionString::Parse(out);
+    EXPECT_EQ(cs.Value("options"), c.options) << c.in;
+    EXPECT_EQ(cs.Value("Password"), in.Value("Password")) << c.in;
+    EXPECT_EQ(cs.Pairs().size(), in.Pairs().size() + (in.Has("options") ? 0 : 1)) << out;
+  }
+  THostSettings bureau;
+  bureau.connections = {{"Def", "Provider=PostgreSQL;Host=h"}, {"Other", "Provider=SQLite;Data Source=x.db"}};
+  const THostSettings desk = DeskSettings(bureau, "102001", TOfficeLevel::Department);
+  EXPECT_EQ(TConnectionString::Parse(desk.connections[0].second).Value("options"), planning);
+  EXPECT_EQ(desk.connections[1].second, bureau.connections[1].second);
+  // The same settings as desk_add gives a desk's login.
+  const std::string desks = ReadFile(Source("db/desks-postgresql.sql"));
+  std::istringstream settings(planning);
+  for (std::string flag, setting; settings >> flag >> setting;) {
+    ASSERT_EQ(flag, "-c");
+    const size_t eq = setting.find('=');
+    const std::string set = "SET " + setting.substr(0, eq) + " = " + setting.substr(eq + 1) + "'";
+    EXPECT_NE(desks.find(set), std::string::npos) << "desk_add has no " << set;
+  }
+
+  EnsureQtApp();
+  SKIP_WITHOUT_PG(conninfo);
+  TADOConnection conn(nullptr);
+  conn.SetConnectionString(WithDeskPlanning(PgAdoString(conninfo)));
+  TADOQuery q(nullptr);
+  q.SetConnection(&conn);
+  q.SQL()->SetText("select current_setting('max_parallel_workers_per_gather'), current_setting('enable_nestloop')");
+  q.Open();
+  EXPECT_EQ(q.Fields(0)->AsString(), "0");
+  EXPECT_EQ(q.Fields(1)->AsString(), "off");
 }
 
 TEST_F(OfficeTest, BadCommandLinesAreRefusedBeforeAnythingRuns)
