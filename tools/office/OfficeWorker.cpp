@@ -269,7 +269,10 @@ void ListDesks(const THostSettings& bureau, const TOfficeJob& job, TOfficeAnswer
 {
   THostContextSettings cs;
   cs.budgetYear = bureau.budgetYear;
-  cs.connections = bureau.connections;
+  // Planned as the desks' sessions are: the same string hands the worker's
+  // one kept session on to its first department.
+  for (const auto& [name, connection] : bureau.connections)
+    cs.connections.emplace_back(name, WithDeskPlanning(connection));
   cs.settingsDir = bureau.directory;
   THostContext context(cs);
   IARQueryPtr q;
