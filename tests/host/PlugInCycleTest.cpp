@@ -128,31 +128,36 @@ TEST(PinnedDependenciesTest, KeepThePlugInsLibrariesButNotThePlugIn)
   THostSettings s;
   s.budgetYear = 2013;
   s.library = BinDir() + "/libbTalvenor.so";
-  EXPECT_FALSE(StillMapped("libxlsxwriter.so.4")) << "the test needs a library only the plug-in loads";
   FormsInitialization();
   QtInitialization(true);
+  std::vector<std::string> kept;
+  size_t linked = 0, left = 0;  // the loader's own, not glibc's converters, which it keeps itself
   {
-    std::vector<std::string> kept;
-    {
-      TPinnedDependencies pins(s.library);
-      kept = pins.Names();
-      EXPECT_TRUE(StillMapped("libxlsxwriter.so.4"));
-      EXPECT_FALSE(StillMapped(s.library));
-      std::ostringstream events;
-      THost host(s, events);
-      for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(host.Show("TbfrmTalvenor"), 0);
-        host.CloseAll();
-        EXPECT_FALSE(StillMapped(s.library)) << "cycle " << i;
-        for (const std::string& name : kept) EXPECT_TRUE(StillMapped(name)) << name;
-      }
+    TPinnedDependencies pins(s.library);
+    kept = pins.Names();
+    EXPECT_FALSE(StillMapped(s.library));
+    std::ostringstream events;
+    THost host(s, events);
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(host.Show("TbfrmTalvenor"), 0);
+      host.CloseAll();
+      EXPECT_FALSE(StillMapped(s.library)) << "cycle " << i;
+      for (const std::string& name : kept) EXPECT_TRUE(StillMapped(name)) << name;
     }
-    EXPECT_FALSE(StillMapped("libxlsxwriter.so.4")) << "the libraries leave with the object that kept them";
-    EXPECT_THROW(TPinnedDependencies(BinDir() + "/no-such-plug-in.so"), Exception);
   }
+  for (const std::string& name : kept) {
+    if (name.find("/gconv/") != std::string::npos) continue;
+    ++linked;
+    left += StillMapped(name) ? 0 : 1;
+  }
+  EXPECT_THROW(TPinnedDependencies(BinDir() + "/no-such-plug-in.so"), Exception);
   QtFinalization();
   FormsFinalization();
   ClassesFinalization();
+  // A build whose test programs link every library of the plug-in (the
+  // sanitizer build) leaves nothing to keep.
+  if (linked == 0) GTEST_SKIP() << "this test program links every library the plug-in needs";
+  EXPECT_EQ(left, linked) << "the libraries leave with the object that kept them";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlugInCycleTest,
