@@ -92,7 +92,12 @@ class TWrittenFiles {
 public:
   explicit TWrittenFiles(const std::string& folder) : FFolder(folder), FWd(TFolderEvents::Worker().Watch(folder))
   {
-    for (const auto& e : fs::directory_iterator(folder)) FBefore.insert(e.path().filename().string());
+    try {
+      for (const auto& e : fs::directory_iterator(folder)) FBefore.insert(e.path().filename().string());
+    } catch (...) {
+      TFolderEvents::Worker().Unwatch(FWd);
+      throw;
+    }
   }
   ~TWrittenFiles() { TFolderEvents::Worker().Unwatch(FWd); }
   TWrittenFiles(const TWrittenFiles&) = delete;
