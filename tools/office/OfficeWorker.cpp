@@ -276,8 +276,7 @@ void ListDesks(const THostSettings& bureau, const TOfficeJob& job, TOfficeAnswer
   cs.budgetYear = bureau.budgetYear;
   // Planned as the desks' sessions are: the same string hands the worker's
   // one kept session on to its first department.
-  for (const auto& [name, connection] : bureau.connections)
-    cs.connections.emplace_back(name, WithDeskPlanning(connection));
+  cs.connections = DeskConnections(bureau);
   cs.settingsDir = bureau.directory;
   THostContext context(cs);
   IARQueryPtr q;
@@ -286,6 +285,16 @@ void ListDesks(const THostSettings& bureau, const TOfficeJob& job, TOfficeAnswer
   for (TARQuery* r = q->GetQuery(); !r->Eof(); r->Next()) {
     const std::string code = r->Fields(0)->AsString();
     if (IsDeskOf(job.level, code)) answer.desks.emplace_back(code, r->Fields(1)->AsString());
+  }
+}
+
+// A plug-in that does not load pins nothing: each department fails with the
+// loader's reason instead.
+void PinPlugInLibraries(const THostSettings& bureau, std::optional<TPinnedDependencies>& pinned)
+{
+  try {
+    pinned.emplace(DefaultLibraryPath(bureau));
+  } catch (const Exception&) {
   }
 }
 
@@ -301,12 +310,19 @@ std::string WithDeskPlanning(const std::string& connection)
   return cs.ToString();
 }
 
+std::vector<std::pair<std::string, std::string>> DeskConnections(const THostSettings& bureau)
+{
+  auto connections = bureau.connections;
+  for (auto& [name, connection] : connections) connection = WithDeskPlanning(connection);
+  return connections;
+}
+
 THostSettings DeskSettings(const THostSettings& bureau, const std::string& code, TOfficeLevel level)
 {
   THostSettings s = bureau;
   s.departmentCode = code;
   s.levelFlag = level == TOfficeLevel::Unit ? "0" : "1";
-  for (auto& [name, connection] : s.connections) connection = WithDeskPlanning(connection);
+  s.connections = DeskConnections(bureau);
   return s;
 }
 
@@ -350,19 +366,18 @@ int RunWorker(const std::string& config)
     TKeptSessions() { TADOConnection::KeepSessions(true); }
     ~TKeptSessions() { TADOConnection::KeepSessions(false); }
   } keptSessions;
-  // The plug-in's own libraries stay loaded from one department to the
-  // next; the plug-in itself is loaded afresh for each. A plug-in that does
-  // not load fails each department with the loader's reason instead.
+  // From its second department on, a worker keeps the plug-in's own
+  // libraries loaded; the plug-in itself is loaded afresh for each. A worker
+  // for one department (--process-per-desk) never pays the extra load.
   std::optional<TPinnedDependencies> pinned;
-  try {
-    pinned.emplace(DefaultLibraryPath(bureau));
-  } catch (const Exception&) {
-  }
+  int departments = 0;
   std::string line;
   while (std::getline(std::cin, line)) {
     TOfficeAnswer answer;
     try {
-      answer = RunJob(bureau, ParseJobLine(line));
+      const TOfficeJob job = ParseJobLine(line);
+      if (job.kind == TOfficeJob::TKind::Department && ++departments == 2) PinPlugInLibraries(bureau, pinned);
+      answer = RunJob(bureau, job);
     } catch (const Exception& e) {
       answer.error = e.Message();
     }

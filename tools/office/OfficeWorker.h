@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/HostSettings.h"
 #include "tools/office/OfficeJob.h"
@@ -23,6 +25,8 @@ inline constexpr const char* kDeskPlanning = "-c max_parallel_workers_per_gather
 // come in the desk's order, and the server the workers share runs no
 // parallel workers for them (a fifth less of its time at 2M lines).
 std::string WithDeskPlanning(const std::string& connection);
+// The bureau's connections, each WithDeskPlanning.
+std::vector<std::pair<std::string, std::string>> DeskConnections(const THostSettings& bureau);
 
 // A desk's settings: the bureau's, signed in as CODE at LEVEL, its
 // connections planned as the desks' (WithDeskPlanning).
