@@ -18,6 +18,11 @@
 
 BEGIN;
 
+-- The tables' locks first, in one go: the grants below change their catalog
+-- rows, and a VACUUM that locked a table in between would wait for those rows
+-- while this script waits for its lock (a deadlock).
+LOCK TABLE busibudgetadj, pubdept, pubmoneykind, pubsubject, pubitem IN ACCESS EXCLUSIVE MODE;
+
 -- The two group roles; a concurrent run may have made one already.
 DO $$
 DECLARE

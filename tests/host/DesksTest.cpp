@@ -81,7 +81,7 @@ protected:
     ASSERT_EQ(std::system(gen.c_str()), 0);
     // Twice: the site script changes nothing the second time.
     const std::string script = std::string(std::getenv("TALVENOR_SOURCE_DIR")) + "/db/desks-postgresql.sql";
-    for (int i = 0; i < 2; ++i) ASSERT_EQ(Run(PsqlCommand("-f '" + script + "'")), 0);
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(Run(PsqlCommand("-f '" + script + "'")), 0) << FPsqlSaid;
     Psql("CREATE ROLE " + FDesk + " LOGIN PASSWORD 'desk-pw'; CALL desk_add('" + FDesk + "', '101'); CREATE ROLE " +
          FBureau + " LOGIN PASSWORD 'bureau-pw'; GRANT talvenor_bureau TO " + FBureau);
     // The logins' passwords in libpq's password file, none in the settings.
@@ -102,12 +102,23 @@ protected:
   std::string PsqlCommand(const std::string& what, bool inSchema = true) const
   {
     return (inSchema ? "PGOPTIONS='-c search_path=" + FSchema + "' " : std::string()) +
-           "psql -X -q -v ON_ERROR_STOP=1 \"" + FConnInfo + "\" " + what + " >/dev/null 2>&1";
+           "psql -X -q -v ON_ERROR_STOP=1 \"" + FConnInfo + "\" " + what + " 2>&1";
   }
-  static int Run(const std::string& command) { return std::system(command.c_str()); }
-  void Psql(const std::string& sql, bool inSchema = true) const
+  // Runs COMMAND; what it printed is kept in FPsqlSaid for the failure's message.
+  int Run(const std::string& command)
   {
-    ASSERT_EQ(Run(PsqlCommand("-c \"" + sql + "\"", inSchema)), 0) << sql;
+    FPsqlSaid.clear();
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return -1;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) FPsqlSaid.append(buf, n);
+    const int status = ::pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void Psql(const std::string& sql, bool inSchema = true)
+  {
+    ASSERT_EQ(Run(PsqlCommand("-c \"" + sql + "\"", inSchema)), 0) << sql << "\n" << FPsqlSaid;
   }
   // The continuous export of both budget types for DEPARTMENT as LOGIN,
   // into the folder NAME.
@@ -127,7 +138,7 @@ protected:
                        (out / "a").string() + "/ pick:预算数 export:" + (out / "b").string() + "/ close:all",
                    "PGPASSFILE=" + (FDir / "pgpass").string());
   }
-  std::string FConnInfo, FSchema, FDesk, FBureau;
+  std::string FConnInfo, FSchema, FDesk, FBureau, FPsqlSaid;
   fs::path FDir;
 };
 

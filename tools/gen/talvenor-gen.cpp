@@ -233,12 +233,17 @@ public:
   void Commit() override {}
   // VACUUM runs in no transaction: after the commit, when the new tables are
   // whole. The vacuum also sets the visibility map, without which no
-  // index-only scan skips the table.
+  // index-only scan skips the table. Only the tables made here: a vacuum of
+  // the whole database would wait on, and deadlock with, other schemas'
+  // work on a shared server.
   void Analyze() override {}
   void Finish() override
   {
     Exec("COMMIT");
-    Exec("VACUUM ANALYZE");
+    std::string tables;
+    for (const std::string& o : SchemaObjects())
+      if (o != "vwbudgetadj") tables += (tables.empty() ? "" : ", ") + o;
+    Exec("VACUUM ANALYZE " + tables);
   }
   void Exec(const std::string& sql) override { Check(PQexec(FConn, sql.c_str()), PGRES_COMMAND_OK, true); }
   void AddLine(const TDemoLine& l) override
