@@ -74,9 +74,45 @@ void SyncFolder(const std::string& dir)
   close(fd);
 }
 
+bool FolderSynced() { return std::getenv(kFolderSyncVariable) != nullptr; }
+
 }  // namespace
 
 const TFileCalls& FileCalls() { return *gCalls.load(); }
+
+void SyncFolderFiles(const std::string& folder)
+{
+  auto fail = [](const std::string& what, int err) {
+    throw EGridError(what + ": cannot write it to disk (" + std::strerror(err) + ")");
+  };
+  const TFileCalls& calls = FileCalls();
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) fail(folder, errno);
+  DIR* d = fdopendir(dirFd);
+  if (!d) {
+    const int err = errno;
+    close(dirFd);
+    fail(folder, err);
+  }
+  struct TClose {
+    DIR* d;
+    ~TClose() { closedir(d); }
+  } closer{d};
+  while (dirent* e = readdir(d)) {
+    struct stat st;
+    if (fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    const std::string path = folder + "/" + e->d_name;
+    const int fd = calls.Open(path.c_str(), O_RDONLY);
+    if (fd < 0) fail(path, errno);
+    if (calls.Sync(fd) != 0) {
+      const int err = errno;
+      close(fd);
+      fail(path, err);
+    }
+    close(fd);
+  }
+  if (fsync(dirFd) != 0 && errno != EINVAL) fail(folder, errno);
+}
 
 const TFileCalls* SetFileCalls(const TFileCalls* calls) { return gCalls.exchange(calls ? calls : &kSystemCalls); }
 
@@ -169,7 +205,12 @@ void TSafeFile::Commit()
   // before it takes the target's name.
   int fd = calls.Open(FTemp.c_str(), O_RDONLY);
   if (fd < 0) Fail("cannot open the temporary file", errno);
-  if (calls.Sync(fd) != 0 && errno != EINVAL) {
+  const bool folderSynced = FolderSynced();
+  if (folderSynced) {
+    // The write-back starts now, beside the rest of the folder's work; the
+    // folder's sync then waits for it and commits every file at once.
+    sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  } else if (calls.Sync(fd) != 0 && errno != EINVAL) {
     int err = errno;
     close(fd);
     Fail("cannot write the file", err);
@@ -177,7 +218,7 @@ void TSafeFile::Commit()
   if (calls.Close(fd) != 0) Fail("cannot write the file", errno);
   if (calls.Rename(FTemp.c_str(), FTarget.c_str()) != 0) Fail("cannot rename the finished file into place", errno);
   FDone = true;
-  SyncFolder(FDir);
+  if (!folderSynced) SyncFolder(FDir);
 }
 
 }  // namespace grid

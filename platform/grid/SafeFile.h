@@ -16,6 +16,13 @@
 // Temporaries are named ".NAME.PID.XXXXXX" beside the target NAME; one whose
 // process is gone (killed during a write) is removed by the next write of the
 // same target.
+//
+// A process that writes a whole folder and puts the folder in place at the
+// end (the office run's workers) sets kFolderSyncVariable: each commit then
+// starts the file's write-back and renames it without waiting for the disk,
+// and the process makes the folder durable at once with SyncFolderFiles
+// before it uses it. One flush per folder instead of two per file; the
+// variable reaches every copy of this code in the process (the plug-in's too).
 #pragma once
 
 #include <string>
@@ -40,6 +47,13 @@ const TFileCalls& FileCalls();
 // Installs CALLS (null: the system's own) and returns the ones in use before.
 const TFileCalls* SetFileCalls(const TFileCalls* calls);
 
+// Set (to any value) in a process that syncs its folders itself.
+inline constexpr const char* kFolderSyncVariable = "TALVENOR_FOLDER_SYNC";
+
+// Flushes every regular file of folder, then the folder itself, to disk.
+// Raises EGridError naming the file or folder that could not be flushed.
+void SyncFolderFiles(const std::string& folder);
+
 class TSafeFile {
 public:
   // Reserves a temporary file beside path (beside the file a symbolic link
@@ -56,9 +70,10 @@ public:
   const std::string& TempPath() const { return FTemp; }
   // Writes data to the temporary file (replacing what it holds).
   void Write(std::string_view data);
-  // Flushes the temporary file to disk (whoever wrote it) and renames it to
-  // the target path. Raises EGridError naming the target; the old target is
-  // then untouched.
+  // Flushes the temporary file to disk (whoever wrote it; under
+  // kFolderSyncVariable only starts the flush) and renames it to the target
+  // path. Raises EGridError naming the target; the old target is then
+  // untouched.
   void Commit();
 
 private:

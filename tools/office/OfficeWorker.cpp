@@ -27,6 +27,7 @@
 #include "platform/ado/ConnectionString.h"
 #include "platform/classes/ClassInfo.h"
 #include "platform/forms/StdCtrls.h"
+#include "platform/grid/SafeFile.h"
 #include "platform/qt/QtPlatform.h"
 #include "tools/office/WorkbookFigures.h"
 
@@ -268,6 +269,9 @@ void RunDepartment(const THostSettings& bureau, const TOfficeJob& job, TOfficeAn
       for (const std::string& n : names) fs::remove(folder + "/" + n);
   }
   fs::remove_all(printFolder);
+  // On disk before the office puts the folder in place (the commits only
+  // started the write-back): one flush for the whole folder.
+  grid::SyncFolderFiles(folder);
 }
 
 void ListDesks(const THostSettings& bureau, const TOfficeJob& job, TOfficeAnswer& answer)
@@ -359,6 +363,8 @@ int RunWorker(const std::string& config)
     return 1;
   }
   ChoosePlatform(true);
+  // Each department's folder is flushed whole (RunDepartment), not file by file.
+  setenv(grid::kFolderSyncVariable, "1", 1);
   THostUnits units;
   QtSetUnseen(true);  // nobody looks at a worker's windows: nothing is painted
   // One database session for all of this worker's desks, reset between them.

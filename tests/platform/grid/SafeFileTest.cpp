@@ -71,6 +71,50 @@ TEST(SafeFile, AShortWriteIsContinued)
   EXPECT_EQ(Slurp(dir.File("a.txt")), "a longer text than three bytes");
 }
 
+// A process that flushes its folder itself: the commits put the files in
+// place without waiting for the disk, the folder's sync flushes each of them,
+// and a file that cannot be flushed is an error that names it.
+struct TCountedSync {
+  static inline std::vector<int> Synced;
+  static inline bool Fail = false;
+  static int Sync(int fd)
+  {
+    Synced.push_back(fd);
+    if (!Fail) return ::fsync(fd);
+    errno = EIO;
+    return -1;
+  }
+};
+
+TEST(SafeFile, UnderFolderSyncTheFilesAreFlushedWithTheirFolder)
+{
+  using TCounted = TCountedSync;
+  gridtest::TTempDir dir;
+  TFileCalls calls = FileCalls();
+  calls.Sync = &TCounted::Sync;
+  const TFileCalls* saved = SetFileCalls(&calls);
+  setenv(kFolderSyncVariable, "1", 1);
+  for (const char* name : {"a.xls", "b.xls"}) {
+    TSafeFile file(dir.File(name));
+    file.Write(name);
+    file.Commit();
+  }
+  unsetenv(kFolderSyncVariable);
+  EXPECT_TRUE(TCounted::Synced.empty());
+  EXPECT_EQ(Slurp(dir.File("b.xls")), "b.xls");
+  SyncFolderFiles(dir.Path());
+  EXPECT_EQ(TCounted::Synced.size(), 2u);
+  TCounted::Fail = true;
+  try {
+    SyncFolderFiles(dir.Path());
+    ADD_FAILURE() << "a failed flush passed";
+  } catch (const EGridError& e) {
+    EXPECT_NE(e.Message().find(".xls: cannot write it to disk"), std::string::npos) << e.Message();
+  }
+  EXPECT_THROW(SyncFolderFiles(dir.File("none")), EGridError);
+  SetFileCalls(saved);
+}
+
 TEST(SafeFile, AKilledWritersTemporaryIsRemovedByTheNextWrite)
 {
   gridtest::TTempDir dir;
