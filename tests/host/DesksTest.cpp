@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/host/HostRun.h"
+#include "tests/support/grid/TestSupport.h"
 
 namespace {
 
@@ -105,17 +106,7 @@ protected:
            "psql -X -q -v ON_ERROR_STOP=1 \"" + FConnInfo + "\" " + what + " 2>&1";
   }
   // Runs COMMAND; what it printed is kept in FPsqlSaid for the failure's message.
-  int Run(const std::string& command)
-  {
-    FPsqlSaid.clear();
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return -1;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) FPsqlSaid.append(buf, n);
-    const int status = ::pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  int Run(const std::string& command) { return gridtest::Run(command, &FPsqlSaid); }
   void Psql(const std::string& sql, bool inSchema = true)
   {
     ASSERT_EQ(Run(PsqlCommand("-c \"" + sql + "\"", inSchema)), 0) << sql << "\n" << FPsqlSaid;
