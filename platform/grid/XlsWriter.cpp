@@ -244,7 +244,7 @@ private:
     Setup(s, setup);
     for (int c = 1; c < sheet.ColCount(); ++c)
       ColInfo(s, static_cast<uint16_t>(c - 1), static_cast<uint16_t>(c - 1),
-              static_cast<uint16_t>(std::lround(std::min(255.0, WidthInChars(sheet.ColWidth(c))) * 256)));
+              StoredColumnWidth(std::min(255.0, WidthInChars(sheet.ColWidth(c)))));
     const int rows = sheet.RowCount() - 1, cols = sheet.ColCount() - 1;
     Dimensions(s, 0, static_cast<uint32_t>(rows), 0, static_cast<uint16_t>(cols));
 

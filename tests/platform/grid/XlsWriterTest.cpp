@@ -101,7 +101,7 @@ TEST_F(XlsExport, ReadBackByXlrd)
   EXPECT_EQ(CellAt(s, note2, 0).value("borders", json()), json::array({1, 1, 0, 1}));
   EXPECT_EQ(CellAt(s, note2, 11).value("borders", json()), json::array({0, 1, 1, 1}));
   // Widths and heights follow the sheet.
-  EXPECT_EQ(s.at("widths").value("4", -1), static_cast<int>(std::lround((170 - 5) / 7.0 * 256)));
+  EXPECT_EQ(s.at("widths").value("4", -1), 170 * 256 / 7);  // 170 px with the cell's margins
   EXPECT_EQ(s.at("heights").value("0", -1), 40 * 15);
   EXPECT_EQ(s.value("print_titles", json()), json::array({2, 7}));
 }

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/grid/TestSupport.h"
@@ -49,6 +51,40 @@ TEST(XlsxExport, ReadBackByOpenpyxl)
   EXPECT_TRUE(s.value("fit_width", json()).is_null() || s.value("fit_width", -1) == 1);  // 1 is the default
   EXPECT_NEAR(s.at("widths").value("E", 0.0), (170 - 5) / 7.0, 0.8);                     // the writer adds its padding
   EXPECT_DOUBLE_EQ(s.at("heights").value("1", 0.0), 30);                                 // 40 px
+}
+
+// The column letters of a zero-based column.
+std::string ColumnName(int c)
+{
+  std::string name;
+  for (++c; c > 0; c = (c - 1) / 26) name.insert(name.begin(), static_cast<char>('A' + (c - 1) % 26));
+  return name;
+}
+
+TEST(XlsxExport, EveryColumnIsAsWideAsInTheXls)
+{
+  gridtest::UseSimpleRowMeasurer();
+  gridtest::TTempDir dir;
+  TGridReport report;
+  gridtest::FillSummaryLike(report, 5, true);
+  TSheet& sheet = report.Workbook().Sheet(0);
+  // Below a character, one character, a template's widths, and the widest.
+  const int widths[] = {5, 11, 12, 13, 60, 64, 68, 170, 2000};
+  for (int i = 0; i < 9; ++i) sheet.SetColWidth(i + 1, widths[i]);
+  report.ExportToExcel(dir.File("t.xls"));
+  report.ExportToExcel(dir.File("t.xlsx"));
+  json xls = gridtest::DumpXls(dir.File("t.xls")).at("sheets").at(0).at("widths");
+  json xlsx = gridtest::DumpXlsx(dir.File("t.xlsx")).at("sheets").at(0).at("widths");
+  ASSERT_EQ(xls.size(), static_cast<size_t>(sheet.ColCount() - 1));
+  for (int c = 0; c < sheet.ColCount() - 1; ++c) {
+    SCOPED_TRACE("column " + ColumnName(c) + ", " + std::to_string(sheet.ColWidth(c + 1)) + " px");
+    double inXls = xls.value(std::to_string(c), -1) / 256.0;
+    EXPECT_NEAR(inXls, xlsx.value(ColumnName(c), -1.0), 1e-9);
+    // A spreadsheet program shows the column as wide as the sheet's pixels
+    // (up to the widest column it allows).
+    const int px = std::min(sheet.ColWidth(c + 1), 255 * 7 + 5);
+    EXPECT_EQ(static_cast<int>(std::floor(inXls * 7 + 0.5)), px);
+  }
 }
 
 TEST(XlsxExport, UnwritablePathLeavesNoFile)
