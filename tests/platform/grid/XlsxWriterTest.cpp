@@ -87,6 +87,40 @@ TEST(XlsxExport, EveryColumnIsAsWideAsInTheXls)
   }
 }
 
+TEST(XlsxExport, CellsUnderAMergeCarryTheAnchorsFormatAsInTheXls)
+{
+  gridtest::UseSimpleRowMeasurer();
+  gridtest::TTempDir dir;
+  TGridReport report;
+  gridtest::FillSummaryLike(report, 12, true);
+  // A merge over amounts of a total row: number format, bold font and shade.
+  report.MergeCells(6, 8, 7, 8);
+  report.ExportToExcel(dir.File("t.xls"));
+  report.ExportToExcel(dir.File("t.xlsx"));
+  json xls = gridtest::DumpXls(dir.File("t.xls")).at("sheets").at(0);
+  json xlsx = gridtest::DumpXlsx(dir.File("t.xlsx")).at("sheets").at(0);
+  int covered = 0;
+  for (const json& m : xls.at("merges")) {  // half-open: rows m[0]..m[1], columns m[2]..m[3]
+    json anchor = CellAt(xlsx, m[0], m[2]);
+    for (int r = m[0]; r < m[1]; ++r)
+      for (int c = m[2]; c < m[3]; ++c) {
+        if (r == m[0] && c == m[2]) continue;
+        SCOPED_TRACE("row " + std::to_string(r) + ", column " + std::to_string(c));
+        json cell = CellAt(xlsx, r, c);
+        for (const char* key : {"font", "size", "bold", "format", "fill", "halign", "valign"})
+          EXPECT_EQ(cell.value(key, json()), anchor.value(key, json())) << key;
+        json inXls = CellAt(xls, r, c);
+        EXPECT_EQ(cell.value("font", json()), inXls.value("font", json()));
+        EXPECT_EQ(cell.value("bold", json()), inXls.value("bold", json()));
+        EXPECT_EQ(cell.value("format", json()), inXls.value("format", json()));
+        ++covered;
+      }
+  }
+  EXPECT_GT(covered, 30);
+  EXPECT_TRUE(CellAt(xlsx, 7, 6).value("bold", false));
+  EXPECT_EQ(CellAt(xlsx, 7, 6).value("format", std::string()), "#,##0.00");
+}
+
 TEST(XlsxExport, UnwritablePathLeavesNoFile)
 {
   gridtest::TTempDir dir;
