@@ -101,7 +101,6 @@ void ExpectEveryOutputShowsTheAmounts(TCell5* cll, const std::string& table)
 
 TEST(LayoutAmounts, NoAmountShowsAsHashesOnTheDemoDataNorOnTenTimesLarger)
 {
-  gridtest::EnsureGui();
   TReportDb db(TSchemaEngine::SQLite, false);
   ASSERT_TRUE(db.FillWithDemoData(20000, 1));  // the demo's data
   auto ctx = db.SignIn("101001");

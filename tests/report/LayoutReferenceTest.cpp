@@ -21,7 +21,6 @@
 #include "tests/report/LayoutTestSupport.h"
 #include "tests/support/grid/References.h"
 #include "tests/support/grid/TestSupport.h"
-#include "tests/support/gridpaint/PaintTestSupport.h"
 
 namespace {
 
@@ -130,10 +129,10 @@ TEST(LayoutReferencePoi, EveryXlsReferenceReadsInApachePoiAsInXlrd)
 
 // Every table a continuous export writes, on the demo's data: the summary and
 // each fund nature's detail table, amounts as numbers, measured by the
-// painter. Apache POI reads each as xlrd does, with the table's page setup.
+// painter (the tests' environment installs it). Apache POI reads each as
+// xlrd does, with the table's page setup.
 TEST(LayoutReferencePoi, EveryTableOfTheDemoReadsInApachePoiAsInXlrd)
 {
-  gridtest::EnsureGui();
   TReportDb db(TSchemaEngine::SQLite, false);
   ASSERT_TRUE(db.FillWithDemoData(20000, 1));
   auto ctx = db.SignIn("101001");
