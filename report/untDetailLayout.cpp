@@ -139,5 +139,7 @@ void LayoutDetail(TCell5* cll, const std::string& mid, bool asNumbers, const TRe
                   run, [&](const TDetailColumns& columns) { layout.Row(columns); }))
     return;
   layout.Finish(mid);
+  // The department's totals are the widest amounts: no column may show them as hashes.
+  cll->FitColumnsToAmounts();
   cll->SetSheetOption(7, 1, 0);
 }

@@ -145,6 +145,7 @@ void LayoutSummary(TCell5* cll, bool asNumbers, const TReportState& state, const
           "2、公共财政预算、政府性基金、财政专户管理资金分基本支出和项目支出填写；国有资本经营预算分资本性支出、"
           "费用性支出和其他支出填写。",
           {0, 1, 2, 3});
+  cll->FitColumnsToAmounts();  // no total shown as hashes
   cll->SetSheetOption(7, 1, 0);
   cll->SetRowRangeOption(cll->GetRowCount(0) - 2, cll->GetRowCount(0) - 1);
 }

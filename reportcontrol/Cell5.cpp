@@ -68,6 +68,12 @@ void TCell5::MergeCells(int col1, int row1, int col2, int row2)
 
 int TCell5::GetRowFitHeight(int row) { return Report().GetRowFitHeight(row); }
 
+void TCell5::FitColumnsToAmounts()
+{
+  Report().FitColumnsToAmounts();
+  ContentChanged();
+}
+
 void TCell5::SetRowHeight(int mode, int height, int row, int sheet)
 {
   Report().SetRowHeight(mode, height, row, sheet);

@@ -23,6 +23,8 @@ public:
   void SetCellBorder(int col, int row, int sheet, int side, int line);
   void MergeCells(int col1, int row1, int col2, int row2);
   int GetRowFitHeight(int row);
+  // Widens the columns to the amounts they hold, once a table is filled.
+  void FitColumnsToAmounts();
   void SetRowHeight(int mode, int height, int row, int sheet);
   void SetSheetOption(int option, int value, int sheet);
   void SetRowRangeOption(int first, int last);

@@ -76,6 +76,7 @@ void Fill(grid::TGridReport& report, int rows, bool numbers)
     report.SetCellAlignment(3, r, 0, 32);
     report.SetRowHeight(1, report.GetRowFitHeight(r), r, 0);
   }
+  report.FitColumnsToAmounts();
   report.SetSheetOption(7, 1, 0);
   report.SetPageNumbering("", "共&S页第&P页", "");
 }
@@ -110,6 +111,15 @@ void BM_Fill50kRowsTexts(benchmark::State& state)
   }
 }
 BENCHMARK(BM_Fill50kRowsTexts)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The pass over a filled table that widens its columns to their amounts.
+void BM_FitColumnsToAmounts(benchmark::State& state)
+{
+  grid::TGridReport& report = Filled();
+  for (auto _ : state) report.FitColumnsToAmounts();
+  state.counters["rows/s"] = benchmark::Counter(kRows, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_FitColumnsToAmounts)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Heap bytes per filled cell, template and formats included.
 void BM_MemoryPerCell(benchmark::State& state)

@@ -94,6 +94,50 @@ void Window1(TBuffer& out)
   Record(out, 0x003D, d);
 }
 
+namespace {
+void U16Record(TBuffer& out, uint16_t id, uint16_t value)
+{
+  TBuffer d;
+  d.U16(value);
+  Record(out, id, d);
+}
+}  // namespace
+
+void DateMode(TBuffer& out) { U16Record(out, 0x0022, 0); }
+
+void Country(TBuffer& out)
+{
+  TBuffer d;
+  d.U16(1), d.U16(86);
+  Record(out, 0x008C, d);
+}
+
+void CalcMode(TBuffer& out) { U16Record(out, 0x000D, 1); }
+void CalcCount(TBuffer& out) { U16Record(out, 0x000C, 100); }
+void RefMode(TBuffer& out) { U16Record(out, 0x000F, 1); }
+void Iteration(TBuffer& out) { U16Record(out, 0x0011, 0); }
+
+void Delta(TBuffer& out)
+{
+  TBuffer d;
+  d.F64(0.001);
+  Record(out, 0x0010, d);
+}
+
+void SaveRecalc(TBuffer& out) { U16Record(out, 0x005F, 1); }
+void PrintHeaders(TBuffer& out) { U16Record(out, 0x002A, 0); }
+void PrintGridlines(TBuffer& out) { U16Record(out, 0x002B, 0); }
+void GridSet(TBuffer& out) { U16Record(out, 0x0082, 1); }
+
+void Guts(TBuffer& out)
+{
+  TBuffer d;
+  d.Zeros(8);
+  Record(out, 0x0080, d);
+}
+
+void DefColWidth(TBuffer& out) { U16Record(out, 0x0055, 8); }
+
 void Font(TBuffer& out, const TFontRecord& f)
 {
   TBuffer d;

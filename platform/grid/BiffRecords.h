@@ -43,6 +43,9 @@ void Bof(TBuffer& out, TBofKind kind);  // 0809 BOF
 void Eof(TBuffer& out);                 // 000A EOF
 void CodePage(TBuffer& out);            // 0042 CODEPAGE, UTF-16
 void Window1(TBuffer& out);             // 003D WINDOW1
+void DateMode(TBuffer& out);            // 0022 DATEMODE: dates count from 1900
+// 008C COUNTRY: the default country (1) and the system's (86, China).
+void Country(TBuffer& out);
 struct TFontRecord {
   uint16_t HeightTwips = 200;
   bool Bold = false, Italic = false;
@@ -70,13 +73,25 @@ size_t BoundSheet(TBuffer& out, const std::u16string& name);
 void SupBookInternal(TBuffer& out, uint16_t sheetCount);  // 01AE SUPBOOK, this workbook
 void ExternSheet(TBuffer& out, uint16_t sheetCount);      // 0017 EXTERNSHEET, one entry per sheet
 void NamePrintTitles(TBuffer& out, uint16_t sheet, uint16_t firstRow, uint16_t lastRow);  // 0018 NAME Print_Titles
-void DefaultRowHeight(TBuffer& out, uint16_t twips);                                      // 0225 DEFAULTROWHEIGHT
-void WsBool(TBuffer& out, bool fitToPage);                                                // 0081 WSBOOL
-void Footer(TBuffer& out, const std::u16string& text);                                    // 0015 FOOTER
-void Header(TBuffer& out, const std::u16string& text);                                    // 0014 HEADER
-void HCenter(TBuffer& out, bool on);                                                      // 0083 HCENTER
-void VCenter(TBuffer& out, bool on);                                                      // 0084 VCENTER
-void Margin(TBuffer& out, uint16_t id, double inches);                                    // 0026..0029 margins
+// The calculation settings of a new workbook, which every worksheet repeats.
+void CalcMode(TBuffer& out);                            // 000D CALCMODE: automatic
+void CalcCount(TBuffer& out);                           // 000C CALCCOUNT: 100 iterations
+void RefMode(TBuffer& out);                             // 000F REFMODE: A1 references
+void Iteration(TBuffer& out);                           // 0011 ITERATION: off
+void Delta(TBuffer& out);                               // 0010 DELTA: 0.001
+void SaveRecalc(TBuffer& out);                          // 005F SAVERECALC: recalculate before saving
+void PrintHeaders(TBuffer& out);                        // 002A PRINTHEADERS: no row and column headings on paper
+void PrintGridlines(TBuffer& out);                      // 002B PRINTGRIDLINES: no gridlines on paper
+void GridSet(TBuffer& out);                             // 0082 GRIDSET: the gridline setting was left as it is
+void Guts(TBuffer& out);                                // 0080 GUTS: no outline levels
+void DefColWidth(TBuffer& out);                         // 0055 DEFCOLWIDTH: 8 characters
+void DefaultRowHeight(TBuffer& out, uint16_t twips);    // 0225 DEFAULTROWHEIGHT
+void WsBool(TBuffer& out, bool fitToPage);              // 0081 WSBOOL
+void Footer(TBuffer& out, const std::u16string& text);  // 0015 FOOTER
+void Header(TBuffer& out, const std::u16string& text);  // 0014 HEADER
+void HCenter(TBuffer& out, bool on);                    // 0083 HCENTER
+void VCenter(TBuffer& out, bool on);                    // 0084 VCENTER
+void Margin(TBuffer& out, uint16_t id, double inches);  // 0026..0029 margins
 struct TSetupRecord {
   uint16_t Paper = 9;  // A4
   bool Landscape = true;

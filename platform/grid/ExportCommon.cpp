@@ -13,6 +13,16 @@ double WidthInChars(int px)
   return (px - 5) / 7.0;
 }
 
+uint16_t StoredColumnWidth(double chars)
+{
+  // A 7-pixel digit and 5 pixels of margins; below one character the margins
+  // shrink with the column.
+  const double digit = 7, padding = 5;
+  if (chars <= 0) return 0;
+  double px = chars < 1 ? std::floor(chars * (digit + padding) + 0.5) : std::floor(chars * digit + 0.5) + padding;
+  return static_cast<uint16_t>(px / digit * 256);
+}
+
 namespace {
 // Our codes as the spreadsheet's: &S (page count) is &N there, and a literal
 // ampersand is doubled.

@@ -1,6 +1,7 @@
 // What the .xls and .xlsx exports share: units and footer codes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/grid/Workbook.h"
@@ -9,6 +10,11 @@ namespace grid {
 
 // Column width in characters of the default font's digit (7 px at 96 dpi).
 double WidthInChars(int px);
+
+// A width in characters as spreadsheet programs store it, in 1/256 of a
+// character: with the padding of the cell's margins, as the .xlsx writer
+// adds it, so that a column of the .xls is as wide as its .xlsx twin.
+uint16_t StoredColumnWidth(double chars);
 
 // The footer as spreadsheet code: "&L..&C..&R..", with our &S (page count)
 // written as &N, &P kept, and any other ampersand doubled.

@@ -14,6 +14,7 @@ namespace grid {
 namespace {
 std::atomic<TPreviewHook> gPreviewHook{nullptr};
 std::atomic<TRowFitHook> gRowFitHook{nullptr};
+std::atomic<TColumnFitHook> gColumnFitHook{nullptr};
 std::atomic<TPrintHook> gPrintHook{nullptr};
 }  // namespace
 
@@ -129,6 +130,18 @@ int TGridReport::GetRowFitHeight(int row) const
   return hook(sheet, row);
 }
 
+void TGridReport::FitColumnsToAmounts()
+{
+  TColumnFitHook hook = gColumnFitHook.load();
+  if (!hook) throw EGridError("FitColumnsToAmounts: no column measurer is available (the grid painter installs it)");
+  TSheet& sheet = FBook->Sheet(0);
+  for (int c = 1; c < sheet.ColCount(); ++c) {
+    if (sheet.ColWidth(c) == 0) continue;  // a hidden column stays hidden
+    const int need = hook(sheet, c);
+    if (need > sheet.ColWidth(c)) sheet.SetColWidth(c, need);
+  }
+}
+
 void TGridReport::SetRowHeight(int mode, int height, int row, int sheet)
 {
   TSheet& s = SheetArg(sheet, "SetRowHeight");
@@ -189,6 +202,8 @@ void TGridReport::SetPreviewHook(TPreviewHook hook) { gPreviewHook.store(hook); 
 TPreviewHook TGridReport::PreviewHook() { return gPreviewHook.load(); }
 void TGridReport::SetRowFitHook(TRowFitHook hook) { gRowFitHook.store(hook); }
 TRowFitHook TGridReport::RowFitHook() { return gRowFitHook.load(); }
+void TGridReport::SetColumnFitHook(TColumnFitHook hook) { gColumnFitHook.store(hook); }
+TColumnFitHook TGridReport::ColumnFitHook() { return gColumnFitHook.load(); }
 void TGridReport::SetPrintHook(TPrintHook hook) { gPrintHook.store(hook); }
 TPrintHook TGridReport::PrintHook() { return gPrintHook.load(); }
 

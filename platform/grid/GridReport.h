@@ -22,6 +22,9 @@ using TPreviewHook = void (*)(TGridReport& report);
 // The row height the texts of row need in the real fonts. Installed by the
 // painter library, which alone measures fonts.
 using TRowFitHook = int (*)(const TSheet& sheet, int row);
+// The width in pixels that the amounts of column col need to show in full in
+// the real fonts (0 when it holds none). Installed by the painter library.
+using TColumnFitHook = int (*)(const TSheet& sheet, int col);
 // Where a print went: the PDF file, or the print queue and the number of the
 // job it became there (0 when the queue tells none).
 struct TPrintedJob {
@@ -69,6 +72,11 @@ public:
   // column widths; at least the sheet's default row height. Needs the
   // installed measurer (and it a running QGuiApplication).
   int GetRowFitHeight(int row) const;
+  // Widens every column of sheet 0 to the widest amount it holds in the real
+  // fonts, so that no output shows an amount as hashes; a column never gets
+  // narrower than it is (the template's width is the least). Printing still
+  // fits the table to the page's width. Needs the installed measurer.
+  void FitColumnsToAmounts();
   // mode must be 1 (height in pixels).
   void SetRowHeight(int mode, int height, int row, int sheet);
   // option 7: the template's header rows repeat on every page (value 1) or
@@ -100,6 +108,8 @@ public:
   static TPreviewHook PreviewHook();
   static void SetRowFitHook(TRowFitHook hook);
   static TRowFitHook RowFitHook();
+  static void SetColumnFitHook(TColumnFitHook hook);
+  static TColumnFitHook ColumnFitHook();
   static void SetPrintHook(TPrintHook hook);
   static TPrintHook PrintHook();
 

@@ -172,6 +172,7 @@ private:
     Bof(s, TBofKind::Globals);
     CodePage(s);
     Window1(s);
+    DateMode(s);
     TFontRecord def;
     const TFontSpec& base = FBook.Font(0);
     def.Name = Utf8ToWide(base.Family);
@@ -202,6 +203,7 @@ private:
       if (name.size() > 31) name.resize(31);
       bofPatches.push_back(BoundSheet(s, name));
     }
+    Country(s);
     std::vector<int> titled;
     for (int i = 0; i < FBook.SheetCount(); ++i) {
       const TSheet& sh = FBook.Sheet(i);
@@ -224,6 +226,17 @@ private:
   void Worksheet(TBuffer& s, const TSheet& sheet, bool first)
   {
     Bof(s, TBofKind::Worksheet);
+    // In the format's order: calculation settings, print options, row defaults.
+    CalcMode(s);
+    CalcCount(s);
+    RefMode(s);
+    Iteration(s);
+    Delta(s);
+    SaveRecalc(s);
+    PrintHeaders(s);
+    PrintGridlines(s);
+    GridSet(s);
+    Guts(s);
     DefaultRowHeight(s, static_cast<uint16_t>(sheet.DefaultRowHeight() * 15));
     WsBool(s, true);
     Header(s, u"");
@@ -242,9 +255,10 @@ private:
     setup.Landscape = page.Orientation == TOrientation::Landscape;
     setup.FooterInches = page.FooterMm / 25.4;
     Setup(s, setup);
+    DefColWidth(s);
     for (int c = 1; c < sheet.ColCount(); ++c)
       ColInfo(s, static_cast<uint16_t>(c - 1), static_cast<uint16_t>(c - 1),
-              static_cast<uint16_t>(std::lround(std::min(255.0, WidthInChars(sheet.ColWidth(c))) * 256)));
+              StoredColumnWidth(std::min(255.0, WidthInChars(sheet.ColWidth(c)))));
     const int rows = sheet.RowCount() - 1, cols = sheet.ColCount() - 1;
     Dimensions(s, 0, static_cast<uint32_t>(rows), 0, static_cast<uint16_t>(cols));
 

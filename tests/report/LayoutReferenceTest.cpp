@@ -3,11 +3,11 @@
 // amounts as numbers, exported and compared with the files in reference/
 // (.xls byte for byte, the summary's .xlsx part by part). They hold what the
 // template references cannot: numbers with their format, total rows, merged
-// paid texts. Rows are measured by the tests' simple measurer, so that the
-// references do not depend on the fonts a machine has (the painter's measure
-// is tested with the painter). scripts/regenerate-references rewrites them
-// and the reading of each beside it, for review; a change to the fixture's
-// lines changes them too.
+// paid texts. Rows and columns are measured by the tests' simple measurers,
+// so that the references do not depend on the fonts a machine has (the
+// painter's measure is tested with the painter). scripts/regenerate-references
+// rewrites them and the reading of each beside it, for review; a change to the
+// fixture's lines changes them too.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -47,12 +47,18 @@ protected:
   void SetUp() override
   {
     FPainterMeasure = grid::TGridReport::RowFitHook();
+    FPainterColumns = grid::TGridReport::ColumnFitHook();
     gridtest::UseSimpleRowMeasurer();
   }
-  void TearDown() override { grid::TGridReport::SetRowFitHook(FPainterMeasure); }
+  void TearDown() override
+  {
+    grid::TGridReport::SetRowFitHook(FPainterMeasure);
+    grid::TGridReport::SetColumnFitHook(FPainterColumns);
+  }
 
 private:
   grid::TRowFitHook FPainterMeasure = nullptr;
+  grid::TColumnFitHook FPainterColumns = nullptr;
 };
 
 TEST_P(LayoutReference, ExportMatchesTheReference)
@@ -107,6 +113,42 @@ TEST_P(LayoutReference, ReferenceHoldsNumbersTotalsAndMerges)
   EXPECT_GE(numbers, 5);
   EXPECT_GE(totals, 1);
   EXPECT_EQ(bodyMerges > 0, GetParam().paidTexts);
+}
+
+// A strict reader reads every .xls reference as xlrd does.
+TEST(LayoutReferencePoi, EveryXlsReferenceReadsInApachePoiAsInXlrd)
+{
+  int read = 0;
+  for (const TReferenceCase& c : kCases)
+    if (!EndsText(".xlsx", c.file)) {
+      gridtest::ExpectPoiReadsAsXlrd(ReferencePath(c.file));
+      ++read;
+    }
+  EXPECT_EQ(read, 3);
+}
+
+// Every table a continuous export writes, on the demo's data: the summary and
+// each fund nature's detail table, amounts as numbers, measured by the
+// painter (the tests' environment installs it). Apache POI reads each as
+// xlrd does, with the table's page setup.
+TEST(LayoutReferencePoi, EveryTableOfTheDemoReadsInApachePoiAsInXlrd)
+{
+  TReportDb db(TSchemaEngine::SQLite, false);
+  ASSERT_TRUE(db.FillWithDemoData(20000, 1));
+  auto ctx = db.SignIn("101001");
+  ctx->SysParams()->Params()->Add("11=" + TemplateFolder());
+  TReportState st{"0", "101", "", "汇总表", "明细表", ""};
+  gridtest::TTempDir dir;
+  for (const char* mid : {"", "11", "12", "21", "31"}) {
+    SCOPED_TRACE(*mid ? std::string("detail ") + mid : std::string("summary"));
+    TLayoutControl cll;
+    if (*mid) LayoutDetail(cll.get(), mid, true, st, {});
+    else LayoutSummary(cll.get(), true, st, {});
+    cll->SetPageNumbering("", "共&S页第&P页", "");  // as the window numbers the pages
+    const std::string path = dir.File(std::string("table") + mid + ".xls");
+    ASSERT_EQ(cll->ExportToExcel(path), 1);
+    gridtest::ExpectPoiReadsAsXlrd(path, &cll->Report().Workbook());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, LayoutReference, testing::ValuesIn(kCases),

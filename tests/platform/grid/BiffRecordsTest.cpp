@@ -87,6 +87,9 @@ const TRecordCase kRecordCases[] = {
     {"BOF worksheet", [](auto& b) { biff::Bof(b, biff::TBofKind::Worksheet); },
      "09 08 10 00 00 06 10 00 BB 0D CC 07 00 00 00 00 06 00 00 00"},
     {"EOF", [](auto& b) { biff::Eof(b); }, "0A 00 00 00"},
+    {"DATEMODE 1900", [](auto& b) { biff::DateMode(b); }, "22 00 02 00 00 00"},
+    // default country 1, the system's country 86
+    {"COUNTRY", [](auto& b) { biff::Country(b); }, "8C 00 04 00 01 00 56 00"},
     {"CODEPAGE UTF-16", [](auto& b) { biff::CodePage(b); }, "42 00 02 00 B0 04"},
     // x, y, width, height in twips, scroll bars and tabs shown, first tab, 1 selected, tab ratio 600
     {"WINDOW1", [](auto& b) { biff::Window1(b); }, "3D 00 12 00 00 00 00 00 00 40 00 20 38 00 00 00 00 00 01 00 58 02"},
@@ -118,6 +121,18 @@ const TRecordCase kRecordCases[] = {
      "18 00 1B 00 20 00 00 01 0B 00 00 00 01 00 00 00 00 00 00 07 3B 00 00 02 00 06 00 00 00 FF 00"},
     {"NAME Print_Titles, second sheet", [](auto& b) { biff::NamePrintTitles(b, 1, 0, 3); },
      "18 00 1B 00 20 00 00 01 0B 00 00 00 02 00 00 00 00 00 00 07 3B 01 00 00 00 03 00 00 00 FF 00"},
+    {"CALCMODE automatic", [](auto& b) { biff::CalcMode(b); }, "0D 00 02 00 01 00"},
+    {"CALCCOUNT 100", [](auto& b) { biff::CalcCount(b); }, "0C 00 02 00 64 00"},
+    {"REFMODE A1", [](auto& b) { biff::RefMode(b); }, "0F 00 02 00 01 00"},
+    {"ITERATION off", [](auto& b) { biff::Iteration(b); }, "11 00 02 00 00 00"},
+    {"DELTA 0.001", [](auto& b) { biff::Delta(b); }, "10 00 08 00 FC A9 F1 D2 4D 62 50 3F"},
+    {"SAVERECALC", [](auto& b) { biff::SaveRecalc(b); }, "5F 00 02 00 01 00"},
+    {"PRINTHEADERS off", [](auto& b) { biff::PrintHeaders(b); }, "2A 00 02 00 00 00"},
+    {"PRINTGRIDLINES off", [](auto& b) { biff::PrintGridlines(b); }, "2B 00 02 00 00 00"},
+    {"GRIDSET", [](auto& b) { biff::GridSet(b); }, "82 00 02 00 01 00"},
+    // row and column gutters 0, no row or column outline levels
+    {"GUTS", [](auto& b) { biff::Guts(b); }, "80 00 08 00 00 00 00 00 00 00 00 00"},
+    {"DEFCOLWIDTH 8", [](auto& b) { biff::DefColWidth(b); }, "55 00 02 00 08 00"},
     {"DEFAULTROWHEIGHT", [](auto& b) { biff::DefaultRowHeight(b, 255); }, "25 02 04 00 00 00 FF 00"},
     {"WSBOOL fit to page", [](auto& b) { biff::WsBool(b, true); }, "81 00 02 00 C1 05"},
     {"WSBOOL", [](auto& b) { biff::WsBool(b, false); }, "81 00 02 00 C1 04"},

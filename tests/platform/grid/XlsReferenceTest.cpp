@@ -40,6 +40,13 @@ TEST_P(XlsReference, ReferenceReadsBackWithoutDefects)
   ASSERT_FALSE(book.empty());
 }
 
+TEST_P(XlsReference, ReferenceReadsInApachePoiAsInXlrd)
+{
+  grid::TGridReport report;
+  report.LoadTemplate(TemplatePath(GetParam()), "");
+  ExpectPoiReadsAsXlrd(ReferencePath(GetParam()), &report.Workbook());
+}
+
 INSTANTIATE_TEST_SUITE_P(Templates, XlsReference,
                          ::testing::Values(kSummaryTemplate, kDetailTemplate, kStateDetailTemplate));
 

@@ -101,7 +101,7 @@ TEST_F(XlsExport, ReadBackByXlrd)
   EXPECT_EQ(CellAt(s, note2, 0).value("borders", json()), json::array({1, 1, 0, 1}));
   EXPECT_EQ(CellAt(s, note2, 11).value("borders", json()), json::array({0, 1, 1, 1}));
   // Widths and heights follow the sheet.
-  EXPECT_EQ(s.at("widths").value("4", -1), static_cast<int>(std::lround((170 - 5) / 7.0 * 256)));
+  EXPECT_EQ(s.at("widths").value("4", -1), 170 * 256 / 7);  // 170 px with the cell's margins
   EXPECT_EQ(s.at("heights").value("0", -1), 40 * 15);
   EXPECT_EQ(s.value("print_titles", json()), json::array({2, 7}));
 }
@@ -159,6 +159,39 @@ TEST_F(XlsExport, RecordsStayWithinTheFormatsRules)
   EXPECT_TRUE(setup);
   EXPECT_EQ(merges, static_cast<size_t>(report.Workbook().Sheet(0).LiveMergeCount()));
   gridtest::DumpXls(path);  // and xlrd agrees
+}
+
+TEST_F(XlsExport, RecordsComeInTheFormatsOrder)
+{
+  TGridReport report;
+  gridtest::FillSummaryLike(report, 40, true);
+  report.SetSheetOption(7, 1, 0);  // print titles: SUPBOOK, EXTERNSHEET, NAME
+  std::string path = dir.File("order.xls");
+  report.ExportToExcel(path);
+  std::ifstream in(path, std::ios::binary);
+  std::string file((std::istreambuf_iterator<char>(in)), {});
+  // The substreams' record ids, each run of one id as one.
+  std::vector<std::vector<uint16_t>> subs;
+  for (const Rec& r : Records(StreamOf(file))) {
+    if (r.Id == 0x0809) subs.emplace_back();
+    ASSERT_FALSE(subs.empty());
+    if (subs.back().empty() || subs.back().back() != r.Id) subs.back().push_back(r.Id);
+  }
+  ASSERT_EQ(subs.size(), 2u);
+  // BOF CODEPAGE WINDOW1 DATEMODE FONT XF STYLE PALETTE BOUNDSHEET COUNTRY SUPBOOK EXTERNSHEET NAME SST EXTSST EOF
+  const std::vector<uint16_t> globals = {0x0809, 0x0042, 0x003D, 0x0022, 0x0031, 0x00E0, 0x0293, 0x0092,
+                                         0x0085, 0x008C, 0x01AE, 0x0017, 0x0018, 0x00FC, 0x00FF, 0x000A};
+  EXPECT_EQ(subs[0], globals);
+  // BOF CALCMODE CALCCOUNT REFMODE ITERATION DELTA SAVERECALC PRINTHEADERS PRINTGRIDLINES GRIDSET GUTS
+  // DEFAULTROWHEIGHT WSBOOL HEADER FOOTER HCENTER VCENTER margins SETUP DEFCOLWIDTH COLINFO DIMENSIONS
+  const std::vector<uint16_t> head = {0x0809, 0x000D, 0x000C, 0x000F, 0x0011, 0x0010, 0x005F, 0x002A, 0x002B,
+                                      0x0082, 0x0080, 0x0225, 0x0081, 0x0014, 0x0015, 0x0083, 0x0084, 0x0026,
+                                      0x0027, 0x0028, 0x0029, 0x00A1, 0x0055, 0x007D, 0x0200};
+  ASSERT_GT(subs[1].size(), head.size());
+  EXPECT_EQ(std::vector<uint16_t>(subs[1].begin(), subs[1].begin() + head.size()), head);
+  // ... rows and cells, then WINDOW2 MERGEDCELLS EOF
+  const std::vector<uint16_t> tail = {0x023E, 0x00E5, 0x000A};
+  EXPECT_EQ(std::vector<uint16_t>(subs[1].end() - 3, subs[1].end()), tail);
 }
 
 TEST_F(XlsExport, LargeFileWithDifatSectorsReadsBack)

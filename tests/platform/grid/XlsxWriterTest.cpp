@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/grid/TestSupport.h"
@@ -49,6 +51,74 @@ TEST(XlsxExport, ReadBackByOpenpyxl)
   EXPECT_TRUE(s.value("fit_width", json()).is_null() || s.value("fit_width", -1) == 1);  // 1 is the default
   EXPECT_NEAR(s.at("widths").value("E", 0.0), (170 - 5) / 7.0, 0.8);                     // the writer adds its padding
   EXPECT_DOUBLE_EQ(s.at("heights").value("1", 0.0), 30);                                 // 40 px
+}
+
+// The column letters of a zero-based column.
+std::string ColumnName(int c)
+{
+  std::string name;
+  for (++c; c > 0; c = (c - 1) / 26) name.insert(name.begin(), static_cast<char>('A' + (c - 1) % 26));
+  return name;
+}
+
+TEST(XlsxExport, EveryColumnIsAsWideAsInTheXls)
+{
+  gridtest::UseSimpleRowMeasurer();
+  gridtest::TTempDir dir;
+  TGridReport report;
+  gridtest::FillSummaryLike(report, 5, true);
+  TSheet& sheet = report.Workbook().Sheet(0);
+  // Below a character, one character, a template's widths, and the widest.
+  const int widths[] = {5, 11, 12, 13, 60, 64, 68, 170, 2000};
+  for (int i = 0; i < 9; ++i) sheet.SetColWidth(i + 1, widths[i]);
+  report.ExportToExcel(dir.File("t.xls"));
+  report.ExportToExcel(dir.File("t.xlsx"));
+  json xls = gridtest::DumpXls(dir.File("t.xls")).at("sheets").at(0).at("widths");
+  json xlsx = gridtest::DumpXlsx(dir.File("t.xlsx")).at("sheets").at(0).at("widths");
+  ASSERT_EQ(xls.size(), static_cast<size_t>(sheet.ColCount() - 1));
+  for (int c = 0; c < sheet.ColCount() - 1; ++c) {
+    SCOPED_TRACE("column " + ColumnName(c) + ", " + std::to_string(sheet.ColWidth(c + 1)) + " px");
+    double inXls = xls.value(std::to_string(c), -1) / 256.0;
+    EXPECT_NEAR(inXls, xlsx.value(ColumnName(c), -1.0), 1e-9);
+    // A spreadsheet program shows the column as wide as the sheet's pixels
+    // (up to the widest column it allows).
+    const int px = std::min(sheet.ColWidth(c + 1), 255 * 7 + 5);
+    EXPECT_EQ(static_cast<int>(std::floor(inXls * 7 + 0.5)), px);
+  }
+}
+
+TEST(XlsxExport, CellsUnderAMergeCarryTheAnchorsFormatAsInTheXls)
+{
+  gridtest::UseSimpleRowMeasurer();
+  gridtest::TTempDir dir;
+  TGridReport report;
+  gridtest::FillSummaryLike(report, 12, true);
+  // A merge over amounts of a total row: number format, bold font and shade.
+  report.MergeCells(6, 8, 7, 8);
+  report.ExportToExcel(dir.File("t.xls"));
+  report.ExportToExcel(dir.File("t.xlsx"));
+  json xls = gridtest::DumpXls(dir.File("t.xls")).at("sheets").at(0);
+  json xlsx = gridtest::DumpXlsx(dir.File("t.xlsx")).at("sheets").at(0);
+  int covered = 0;
+  for (const json& m : xls.at("merges")) {  // half-open: rows m[0]..m[1], columns m[2]..m[3]
+    json anchor = CellAt(xlsx, m[0], m[2]);
+    for (int r = m[0]; r < m[1]; ++r)
+      for (int c = m[2]; c < m[3]; ++c) {
+        if (r == m[0] && c == m[2]) continue;
+        SCOPED_TRACE("row " + std::to_string(r) + ", column " + std::to_string(c));
+        json cell = CellAt(xlsx, r, c);
+        for (const char* key : {"font", "size", "bold", "format", "fill", "halign", "valign"})
+          EXPECT_EQ(cell.value(key, json()), anchor.value(key, json())) << key;
+        json inXls = CellAt(xls, r, c);
+        EXPECT_EQ(cell.value("font", json()), inXls.value("font", json()));
+        EXPECT_EQ(cell.value("bold", json()), inXls.value("bold", json()));
+        EXPECT_EQ(cell.value("format", json()), inXls.value("format", json()));
+        ++covered;
+      }
+  }
+  EXPECT_GT(covered, 30);
+  EXPECT_TRUE(CellAt(xlsx, 7, 6).value("bold", false));
+  EXPECT_EQ(CellAt(xlsx, 7, 6).value("format", std::string()), "#,##0.00");
 }
 
 TEST(XlsxExport, UnwritablePathLeavesNoFile)

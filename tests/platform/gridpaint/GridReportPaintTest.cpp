@@ -3,6 +3,7 @@
 #include <QPrinterInfo>
 #include <gtest/gtest.h>
 
+#include "platform/gridpaint/FontMeasure.h"
 #include "tests/support/gridpaint/PaintTestSupport.h"
 
 using namespace grid;
@@ -48,6 +49,55 @@ TEST_F(GridReportTest, FitHeightFollowsTextFontAndWidth)
   EXPECT_GT(big.GetRowFitHeight(2), big.GetRowFitHeight(1));
   report.SetRowHeight(1, report.GetRowFitHeight(8), 8, 0);
   EXPECT_EQ(Sheet().RowHeight(8), report.GetRowFitHeight(8));
+}
+
+// What an amount needs in its cell's font: as the painter measures it before
+// it would draw hashes instead.
+double Needs(const TSheet& sheet, int col, int row)
+{
+  const TCellFormat f = sheet.EffectiveFormat(col, row);
+  const TCell& cell = sheet.Row(row).Cells[col];
+  return SheetMetrics(sheet.Book(), f.Font, f.Style == StyleTotal).Width(sheet.Book().DisplayText(cell)) + 2 * kPadX;
+}
+
+TEST_F(GridReportTest, ColumnsWidenToTheirWidestAmountAndNoFurther)
+{
+  report.SetRowCount(40, 0);
+  const int name = Sheet().ColWidth(5), hidden = 8, narrow = Sheet().ColWidth(12);
+  report.Workbook().Sheet(0).SetColWidth(hidden, 0);
+  for (int c : {6, 7, 10, 11}) report.Workbook().Sheet(0).SetColWidth(c, 40);
+  // Column 6: many numbers in no order, the widest a negative one.
+  for (int r = 8; r < 38; ++r) report.SetCellNumber(6, r, 0, (r * 7919 % 1000) * 97.31);
+  report.SetCellNumber(6, 22, 0, -88888.88);  // after a larger positive one
+  report.SetCellNumber(6, 21, 0, 99999.99);
+  // Column 7: amounts as texts; column 5 a long name, not an amount.
+  report.SetCellText(7, 9, 0, "1,234,567.89");
+  report.SetCellText(7, 10, 0, "12.5");
+  report.SetCellText(5, 9, 0, "一般公共服务行政运行一般公共服务行政运行");
+  report.SetCellNumber(hidden, 9, 0, 123456789.12);
+  // Columns 10 and 11 merged over a wide amount: the last column takes what the two lack.
+  report.MergeCells(10, 12, 11, 12);
+  report.SetCellNumber(10, 12, 0, 12345678901.25);
+  report.SetCellNumber(12, 9, 0, 1.5);  // fits already
+  const int before10 = Sheet().ColWidth(10);
+  report.FitColumnsToAmounts();
+
+  EXPECT_GE(Sheet().ColWidth(6), Needs(Sheet(), 6, 22));
+  EXPECT_LT(Sheet().ColWidth(6), Needs(Sheet(), 6, 22) + 3);  // the negative one decides, with a pixel or two to spare
+  EXPECT_GT(Needs(Sheet(), 6, 22), Needs(Sheet(), 6, 21));
+  EXPECT_GE(Sheet().ColWidth(7), Needs(Sheet(), 7, 9));
+  EXPECT_LT(Sheet().ColWidth(7), Needs(Sheet(), 7, 9) + 3);
+  EXPECT_EQ(Sheet().ColWidth(5), name);
+  EXPECT_EQ(Sheet().ColWidth(hidden), 0);
+  EXPECT_EQ(Sheet().ColWidth(12), narrow);
+  EXPECT_EQ(Sheet().ColWidth(10), before10);
+  EXPECT_GE(Sheet().ColWidth(10) + Sheet().ColWidth(11), Needs(Sheet(), 10, 12));
+  EXPECT_LT(Sheet().ColWidth(10) + Sheet().ColWidth(11), Needs(Sheet(), 10, 12) + 3);
+  // Once fitted, a second pass changes nothing.
+  std::vector<int> widths;
+  for (int c = 1; c < Sheet().ColCount(); ++c) widths.push_back(Sheet().ColWidth(c));
+  report.FitColumnsToAmounts();
+  for (int c = 1; c < Sheet().ColCount(); ++c) EXPECT_EQ(Sheet().ColWidth(c), widths[c - 1]) << "column " << c;
 }
 
 TEST_F(GridReportTest, PrintingWithoutAPrinterIsAClearError)

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/grid/ExportCommon.h"
 #include "platform/grid/SafeFile.h"
 #include "platform/rtl/FormatFloat.h"
 
@@ -50,9 +51,30 @@ int SimpleRowFit(const grid::TSheet& sheet, int row)
   }
   return lines * line;
 }
+
+// An amount's width at 7 px a character, and the cell's margins.
+int SimpleColumnFit(const grid::TSheet& sheet, int col)
+{
+  int need = 0;
+  for (int r = 1; r < sheet.RowCount(); ++r) {
+    const grid::TCell& cell = sheet.Row(r).Cells[col];
+    if (cell.Merge >= 0) continue;
+    const std::string text = sheet.Book().DisplayText(cell);
+    // A number, or an amount's text (codes have no point).
+    const bool amount =
+        cell.Kind == grid::TCellKind::Number ||
+        (text.find('.') != std::string::npos && text.find_first_not_of("-0123456789,.") == std::string::npos);
+    if (amount) need = std::max(need, TextWidthPx(text) + 7);
+  }
+  return need;
+}
 }  // namespace
 
-void UseSimpleRowMeasurer() { grid::TGridReport::SetRowFitHook(&SimpleRowFit); }
+void UseSimpleRowMeasurer()
+{
+  grid::TGridReport::SetRowFitHook(&SimpleRowFit);
+  grid::TGridReport::SetColumnFitHook(&SimpleColumnFit);
+}
 
 std::string SourceDir()
 {
@@ -155,6 +177,77 @@ struct TCountdown {
 
 nlohmann::json DumpXls(const std::string& path) { return Dump("xls_dump.py", path); }
 nlohmann::json DumpXlsx(const std::string& path) { return Dump("xlsx_dump.py", path); }
+
+nlohmann::json DumpXlsPoi(const std::string& path)
+{
+  // Debian's POI and the libraries its HSSF part uses.
+  const std::string jars =
+      "/usr/share/java/poi.jar:/usr/share/java/commons-collections4.jar:"
+      "/usr/share/java/commons-math3.jar:/usr/share/java/commons-codec.jar";
+  std::string out;
+  int rc = Run("java -cp " + jars + " " + Quote(SourceDir() + "/tests/platform/grid/PoiDump.java") + " " + Quote(path),
+               &out);
+  EXPECT_EQ(rc, 0) << "Apache POI rejected " << path;
+  nlohmann::json doc = nlohmann::json::parse(out, nullptr, false);
+  EXPECT_TRUE(doc.is_object()) << out.substr(0, 500);
+  return doc.is_object() ? doc : nlohmann::json::object();
+}
+
+void ExpectPoiReadsAsXlrd(const std::string& path, const grid::TWorkbook* model)
+{
+  SCOPED_TRACE(path);
+  const nlohmann::json poi = DumpXlsPoi(path), xlrd = DumpXls(path);
+  ASSERT_TRUE(poi.contains("sheets") && xlrd.contains("sheets"));
+  ASSERT_EQ(poi["sheets"].size(), xlrd["sheets"].size());
+  for (size_t s = 0; s < poi["sheets"].size(); ++s) {
+    const nlohmann::json &p = poi["sheets"][s], &x = xlrd["sheets"][s];
+    SCOPED_TRACE("sheet " + x.value("name", std::string()));
+    EXPECT_EQ(p["name"], x["name"]);
+    EXPECT_GT(p.value("getters", 0), 50);
+    size_t filled = 0;
+    for (const nlohmann::json& xc : x["cells"]) {
+      if (xc["type"] == "empty") continue;
+      ++filled;
+      const nlohmann::json pc = CellAt(p, xc["r"], xc["c"]);
+      SCOPED_TRACE("row " + xc["r"].dump() + ", column " + xc["c"].dump());
+      ASSERT_FALSE(pc.empty());
+      for (const char* key : {"type", "value", "format", "font", "halign", "valign", "borders", "fill"})
+        EXPECT_EQ(pc[key], xc[key]) << key;
+      EXPECT_DOUBLE_EQ(pc.value("size", 0.0), xc.value("size", -1.0));
+      EXPECT_EQ(pc.value("bold", false), xc.value("bold", true));
+      EXPECT_EQ(pc.value("wrap", false), xc.value("wrap", 0) != 0);
+    }
+    EXPECT_EQ(p["cells"].size(), filled);
+    auto sorted = [](nlohmann::json list) {
+      std::vector<nlohmann::json> v(list.begin(), list.end());
+      std::sort(v.begin(), v.end());
+      return v;
+    };
+    EXPECT_EQ(sorted(p["merges"]), sorted(x["merges"]));
+    for (const auto& [col, width] : x["widths"].items()) EXPECT_EQ(p["widths"][col], width) << "width of " << col;
+    for (const auto& [row, height] : x["heights"].items()) EXPECT_EQ(p["heights"][row], height) << "height of " << row;
+    EXPECT_EQ(p["print_titles"], x["print_titles"]);
+    if (!model) continue;
+    const grid::TPageSetup& page = model->Sheet(static_cast<int>(s)).Page();
+    const nlohmann::json& print = p["print"];
+    EXPECT_EQ(print.value("paper", -1), page.Paper == "A3" ? 8 : page.Paper == "Letter" ? 1 : 9);
+    EXPECT_EQ(print.value("landscape", false), page.Orientation == grid::TOrientation::Landscape);
+    EXPECT_EQ(print.value("fit_width", -1), 1);
+    EXPECT_EQ(print.value("fit_height", -1), 0);
+    EXPECT_TRUE(print.value("fit_to_page", false));
+    EXPECT_TRUE(print.value("centred", false));
+    EXPECT_FALSE(print.value("gridlines", true));
+    EXPECT_FALSE(print.value("headings", true));
+    const double mm[4] = {page.MarginLeftMm, page.MarginTopMm, page.MarginRightMm, page.MarginBottomMm};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(print["margins"][i].get<double>(), mm[i] / 25.4, 1e-9) << "margin " << i;
+    EXPECT_NEAR(print.value("footer_margin", 0.0), page.FooterMm / 25.4, 1e-9);
+    std::string footer;
+    const char* codes[3] = {"&L", "&C", "&R"};
+    for (int i = 0; i < 3; ++i)
+      if (!print["footer"][i].get<std::string>().empty()) footer += codes[i] + print["footer"][i].get<std::string>();
+    EXPECT_EQ(footer, grid::SpreadsheetFooter(page));
+  }
+}
 
 nlohmann::json CellAt(const nlohmann::json& sheet, int r, int c)
 {

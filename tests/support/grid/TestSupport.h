@@ -11,9 +11,10 @@
 
 namespace gridtest {
 
-// Installs a row measurer that needs no fonts: a line per column width of
-// text at a fixed width per character. For tests of the core that fill rows
-// the way the layouts do; the painter's own measure is tested with the painter.
+// Installs row and column measurers that need no fonts: a line per column
+// width of text at a fixed width per character, and amounts at 7 px a
+// character. For tests of the core that fill rows the way the layouts do; the
+// painter's own measure is tested with the painter.
 void UseSimpleRowMeasurer();
 
 // The source tree (TALVENOR_SOURCE_DIR) and a template in it.
@@ -46,6 +47,15 @@ std::string Quote(const std::string& s);
 std::string DumpText(const char* script, const std::string& path);
 nlohmann::json DumpXls(const std::string& path);
 nlohmann::json DumpXlsx(const std::string& path);
+// Reads an .xls file with Apache POI's HSSF (PoiDump.java, run as a
+// single-file program), which also calls every getter of each sheet and its
+// print setup; fails the test on any exception. The same JSON as DumpXls
+// where the readers overlap.
+nlohmann::json DumpXlsPoi(const std::string& path);
+// Expects POI to read path without an exception and with the same cells,
+// formats, merges, column widths, row heights and print titles as xlrd, and
+// the page setup of MODEL's sheets when given.
+void ExpectPoiReadsAsXlrd(const std::string& path, const grid::TWorkbook* model = nullptr);
 // The dumped cell at row R, column C of SHEET, or an empty object.
 nlohmann::json CellAt(const nlohmann::json& sheet, int r, int c);
 // Whether the JSON array LIST holds ITEM.
