@@ -70,8 +70,11 @@ void ExpectEveryOutputShowsTheAmounts(TCell5* cll, const std::string& table)
   std::set<std::string> words;
   const std::regex word("[^ \n\f]+"), xMax("xMax=\"([0-9.]+)\"");
   for (std::sregex_iterator it(text.begin(), text.end(), word), end; it != end; ++it) words.insert(it->str());
-  for (const TAmountCell& a : amounts)
-    if (a.total) EXPECT_TRUE(words.count(a.text)) << a.text << " at (" << a.col << "," << a.row << ")";
+  for (const TAmountCell& a : amounts) {
+    if (a.total) {
+      EXPECT_TRUE(words.count(a.text)) << a.text << " at (" << a.col << "," << a.row << ")";
+    }
+  }
   ASSERT_EQ(gridtest::Run("pdftotext -bbox " + gridtest::Quote(pdf) + " -", &boxes), 0);
   std::smatch page;
   ASSERT_TRUE(std::regex_search(boxes, page, std::regex("<page width=\"([0-9.]+)\"")));
