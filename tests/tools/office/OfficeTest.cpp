@@ -89,6 +89,24 @@ std::set<std::string> Names(const fs::path& dir)
   return out;
 }
 
+const char* const kRecord = ".talvenor-office-record.json";
+
+// The files of a desk's folder, its record left out.
+std::set<std::string> DeskFiles(const fs::path& dir)
+{
+  std::set<std::string> out = Names(dir);
+  out.erase(kRecord);
+  return out;
+}
+
+// The names the office gives a desk's own export's files: after the desk.
+std::set<std::string> Prefixed(const std::string& folder, const std::set<std::string>& names)
+{
+  std::set<std::string> out;
+  for (const std::string& n : names) out.insert(folder + n);
+  return out;
+}
+
 bool HasPartialFolder(const fs::path& dir)
 {
   for (const std::string& n : Names(dir))
@@ -121,16 +139,22 @@ void ExpectManifestAgreesWithTheWorkbooks(const fs::path& out)
   const TRun read =
       Shell("/usr/bin/python3 " + Quote(Source("tests/tools/office/read-tables.py")) + " " + Quote(out.string()));
   ASSERT_EQ(read.code, 0) << read.err;
-  const json files = json::parse(read.out);
+  json files = json::parse(read.out);
   const json lines = Manifest(out);
-  size_t withFiles = 0;
+  for (const std::string& own : {"manifest.csv", "manifest.json"}) files.erase(own);
+  for (auto it = files.begin(); it != files.end();)
+    it = fs::path(it.key()).filename() == kRecord ? files.erase(it) : std::next(it);
+  std::set<std::string> listed;
   for (const json& l : lines) {
     const std::string file = l.at("file");
     if (file.empty() || l.at("status") == "failed") continue;
-    ++withFiles;
     SCOPED_TRACE(file);
+    EXPECT_TRUE(listed.insert(file).second) << "listed twice";
     ASSERT_TRUE(files.contains(file));
     const json& f = files.at(file);
+    EXPECT_EQ(l.at("format"), fs::path(file).extension().string().substr(1));
+    // The file tells its desk when it is copied out of its folder.
+    EXPECT_EQ(fs::path(file).filename().string().rfind(fs::path(file).parent_path().string(), 0), 0u);
     EXPECT_EQ(l.at("sha256"), f.at("sha256"));
     EXPECT_EQ(l.at("rows"), f.at("rows"));
     EXPECT_EQ(l.at("total").get<double>(), f.at("total").get<double>());
@@ -140,9 +164,10 @@ void ExpectManifestAgreesWithTheWorkbooks(const fs::path& out)
     EXPECT_EQ(title.rfind(l.at("name").get<std::string>(), 0), 0u) << title;
   }
   // Every workbook there is in the manifest, and the CSV has the same lines.
-  EXPECT_EQ(withFiles + 2, files.size());
+  EXPECT_EQ(listed.size(), files.size());
   const std::string csv = ReadFile(out / "manifest.csv");
-  ASSERT_EQ(csv.rfind("\xEF\xBB\xBF部门编码,部门名称,预算类型,表,文件,行数,金额合计,SHA-256,状态,说明\r\n", 0), 0u);
+  ASSERT_EQ(csv.rfind("\xEF\xBB\xBF部门编码,部门名称,预算类型,表,文件,格式,行数,金额合计,SHA-256,状态,说明\r\n", 0),
+            0u);
   size_t rows = 0;
   for (size_t at = 0; (at = csv.find("\r\n", at)) != std::string::npos; at += 2) ++rows;
   EXPECT_EQ(rows, lines.size() + 1);
@@ -195,23 +220,24 @@ TEST_F(OfficeTest, EveryDepartmentGetsItsOwnDesksTables)
     std::set<std::string> written = Names(desk);
     written.erase("host.ini");
     EXPECT_EQ(written.size(), 10u) << code;
-    EXPECT_EQ(Names(out / folder), written) << code;
+    EXPECT_EQ(DeskFiles(out / folder), Prefixed(folder, written)) << code;
     for (const std::string& f : written)
-      EXPECT_TRUE(ReadFile(desk / f) == ReadFile(out / folder / f)) << folder << "/" << f;
+      EXPECT_TRUE(ReadFile(desk / f) == ReadFile(out / folder / (folder + f))) << folder << "/" << f;
     EXPECT_EQ(Statuses(Manifest(out), code), (std::map<std::string, int>{{"ok", 10}}));
   }
   ExpectManifestAgreesWithTheWorkbooks(out);
 
   // A second run replaces what it writes and keeps the rest.
-  const std::string before = ReadFile(out / "101001 教育局" / "2013年国库集中支付改革控制数汇总范围划分建议表.xls");
+  const fs::path summary = out / "101001 教育局" / "101001 教育局2013年国库集中支付改革控制数汇总范围划分建议表.xls";
+  const std::string before = ReadFile(summary);
   const TRun again = Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) +
                             " --departments 101001 --budget-types 预算数 --jobs 1");
   ASSERT_EQ(again.code, 0) << again.err;
   const json lines = Manifest(out);
   EXPECT_EQ(Statuses(lines, "101001"), (std::map<std::string, int>{{"ok", 5}, {"kept", 5}}));
   EXPECT_EQ(Statuses(lines, "109001"), (std::map<std::string, int>{{"kept", 10}}));
-  EXPECT_EQ(Names(out / "101001 教育局").size(), 10u);
-  EXPECT_TRUE(before == ReadFile(out / "101001 教育局" / "2013年国库集中支付改革控制数汇总范围划分建议表.xls"));
+  EXPECT_EQ(DeskFiles(out / "101001 教育局").size(), 10u);
+  EXPECT_TRUE(before == ReadFile(summary));
   EXPECT_FALSE(HasPartialFolder(out));
   ExpectManifestAgreesWithTheWorkbooks(out);
 }
@@ -237,9 +263,9 @@ TEST_F(OfficeTest, AUnitLevelRunSignsInAsEachUnitsOwnDesk)
     std::set<std::string> written = Names(desk);
     written.erase("host.ini");
     EXPECT_FALSE(written.empty());
-    EXPECT_EQ(Names(out / folder), written) << code;
+    EXPECT_EQ(DeskFiles(out / folder), Prefixed(folder, written)) << code;
     for (const std::string& f : written)
-      EXPECT_TRUE(ReadFile(desk / f) == ReadFile(out / folder / f)) << folder << "/" << f;
+      EXPECT_TRUE(ReadFile(desk / f) == ReadFile(out / folder / (folder + f))) << folder << "/" << f;
   }
   ExpectManifestAgreesWithTheWorkbooks(out);
 }
@@ -287,7 +313,7 @@ TEST_F(OfficeTest, FailingDepartmentsAreNamedAndTheOthersComplete)
   EXPECT_EQ(Names(out), (std::set<std::string>{"101001 教育局", "109001 环境保护局", "_.._001 越界", "manifest.csv",
                                                "manifest.json"}));
   EXPECT_EQ(Names(Dir.Path()), (std::set<std::string>{"bureau.ini", "faults.db", "out", "templates"}));
-  EXPECT_EQ(Names(out / "101001 教育局").size(), 4u);  // no state capital left
+  EXPECT_EQ(DeskFiles(out / "101001 教育局").size(), 4u);  // no state capital left
   const json lines = Manifest(out);
   EXPECT_NE(FailureOf(lines, "103001").find("支付范围划分明细表_国有资本cll5.cll"), std::string::npos)
       << FailureOf(lines, "103001");
@@ -327,7 +353,7 @@ TEST_F(OfficeTest, ABudgetTypeWithoutLinesGivesNoTablesAndNoFailure)
   const json lines = Manifest(out);
   EXPECT_EQ(Statuses(lines, "109001"), (std::map<std::string, int>{{"ok", 5}}));
   EXPECT_EQ(Statuses(lines, "777001"), (std::map<std::string, int>{{"ok", 1}}));
-  for (const std::string& f : Names(out / "109001 环境保护局")) EXPECT_NE(f.find("预算数"), std::string::npos) << f;
+  for (const std::string& f : DeskFiles(out / "109001 环境保护局")) EXPECT_NE(f.find("预算数"), std::string::npos) << f;
 }
 
 // A desk that takes longer than the time limit has its worker stopped; the
@@ -369,7 +395,7 @@ TEST_F(OfficeTest, LeftoversOfAKilledRunGoAndTwoRunsAtOnceAreRefused)
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(Names(out), (std::set<std::string>{"109001 环境保护局", "manifest.csv", "manifest.json"}));
   std::map<std::string, int> kinds;
-  for (const std::string& f : Names(out / "109001 环境保护局")) {
+  for (const std::string& f : DeskFiles(out / "109001 环境保护局")) {
     const std::string ext = fs::path(f).extension().string(),
                       head = ReadFile(out / "109001 环境保护局" / f).substr(0, 4);
     ++kinds[ext];
