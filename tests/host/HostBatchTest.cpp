@@ -203,6 +203,11 @@ TEST_F(HostBatchTest, BadInvocationsAreOneLineErrorsWithNonZeroExit)
        "[connections] Def: unknown provider 'Foo.Bar'"},
       {"department class", "--config " + deptClass.string() + " --batch windows", 1,
        "[department] class: the department's class is read from its row of pubdept"},
+      // Before: an uncaught stream exception (a folder), reading without end (a device).
+      {"settings a folder", "--config " + Dir.string() + " --batch windows", 1,
+       "cannot read the settings file: it is a folder"},
+      {"settings a device", "--config /dev/zero --batch windows", 1,
+       "cannot read the settings file: it is no regular file"},
   };
   for (const TBadRun& c : cases) {
     TRun r = RunHost(c.args);

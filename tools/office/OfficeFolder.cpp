@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Utf.h"
 
 namespace fs = std::filesystem;
 
@@ -80,6 +81,8 @@ TOfficeFolder::TOfficeFolder(std::string root) : FRoot(std::move(root))
   if (!fs::is_directory(FRoot, ec)) throw Exception("cannot make the output folder " + FRoot);
   FRoot = fs::absolute(FRoot, ec).lexically_normal().string();
   if (FRoot.size() > 1 && FRoot.back() == '/') FRoot.pop_back();
+  // Its path goes to the workers as JSON text.
+  if (!ValidUtf8(FRoot)) throw Exception("the output folder's path is not UTF-8 text: " + FRoot);
   FUmask = umask(0);
   umask(FUmask);
   FLock = open(FRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -532,6 +532,17 @@ TEST_F(OfficeTest, BadCommandLinesAreRefusedBeforeAnythingRuns)
       {common + " --departments ,", 2, "--departments needs at least one code"},
       {common + " --dance", 2, "unexpected argument '--dance'"},
       {"--config " + Quote(Dir.File("none.ini")) + " --out " + Quote(out.string()), 1, "cannot read the settings file"},
+      // Before: an uncaught exception (a folder, bytes that are no UTF-8),
+      // reading without end (a device), a run whose every desk failed (a
+      // budget type twice).
+      {"--config " + Quote(Dir.Path().string()) + " --out " + Quote(out.string()), 1, "it is a folder"},
+      {"--config /dev/zero --out " + Quote(out.string()), 1, "it is no regular file"},
+      {common + " --departments \"$(printf '10\\377001')\"", 2, "--departments needs UTF-8 text"},
+      {"--config " + Quote(bureau) + " --out \"$(printf 'out\\377')\"", 2,
+       "--out needs a folder whose name is UTF-8 text"},
+      {common + " --budget-types 控制数,控制数", 2, "--budget-types names '控制数' twice"},
+      {common + " --formats xls,pdf,xls", 2, "--formats names 'xls' twice"},
+      {common + " --departments 101001,102001,101001", 2, "--departments names '101001' twice"},
   };
   for (const auto& c : cases) {
     const TRun r = Office(c.args);
