@@ -123,11 +123,25 @@ void TOfficeFolder::Drop(const std::string& partial)
   fs::remove_all(partial, ec);
 }
 
+namespace {
+
+// The record of the folder NAME open as DIRFD, when it is the folder this
+// program made: a copy under another name (a backup) carries the record
+// too, but is the user's.
+std::optional<TFolderRecord> OwnRecord(int dirFd, const std::string& root, const std::string& name)
+{
+  std::optional<TFolderRecord> r = ReadFolderRecord(dirFd, root + "/" + name);
+  if (r && DeskFolderName(r->code, r->name) != name) return std::nullopt;
+  return r;
+}
+
+}  // namespace
+
 std::optional<TFolderRecord> TOfficeFolder::RecordOf(const std::string& name) const
 {
   const TFd dir(openat(FLock, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (dir.fd < 0) return std::nullopt;
-  return ReadFolderRecord(dir.fd, FRoot + "/" + name);
+  return OwnRecord(dir.fd, FRoot, name);
 }
 
 std::map<std::string, TFolderRecord> TOfficeFolder::Records(std::vector<std::string>& warnings) const
@@ -178,7 +192,7 @@ TFolderRecord TOfficeFolder::Commit(const std::string& partial, const std::strin
     throw Exception(target + " is " + WhatIsAt(mode) + ", not a folder of this program; it was left as it is");
   const TFd to(openat(FLock, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (to.fd < 0) throw Exception("cannot open " + target + ": " + ErrorText(errno));
-  const std::optional<TFolderRecord> old = ReadFolderRecord(to.fd, target);
+  const std::optional<TFolderRecord> old = OwnRecord(to.fd, FRoot, name);
   if (!old)
     throw Exception(target + " was not made by this program (it has no " + kRecordFile +
                     "); it was left as it is (move it away, or choose another --out)");

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -23,6 +25,8 @@
 #include "platform/ado/AdoConnection.h"
 #include "platform/ado/AdoQuery.h"
 #include "platform/ado/ConnectionString.h"
+#include "tools/office/FolderRecord.h"
+#include "tools/office/OfficeFolder.h"
 #include "tools/office/OfficeWorker.h"
 #include "tests/support/db/DbTestSupport.h"
 
@@ -134,7 +138,8 @@ std::string FailureOf(const json& lines, const std::string& code)
 
 // Every file line of the manifest agrees with the file read back by xlrd:
 // rows, total, SHA-256; the table is the one its file name and title say.
-void ExpectManifestAgreesWithTheWorkbooks(const fs::path& out)
+// THEIRS: files under OUT that the office did not write.
+void ExpectManifestAgreesWithTheWorkbooks(const fs::path& out, const std::set<std::string>& theirs = {})
 {
   const TRun read =
       Shell("/usr/bin/python3 " + Quote(Source("tests/tools/office/read-tables.py")) + " " + Quote(out.string()));
@@ -142,6 +147,7 @@ void ExpectManifestAgreesWithTheWorkbooks(const fs::path& out)
   json files = json::parse(read.out);
   const json lines = Manifest(out);
   for (const std::string& own : {"manifest.csv", "manifest.json"}) files.erase(own);
+  for (const std::string& t : theirs) files.erase(t);
   for (auto it = files.begin(); it != files.end();)
     it = fs::path(it.key()).filename() == kRecord ? files.erase(it) : std::next(it);
   std::set<std::string> listed;
@@ -156,6 +162,11 @@ void ExpectManifestAgreesWithTheWorkbooks(const fs::path& out)
     // The file tells its desk when it is copied out of its folder.
     EXPECT_EQ(fs::path(file).filename().string().rfind(fs::path(file).parent_path().string(), 0), 0u);
     EXPECT_EQ(l.at("sha256"), f.at("sha256"));
+    if (l.at("status") == "changed") {
+      EXPECT_TRUE(l.at("rows").is_null());
+      continue;
+    }
+    if (l.at("format") != "xls") continue;
     EXPECT_EQ(l.at("rows"), f.at("rows"));
     EXPECT_EQ(l.at("total").get<double>(), f.at("total").get<double>());
     const std::string table = l.at("table"), title = f.at("title");
@@ -171,6 +182,26 @@ void ExpectManifestAgreesWithTheWorkbooks(const fs::path& out)
   size_t rows = 0;
   for (size_t at = 0; (at = csv.find("\r\n", at)) != std::string::npos; at += 2) ++rows;
   EXPECT_EQ(rows, lines.size() + 1);
+}
+
+// A copy of the demo database with STATEMENTS run on it.
+std::string DbWith(const std::string& demo, const std::string& copy, const std::vector<std::string>& statements)
+{
+  EnsureQtApp();
+  fs::copy_file(demo, copy);
+  TAdoConn conn(nullptr);
+  conn.SetConnectionString(SqliteConnectionString(copy));
+  ExecAll(conn, statements);
+  return copy;
+}
+
+// Every file under DIR with its content.
+std::map<std::string, std::string> Tree(const fs::path& dir)
+{
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    out[fs::relative(e.path(), dir).string()] = e.is_regular_file() ? ReadFile(e.path()) : std::string("<folder>");
+  return out;
 }
 
 class OfficeTest : public ::testing::Test {
@@ -413,7 +444,7 @@ TEST_F(OfficeTest, AStoppedRunKeepsTheFinishedDepartmentsOnly)
   const TRun gen = Shell(Quote(Bin("talvenor-gen")) + " --lines 6000 --departments 30 --units 3 --sqlite " + Quote(db));
   ASSERT_EQ(gen.code, 0) << gen.err;
   const std::string bureau = Settings(Dir.Path() / "bureau.ini", db, "101001");
-  for (int sig : {SIGINT, SIGTERM}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
     const fs::path out = Dir.Path() / ("out-" + std::to_string(sig));
     int errPipe[2];
@@ -551,6 +582,274 @@ TEST_F(OfficeTest, BadCommandLinesAreRefusedBeforeAnythingRuns)
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
   }
   EXPECT_FALSE(fs::exists(out));
+}
+
+}  // namespace
+
+namespace {
+
+// What a user keeps in the output folder stays as it is on a later run:
+// files and folders inside a department's folder, folders named like a
+// department's (its code alone, a backup copy, an earlier name, whatever
+// they hold). Before: the second run removed all of them but the files.
+TEST_F(OfficeTest, ALaterRunTouchesNothingItDidNotWrite)
+{
+  const std::string bureau = Settings(Dir.Path() / "bureau.ini", DemoDb(), "101001");
+  const fs::path out = Dir.Path() / "out", desk = out / "101001 教育局";
+  const std::string args = "--config " + Quote(bureau) + " --out " + Quote(out.string()) + " --jobs 1 --departments ";
+  ASSERT_EQ(Office(args + "101001,109001 --budget-types 控制数").code, 0);
+  fs::copy(desk, out / "101001 教育局 备份", fs::copy_options::recursive);
+  for (const fs::path& folder :
+       {desk / "备份", out / "101001", out / "101001 旧名", out / "101001 教育局 备份" / "x"}) {
+    fs::create_directories(folder / "更深");
+    std::ofstream(folder / "笔记.txt") << "mine";
+    std::ofstream(folder / "更深" / "2013年国库集中支付改革控制数汇总范围划分建议表.xls") << "mine too";
+  }
+  std::ofstream(desk / "笔记.txt") << "mine";
+  std::map<std::string, std::string> users = Tree(out);
+  for (auto it = users.begin(); it != users.end();) {
+    const std::string path = it->first, n = fs::path(path).filename();
+    const bool office = path.rfind("101001 教育局/101001 教育局2013", 0) == 0 || path.rfind("109001", 0) == 0 ||
+                        path == std::string("101001 教育局/") + kRecord || path.rfind("manifest", 0) == 0 ||
+                        path == "101001 教育局";
+    it = office ? users.erase(it) : std::next(it);
+  }
+  const TRun again = Office(args + "101001");
+  ASSERT_EQ(again.code, 0) << again.err;
+  const std::map<std::string, std::string> now = Tree(out);
+  for (const auto& [path, content] : users) {
+    ASSERT_TRUE(now.count(path)) << path << " is gone";
+    EXPECT_EQ(now.at(path), content) << path;
+  }
+  EXPECT_EQ(Statuses(Manifest(out), "101001"), (std::map<std::string, int>{{"ok", 10}}));
+  std::set<std::string> theirs;
+  for (const auto& [path, content] : users)
+    if (content != "<folder>") theirs.insert(path);
+  ExpectManifestAgreesWithTheWorkbooks(out, theirs);
+}
+
+// Something in the way of a department's folder or one of its files that
+// this program did not write: the department fails naming it, and it stays
+// as it is; the other departments are made.
+TEST_F(OfficeTest, WhatIsInTheWayOfADepartmentIsNamedAndLeftAsItIs)
+{
+  const std::string bureau = Settings(Dir.Path() / "bureau.ini", DemoDb(), "101001");
+  const fs::path elsewhere = Dir.Path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  std::ofstream(elsewhere / "theirs.txt") << "theirs";
+  const std::string summary = "109001 环境保护局2013年国库集中支付改革控制数汇总范围划分建议表.xls";
+  auto office = [&](const fs::path& out, const char* budgetType) {
+    ASSERT_EQ(Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) +
+                     " --departments 109001 --budget-types " + budgetType)
+                  .code,
+              0);
+  };
+  const struct {
+    const char* name;
+    std::function<void(const fs::path& out)> setUp;
+    const char* says;
+  } cases[] = {
+      {"the folder is a link out of the output folder",
+       [&](const fs::path& out) { fs::create_directory_symlink(elsewhere, out / "109001 环境保护局"); },
+       "109001 环境保护局 is a symbolic link, not a folder of this program; it was left as it is"},
+      {"a folder of the name that this program did not make",
+       [&](const fs::path& out) {
+         fs::create_directories(out / "109001 环境保护局");
+         std::ofstream(out / "109001 环境保护局" / summary) << "theirs";
+       },
+       "109001 环境保护局 was not made by this program"},
+      {"a file of this program's name that it did not write",
+       [&](const fs::path& out) {
+         office(out, "预算数");
+         std::ofstream(out / "109001 环境保护局" / summary) << "theirs";
+       },
+       "控制数汇总范围划分建议表.xls is a file this program did not write; it was left as it is"},
+      {"a file of this program's name replaced by a link",
+       [&](const fs::path& out) {
+         office(out, "控制数");
+         fs::remove(out / "109001 环境保护局" / summary);
+         fs::create_symlink(elsewhere / "theirs.txt", out / "109001 环境保护局" / summary);
+       },
+       "控制数汇总范围划分建议表.xls is a symbolic link this program did not write"},
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path out = Dir.Path() / ("out" + std::to_string(++i));
+    fs::create_directories(out);
+    c.setUp(out);
+    const std::map<std::string, std::string> before = Tree(out), theirs = Tree(elsewhere);
+    const TRun run = Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) +
+                            " --departments 109001,101001 --budget-types 控制数 --jobs 1");
+    EXPECT_EQ(run.code, 3) << run.err;
+    EXPECT_NE(FailureOf(Manifest(out), "109001").find(c.says), std::string::npos) << FailureOf(Manifest(out), "109001");
+    std::map<std::string, std::string> after = Tree(out);
+    for (const auto& [path, content] : before)
+      if (path.rfind("manifest", 0) != 0) EXPECT_EQ(after[path], content) << path;
+    EXPECT_EQ(Tree(elsewhere), theirs);
+    EXPECT_EQ(Statuses(Manifest(out), "101001"), (std::map<std::string, int>{{"ok", 5}}));
+    EXPECT_FALSE(HasPartialFolder(out));
+  }
+}
+
+// The manifest tells what is there, whatever happened since the files were
+// written: a file changed by hand, a department renamed in pubdept, a run
+// killed outright (SIGKILL) and the next run. Before: kept lines with the
+// SHA-256 of files since changed, lines into a folder the run removed, the
+// killed run's files missing from it.
+TEST_F(OfficeTest, TheManifestIsTrueAfterChangesRenamesAndAKilledRun)
+{
+  const std::string db = DbWith(DemoDb(), Dir.File("office.db"), {});
+  const std::string bureau = Settings(Dir.Path() / "bureau.ini", db, "101001");
+  const fs::path out = Dir.Path() / "out";
+  const std::string args = "--config " + Quote(bureau) + " --out " + Quote(out.string()) + " --jobs 1 --departments ";
+  ASSERT_EQ(Office(args + "101001,109001 --budget-types 控制数 --formats xls,xlsx").code, 0);
+  const fs::path changed =
+      out / "109001 环境保护局" / "109001 环境保护局2013年国库集中支付改革控制数汇总范围划分建议表.xlsx";
+  ASSERT_TRUE(fs::exists(changed));
+  std::ofstream(changed, std::ios::app) << "changed";
+  {
+    TAdoConn conn(nullptr);
+    conn.SetConnectionString(SqliteConnectionString(db));
+    ExecAll(conn, {"update pubdept set ename = '环境局' where eid = '109001'"});
+  }
+  const TRun renamed = Office(args + "109001 --budget-types 预算数");
+  ASSERT_EQ(renamed.code, 0) << renamed.err;
+  EXPECT_TRUE(fs::exists(changed));
+  EXPECT_TRUE(fs::is_directory(out / "109001 环境局"));
+  const json lines = Manifest(out);
+  EXPECT_EQ(Statuses(lines, "109001"), (std::map<std::string, int>{{"ok", 5}, {"kept", 9}, {"changed", 1}}));
+  ExpectManifestAgreesWithTheWorkbooks(out);
+
+  // Killed once three departments are done; the next run rebuilds the manifest.
+  const std::string big = Dir.File("big.db");
+  ASSERT_EQ(Shell(Quote(Bin("talvenor-gen")) + " --lines 6000 --departments 30 --units 3 --sqlite " + Quote(big)).code,
+            0);
+  const std::string bigBureau = Settings(Dir.Path() / "big.ini", big, "101001");
+  const fs::path killed = Dir.Path() / "killed";
+  const std::string log = Dir.File("log");
+  Shell("( " + Quote(Bin("talvenor-office")) + " --config " + Quote(bigBureau) + " --out " + Quote(killed.string()) +
+        " --jobs 2 2>" + Quote(log) + " & pid=$!; for i in $(seq 3000); do grep -q '\\[3/30\\]' " + Quote(log) +
+        " && break; sleep 0.01; done; kill -9 $pid; wait $pid )");
+  ASSERT_NE(ReadFile(log).find("[3/30]"), std::string::npos) << ReadFile(log);
+  // What the killed run's manifest lists is there.
+  for (const json& l : Manifest(killed))
+    if (!l.at("file").get<std::string>().empty())
+      EXPECT_TRUE(fs::exists(killed / l.at("file").get<std::string>())) << l.dump();
+  const TRun next = Office("--config " + Quote(bigBureau) + " --out " + Quote(killed.string()) +
+                           " --departments 101001 --budget-types 预算数 --jobs 1");
+  ASSERT_EQ(next.code, 0) << next.err;
+  EXPECT_FALSE(HasPartialFolder(killed));
+  ExpectManifestAgreesWithTheWorkbooks(killed);
+}
+
+// A crash while a department's files move into its existing folder: the
+// folder's record still tells each file (the pending record for those that
+// moved, the earlier one for the others).
+TEST_F(OfficeTest, ACrashWhileFilesMoveLeavesARecordOfEachFile)
+{
+  const std::string bureau = Settings(Dir.Path() / "bureau.ini", DemoDb(), "101001");
+  const fs::path out = Dir.Path() / "out", folder = out / "109001 环境保护局";
+  ASSERT_EQ(Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) +
+                   " --departments 109001 --budget-types 控制数")
+                .code,
+            0);
+  std::optional<TFolderRecord> old;
+  {
+    TOfficeFolder office(out.string());
+    std::vector<std::string> warnings;
+    old = office.Records(warnings).at("109001 环境保护局");
+  }
+  ASSERT_EQ(old->files.size(), 5u);
+  // As a commit leaves it when it has moved the first two files of five.
+  TFolderRecord pending = *old;
+  for (TRecordFile& f : pending.files) {
+    f.run = "later";
+    f.ctimeNs = 0;
+    f.sha256 = std::string(64, '0');
+  }
+  for (size_t i = 0; i < 2; ++i) {
+    const fs::path f = folder / pending.files[i].file;
+    std::ofstream(f, std::ios::app) << "new";
+    pending.files[i].sha256 = Shell("sha256sum " + Quote(f.string())).out.substr(0, 64);
+  }
+  WriteFolderRecord(folder.string(), kPendingRecordFile, pending);
+  TOfficeFolder office(out.string());
+  const std::optional<TFolderRecord> now = office.RecordOf("109001 环境保护局");
+  ASSERT_TRUE(now);
+  ASSERT_EQ(now->files.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(now->files[i].file);
+    EXPECT_FALSE(now->files[i].changed);
+    EXPECT_EQ(now->files[i].run, i < 2 ? "later" : old->files[i].run);
+    EXPECT_EQ(now->files[i].sha256, i < 2 ? pending.files[i].sha256 : old->files[i].sha256);
+  }
+}
+
+// Texts that a spreadsheet program would take for a formula are texts in
+// manifest.csv (a leading apostrophe), raw in manifest.json. Before: raw.
+TEST_F(OfficeTest, NamesThatReadAsFormulasAreTextsInTheCsv)
+{
+  const std::vector<std::string> names = {"=1+2", "+1", "-1", "@A1", "\t=1", "\r=1"};
+  std::vector<std::string> rows;
+  std::string codes;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string code = std::to_string(771 + i) + "001";
+    std::string quoted = "'";
+    for (char c : names[i])
+      quoted += c == '\t' ? "' || char(9) || '" : c == '\r' ? "' || char(13) || '" : std::string(1, c);
+    rows.push_back("insert into pubdept (eid, ename, class, leafflag, specialaccount) values ('" + code + "', " +
+                   quoted + "', 2, '1', '否')");
+    codes += (codes.empty() ? "" : ",") + code;
+  }
+  const std::string db = DbWith(DemoDb(), Dir.File("formulas.db"), rows);
+  const fs::path out = Dir.Path() / "out";
+  const TRun run = Office("--config " + Quote(Settings(Dir.Path() / "bureau.ini", db, "101001")) + " --out " +
+                          Quote(out.string()) + " --departments " + codes + " --jobs 2");
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::string csv = ReadFile(out / "manifest.csv");
+  const json lines = Manifest(out);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string code = std::to_string(771 + i) + "001";
+    SCOPED_TRACE(code);
+    const std::string cell = names[i][0] == '\r' ? "\"'" + names[i] + "\"" : "'" + names[i];
+    EXPECT_NE(csv.find("\r\n" + code + "," + cell + ","), std::string::npos) << csv;
+    bool found = false;
+    for (const json& l : lines) found = found || (l.at("department") == code && l.at("name") == names[i]);
+    EXPECT_TRUE(found);
+  }
+}
+
+// The manifest's names taken by a link (out of the output folder) or a
+// folder: refused before anything is written, naming it; the link's file
+// untouched. Before: a link's file replaced, a folder an uncaught exception.
+TEST_F(OfficeTest, AManifestNameTakenByALinkOrAFolderIsRefused)
+{
+  const std::string bureau = Settings(Dir.Path() / "bureau.ini", DemoDb(), "101001");
+  const fs::path theirs = Dir.Path() / "theirs.csv";
+  std::ofstream(theirs) << "theirs";
+  const struct {
+    const char* name;
+    bool folder;
+    const char* says;
+  } cases[] = {
+      {"manifest.csv", false, "manifest.csv is a symbolic link, not a file; it was left as it is"},
+      {"manifest.json", false, "manifest.json is a symbolic link, not a file"},
+      {"manifest.json", true, "manifest.json is a folder, not a file"},
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    const fs::path out = Dir.Path() / ("out" + std::to_string(++i));
+    fs::create_directories(out);
+    if (c.folder) fs::create_directories(out / c.name);
+    else fs::create_symlink(theirs, out / c.name);
+    const TRun run = Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) + " --departments 109001");
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(Names(out), std::set<std::string>{c.name});
+    EXPECT_EQ(ReadFile(theirs), "theirs");
+  }
 }
 
 }  // namespace

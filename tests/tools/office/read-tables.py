@@ -29,7 +29,10 @@ def main(root):
             with open(path, "rb") as f:
                 entry = {"sha256": hashlib.sha256(f.read()).hexdigest()}
             if name.endswith(".xls"):
-                entry.update(figures(path))
+                try:
+                    entry.update(figures(path))
+                except xlrd.biffh.XLRDError:
+                    pass  # not a workbook: a user's file
             out[rel] = entry
     json.dump(out, sys.stdout, ensure_ascii=False)
 
