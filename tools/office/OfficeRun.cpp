@@ -81,6 +81,8 @@ public:
     TOfficeAnswer a = ParseAnswerLine(line);
     if (!a.ok) throw Exception("cannot list the desks: " + a.error);
     FSpare = std::move(slot.worker);  // it makes the first desk's tables
+    FListNote = a.listNote;
+    if (!FListNote.empty()) std::fprintf(stderr, "talvenor-office: note: %s\n", FListNote.c_str());
     std::vector<TDesk> desks;
     for (auto& [code, name] : a.desks) desks.push_back({code, name});
     return desks;
@@ -134,8 +136,9 @@ public:
     FManifestError.clear();
     const double seconds = Waited(start);
     std::fprintf(stderr,
-                 "talvenor-office: %d of %zu desks done, %d files, %.2f s (%d jobs); workers' peak RSS %ld MB\n", FDone,
-                 FDesks.size(), FFiles, seconds, jobs, (FPeakKb + 512) / 1024);
+                 "talvenor-office: %d of %zu desks done%s, %d files, %.2f s (%d jobs); workers' peak RSS %ld MB\n",
+                 FDone, FDesks.size(), FListNote.empty() ? "" : " (the desks a desk's login sees)", FFiles, seconds,
+                 jobs, (FPeakKb + 512) / 1024);
     if (stopped) {
       std::fprintf(stderr, "talvenor-office: stopped; %zu desks not done\n", FPending.size());
       return kOfficeStopped;
@@ -374,6 +377,7 @@ private:
   std::string FExe;
   TManifest FManifest;
   std::string FManifestError;  // the last write's failure, said once
+  std::string FListNote;       // why the list of desks may be short
   std::vector<TDesk> FDesks;
   std::deque<int> FPending;
   std::vector<int> FFailed;
