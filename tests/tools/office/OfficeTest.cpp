@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "data/untDataBase.h"
+#include "platform/rtl/Utf.h"
 #include "platform/ado/AdoConnection.h"
 #include "platform/ado/AdoQuery.h"
 #include "platform/ado/ConnectionString.h"
@@ -160,7 +161,8 @@ void ExpectManifestAgreesWithTheWorkbooks(const fs::path& out, const std::set<st
     const json& f = files.at(file);
     EXPECT_EQ(l.at("format"), fs::path(file).extension().string().substr(1));
     // The file tells its desk when it is copied out of its folder.
-    EXPECT_EQ(fs::path(file).filename().string().rfind(fs::path(file).parent_path().string(), 0), 0u);
+    const std::string folder = fs::path(file).parent_path().string(), name = fs::path(file).filename().string();
+    EXPECT_EQ(name.rfind(folder.substr(0, folder.find(' ') + 1), 0), 0u);  // its code, and its name or its start
     EXPECT_EQ(l.at("sha256"), f.at("sha256"));
     if (l.at("status") == "changed") {
       EXPECT_TRUE(l.at("rows").is_null());
@@ -850,6 +852,60 @@ TEST_F(OfficeTest, AManifestNameTakenByALinkOrAFolderIsRefused)
     EXPECT_EQ(Names(out), std::set<std::string>{c.name});
     EXPECT_EQ(ReadFile(theirs), "theirs");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Found by trying: desks whose folders would share a name, a unit-level
+// run into a department-level output folder, a name too long for a file
+// name. Before: the second desk's tables replaced the first's and both were
+// "ok"; the units' folders replaced the departments'; "File name too long".
+TEST_F(OfficeTest, DesksWhoseFoldersWouldCoincideOrOverflowAreToldApart)
+{
+  std::string chinese;
+  for (int i = 0; i < 100; ++i) chinese += "长";
+  const std::string db = DbWith(
+      DemoDb(), Dir.File("hostile.db"),
+      {"insert into pubdept (eid, ename, class, leafflag, specialaccount) values ('7/7001', '同名局', 2, '1', '否')",
+       "insert into pubdept (eid, ename, class, leafflag, specialaccount) values ('7' || char(1) || '7001', "
+       "'同名局', 2, '1', '否')",
+       "update pubdept set ename = '" + chinese + "' where eid = '104001'"});
+  const std::string bureau = Settings(Dir.Path() / "bureau.ini", db, "101001");
+  const fs::path out = Dir.Path() / "out";
+  std::string codes = "7/7001,7";
+  codes += '\x01';
+  codes += "7001,104001";
+  const TRun run = Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) + " --departments " +
+                          Quote(codes) + " --budget-types 控制数 --jobs 1");
+  EXPECT_EQ(run.code, 3) << run.err;
+  const json lines = Manifest(out);
+  EXPECT_NE(FailureOf(lines, std::string("7\x01") + "7001").find("holds the tables of the department 7/7001"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(Statuses(lines, "7/7001"), (std::map<std::string, int>{{"ok", 1}}));
+  // Cut at a character's end, within the file system's 255 bytes.
+  EXPECT_EQ(Statuses(lines, "104001"), (std::map<std::string, int>{{"ok", 5}})) << run.err;
+  for (const json& l : lines) {
+    if (l.at("department") != "104001") continue;
+    const fs::path file = l.at("file").get<std::string>();
+    EXPECT_LE(file.parent_path().string().size(), 255u);
+    EXPECT_LE(file.filename().string().size(), 255u);
+    EXPECT_EQ(file.filename().string().rfind("104001 长长", 0), 0u) << file;
+    EXPECT_TRUE(ValidUtf8(file.string())) << file;
+  }
+  ExpectManifestAgreesWithTheWorkbooks(out);
+
+  // The same folder name for a unit as for its department: refused, not replaced.
+  const TRun units = Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) +
+                            " --units --departments 104001 --budget-types 控制数 --jobs 1");
+  EXPECT_EQ(units.code, 3) << units.err;
+  EXPECT_NE(FailureOf(Manifest(out), "104001").find("give a run of another level an output folder of its own"),
+            std::string::npos)
+      << units.err;
+  EXPECT_EQ(Statuses(Manifest(out), "104001"), (std::map<std::string, int>{{"kept", 5}, {"failed", 1}}));
+  ExpectManifestAgreesWithTheWorkbooks(out);
 }
 
 }  // namespace
