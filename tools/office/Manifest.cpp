@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -161,8 +162,21 @@ std::string TManifest::Json() const
   return json({{"lines", lines}}).dump(1, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
-void TManifest::Write(const std::string& root) const
+void TManifest::Write(const std::string& root, bool durable) const
 {
+  // The safe writer's own switch, for this write only (this process writes
+  // nothing else meanwhile).
+  struct TStartedWriteBack {
+    bool set;
+    explicit TStartedWriteBack(bool on) : set(on && !std::getenv(grid::kFolderSyncVariable))
+    {
+      if (set) setenv(grid::kFolderSyncVariable, "1", 1);
+    }
+    ~TStartedWriteBack()
+    {
+      if (set) unsetenv(grid::kFolderSyncVariable);
+    }
+  } writeBack(!durable);
   WriteSafe(root + "/manifest.json", Json());
   WriteSafe(root + "/manifest.csv", Csv());
 }

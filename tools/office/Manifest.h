@@ -48,8 +48,9 @@ public:
   std::vector<TManifestLine> Lines() const;
 
   // Writes both files into ROOT, each complete or not at all, never through
-  // a link. Raises Exception naming the file and the reason.
-  void Write(const std::string& root) const;
+  // a link; DURABLE: on disk when it returns, else only their write-back
+  // started. Raises Exception naming the file and the reason.
+  void Write(const std::string& root, bool durable = true) const;
 
   std::string Csv() const;
   std::string Json() const;

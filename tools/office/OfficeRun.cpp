@@ -110,6 +110,7 @@ public:
           break;
         }
         for (TSlot& s : slots) Serve(s);
+        WriteManifestIfDue();
         progress.Tick();
       }
     } catch (const TStopped&) {
@@ -318,13 +319,24 @@ private:
                     std::to_string(FDesks.size()) + "] " + DeskText(desk) + " failed: " + why);
   }
 
-  // The desk D's lines without a file; the manifest is written at once, so
-  // that it is true whenever the run ends.
+  // The desk D's lines without a file.
   void Record(int d, const std::vector<TManifestLine>& lines)
   {
     FManifest.SetDeskLines(FDesks[d].code, lines);
+    FManifestDue = true;
+  }
+
+  // The manifest, as the departments end, so that it is true however the
+  // run ends: at most every half second (it is made whole each time), after
+  // the workers have their next departments, and without waiting for the
+  // disk (the last write does).
+  void WriteManifestIfDue()
+  {
+    if (!FManifestDue || Waited(FManifestWritten) < 0.5) return;
+    FManifestDue = false;
+    FManifestWritten = TClock::now();
     try {
-      FManifest.Write(FFolder.Root());
+      FManifest.Write(FFolder.Root(), false);
       FManifestError.clear();
     } catch (const Exception& e) {
       if (FManifestError != e.Message()) FProgress->Line("talvenor-office: " + e.Message());
@@ -377,7 +389,9 @@ private:
   std::string FExe;
   TManifest FManifest;
   std::string FManifestError;  // the last write's failure, said once
-  std::string FListNote;       // why the list of desks may be short
+  bool FManifestDue = false;
+  TClock::time_point FManifestWritten;
+  std::string FListNote;  // why the list of desks may be short
   std::vector<TDesk> FDesks;
   std::deque<int> FPending;
   std::vector<int> FFailed;
