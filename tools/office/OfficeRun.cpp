@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "host/HostProcess.h"
 #include "host/HostSettings.h"
@@ -234,9 +235,13 @@ private:
       } catch (const Exception& e) {
         a.error = e.Message();
       }
-      Finish(s, a);
+      // The worker gets its next desk before this one is put in place.
+      TSlot done;
+      done.desk = std::exchange(s.desk, -1);
+      done.partial = s.partial;
       if (FOptions.processPerDesk) Retire(s);
       Dispatch(s);
+      Finish(done, a);
       return;
     } else if (s.worker->Ended()) {
       s.worker->Kill();
