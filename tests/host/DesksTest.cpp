@@ -196,3 +196,34 @@ TEST_F(DesksTest, AnOfficeRunWithADesksLoginSaysItsListIsTheDesks)
 }
 
 }  // namespace
+
+namespace {
+
+// The server ends the office's sessions again and again while it runs (as a
+// restart does): no crash, every department made or named as failed, and
+// the manifest tells exactly what is there.
+TEST_F(DesksTest, AnOfficeRunWhoseSessionsTheServerEndsKeepsATrueManifest)
+{
+  const fs::path ini = Settings(FBureau, "101001", "office-ended");
+  const fs::path out = FDir / "out-ended", log = FDir / "ended.log";
+  const std::string end = PsqlCommand(
+      "-c \"select pg_terminate_backend(pid) from pg_stat_activity where usename = '" + FBureau + "'\"", false);
+  std::string said;
+  gridtest::Run("( PGPASSFILE=" + (FDir / "pgpass").string() + " " + BinDir() + "/talvenor-office --config " +
+                    ini.string() + " --out " + out.string() + " --jobs 2 2>" + log.string() +
+                    " & pid=$!; for i in $(seq 200); do sleep 0.03; kill -0 $pid 2>/dev/null || break; " + end +
+                    " >/dev/null; done; wait $pid; echo $? )",
+                &said);
+  std::ifstream in(log);
+  const std::string err{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_TRUE(said == "0\n" || said == "3\n") << said << err;
+  EXPECT_NE(err.find(" desks done"), std::string::npos) << err;
+  std::string check;
+  EXPECT_EQ(gridtest::Run(std::string(std::getenv("TALVENOR_SOURCE_DIR")) + "/tests/tools/office/check-manifest.py " +
+                              out.string(),
+                          &check),
+            0)
+      << check << err;
+}
+
+}  // namespace
