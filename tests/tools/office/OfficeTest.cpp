@@ -673,6 +673,13 @@ TEST_F(OfficeTest, WhatIsInTheWayOfADepartmentIsNamedAndLeftAsItIs)
          fs::create_symlink(elsewhere / "theirs.txt", out / "109001 环境保护局" / summary);
        },
        "控制数汇总范围划分建议表.xls is a symbolic link this program did not write"},
+      {"the folder's record replaced by a link",
+       [&](const fs::path& out) {
+         office(out, "控制数");
+         fs::rename(out / "109001 环境保护局" / kRecord, elsewhere / "record.json");
+         fs::create_symlink(elsewhere / "record.json", out / "109001 环境保护局" / kRecord);
+       },
+       "cannot read this program's record of the folder (Too many levels of symbolic links)"},
   };
   int i = 0;
   for (const auto& c : cases) {
