@@ -147,7 +147,7 @@ void ExpectManifestAgreesWithTheWorkbooks(const fs::path& out, const std::set<st
   ASSERT_EQ(read.code, 0) << read.err;
   json files = json::parse(read.out);
   const json lines = Manifest(out);
-  for (const std::string& own : {"manifest.csv", "manifest.json"}) files.erase(own);
+  for (const char* own : {"manifest.csv", "manifest.json"}) files.erase(own);
   for (const std::string& t : theirs) files.erase(t);
   for (auto it = files.begin(); it != files.end();)
     it = fs::path(it.key()).filename() == kRecord ? files.erase(it) : std::next(it);
@@ -694,7 +694,9 @@ TEST_F(OfficeTest, WhatIsInTheWayOfADepartmentIsNamedAndLeftAsItIs)
     EXPECT_NE(FailureOf(Manifest(out), "109001").find(c.says), std::string::npos) << FailureOf(Manifest(out), "109001");
     std::map<std::string, std::string> after = Tree(out);
     for (const auto& [path, content] : before)
-      if (path.rfind("manifest", 0) != 0) EXPECT_EQ(after[path], content) << path;
+      if (path.rfind("manifest", 0) != 0) {
+        EXPECT_EQ(after[path], content) << path;
+      }
     EXPECT_EQ(Tree(elsewhere), theirs);
     EXPECT_EQ(Statuses(Manifest(out), "101001"), (std::map<std::string, int>{{"ok", 5}}));
     EXPECT_FALSE(HasPartialFolder(out));
@@ -743,8 +745,9 @@ TEST_F(OfficeTest, TheManifestIsTrueAfterChangesRenamesAndAKilledRun)
   ASSERT_NE(ReadFile(log).find("[3/30]"), std::string::npos) << ReadFile(log);
   // What the killed run's manifest lists is there.
   for (const json& l : Manifest(killed))
-    if (!l.at("file").get<std::string>().empty())
+    if (!l.at("file").get<std::string>().empty()) {
       EXPECT_TRUE(fs::exists(killed / l.at("file").get<std::string>())) << l.dump();
+    }
   const TRun next = Office("--config " + Quote(bigBureau) + " --out " + Quote(killed.string()) +
                            " --departments 101001 --budget-types 预算数 --jobs 1");
   ASSERT_EQ(next.code, 0) << next.err;
