@@ -49,11 +49,6 @@ std::string WhatIsAt(mode_t mode)
   return "no file";
 }
 
-void SyncFd(int fd, const std::string& path)
-{
-  if (fsync(fd) != 0) throw Exception(path + ": cannot write it to disk (" + ErrorText(errno) + ")");
-}
-
 // NAME's bytes, every one that could lead out of a folder or break a line '_'.
 std::string Sanitised(const std::string& text)
 {
@@ -179,13 +174,13 @@ TFolderRecord TOfficeFolder::Commit(const std::string& partial, const std::strin
     if (!TakeFileStatus(from.fd, f.file, f)) throw Exception("the worker's file " + f.file + " is not in its folder");
   const mode_t mode = ModeAt(FLock, name);
   if (mode == 0) {
-    // A new folder: put in place whole, with its record, replacing nothing
-    // (not even an empty folder made in the meantime).
+    // A new folder: put in place whole, with its record (on disk with its
+    // folder, as the safe file leaves it), replacing nothing (not even an
+    // empty folder made in the meantime). The rename reaches the disk with
+    // the manifest's.
     WriteFolderRecord(partial, kRecordFile, written);
-    SyncFd(from.fd, partial);
     if (renameat2(AT_FDCWD, partial.c_str(), FLock, name.c_str(), RENAME_NOREPLACE) != 0)
       throw Exception("cannot put " + target + " in place: " + ErrorText(errno));
-    SyncFd(FLock, FRoot);
     return written;
   }
   if (!S_ISDIR(mode))
@@ -226,8 +221,7 @@ TFolderRecord TOfficeFolder::Commit(const std::string& partial, const std::strin
     TakeFileStatus(to.fd, f.file, f);
   }
   WriteFolderRecord(target, kRecordFile, now);
-  unlinkat(to.fd, kPendingRecordFile, 0);
-  SyncFd(to.fd, target);
+  unlinkat(to.fd, kPendingRecordFile, 0);  // were it left, both records together still tell the same
   Drop(partial);
   return now;
 }

@@ -57,7 +57,7 @@ public:
     for (const auto& [name, record] : folder.Records(warnings)) FManifest.SetFolder(name, record);
     for (const std::string& w : warnings) std::fprintf(stderr, "talvenor-office: %s\n", w.c_str());
     FManifest.TakeEarlierDeskLines(folder.Root());
-    FManifest.Write(folder.Root());
+    FManifest.Write(folder.Root(), false);
   }
 
   // The desks of pubdept at the run's level, asked of a worker.
