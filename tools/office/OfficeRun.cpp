@@ -290,7 +290,7 @@ private:
       try {
         if (std::optional<TFolderRecord> r = FFolder.RecordOf(folderName)) FManifest.SetFolder(folderName, *r);
         else FManifest.DropFolder(folderName);
-      } catch (const Exception& unread) {
+      } catch (const Exception&) {
         FManifest.DropFolder(folderName);
       }
       FFolder.Drop(s.partial);
