@@ -87,6 +87,43 @@ void TManifest::TakeEarlierDeskLines(const std::string& root)
   }
 }
 
+std::map<std::string, TFolderRecord> TManifest::EarlierFolders(const std::string& root, const std::string& run)
+{
+  std::map<std::string, TFolderRecord> out;
+  std::error_code ec;
+  const fs::path path = fs::path(root) / "manifest.json";
+  if (!fs::is_regular_file(fs::symlink_status(path, ec))) return out;
+  std::ifstream in(path);
+  try {
+    const json j = json::parse(in);
+    for (const json& l : j.at("lines")) {
+      const std::string file = l.at("file"), status = l.at("status");
+      const size_t slash = file.find('/');
+      if (slash == std::string::npos || file.find('/', slash + 1) != std::string::npos) continue;
+      if (status != "ok" && status != "kept") continue;
+      TFolderRecord& r = out[file.substr(0, slash)];
+      r.code = l.at("department");
+      r.name = l.at("name");
+      TRecordFile f;
+      f.file = file.substr(slash + 1);
+      f.budgetType = l.at("budget_type");
+      f.table = l.at("table");
+      f.format = FormatOfFile(f.file);
+      f.hasFigures = !l.at("rows").is_null();
+      if (f.hasFigures) {
+        f.rows = l.at("rows");
+        f.total = l.at("total");
+      }
+      f.sha256 = l.at("sha256");
+      f.run = run;
+      r.files.push_back(std::move(f));
+    }
+  } catch (const json::exception&) {
+    return {};
+  }
+  return out;
+}
+
 void TManifest::SetFolder(const std::string& folder, const TFolderRecord& record) { FFolders[folder] = record; }
 
 void TManifest::DropFolder(const std::string& folder) { FFolders.erase(folder); }

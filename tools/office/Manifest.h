@@ -37,6 +37,10 @@ public:
   // Takes from an earlier run's manifest.json in ROOT its lines without a
   // file (a desk's failure, say); none when there is no readable manifest.
   void TakeEarlierDeskLines(const std::string& root);
+  // What an earlier run's manifest.json in ROOT says of the files in each
+  // folder (for the folders of a version that kept no records), by folder
+  // name; RUN names them. Nothing when there is no readable manifest.
+  static std::map<std::string, TFolderRecord> EarlierFolders(const std::string& root, const std::string& run);
 
   // The folder FOLDER now holds what RECORD says (replacing what it held).
   void SetFolder(const std::string& folder, const TFolderRecord& record);

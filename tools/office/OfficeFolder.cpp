@@ -165,6 +165,24 @@ std::map<std::string, TFolderRecord> TOfficeFolder::Records(std::vector<std::str
   return out;
 }
 
+std::optional<TFolderRecord> TOfficeFolder::Adopt(const std::string& name, TFolderRecord earlier, TOfficeLevel level)
+{
+  if (DeskFolderName(earlier.code, earlier.name) != name) return std::nullopt;
+  const TFd dir(openat(FLock, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (dir.fd < 0 || ReadFolderRecord(dir.fd, FRoot + "/" + name)) return std::nullopt;
+  const std::string target = FRoot + "/" + name;
+  TFolderRecord r = earlier;
+  r.level = level;
+  r.files.clear();
+  for (TRecordFile& f : earlier.files) {
+    if (r.Find(f.file) || !TakeFileStatus(dir.fd, f.file, f)) continue;
+    if (FileSha256(dir.fd, f.file, target + "/" + f.file) == f.sha256) r.files.push_back(f);
+  }
+  if (r.files.empty()) return std::nullopt;
+  WriteFolderRecord(target, kRecordFile, r);
+  return r;
+}
+
 TFolderRecord TOfficeFolder::Commit(const std::string& partial, const std::string& name, TFolderRecord written)
 {
   const std::string target = FRoot + "/" + name;

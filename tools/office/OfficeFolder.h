@@ -40,6 +40,12 @@ public:
   // The record of the folder NAME, if it is one of this program's.
   std::optional<TFolderRecord> RecordOf(const std::string& name) const;
 
+  // Makes the folder NAME, which has no record, one of this program's for
+  // LEVEL with the files of EARLIER (what an earlier version's manifest said
+  // of it) that are still there with their SHA-256; the others stay the
+  // user's. Nothing when none is, or when NAME is not EARLIER's desk's folder.
+  std::optional<TFolderRecord> Adopt(const std::string& name, TFolderRecord earlier, TOfficeLevel level);
+
   // Puts the files of WRITTEN, in PARTIAL, into the folder NAME: the whole
   // folder when NAME is new, else file by file into NAME, a folder of this
   // program for the same desk, replacing only files of its record. Returns

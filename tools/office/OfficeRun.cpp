@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -54,7 +55,17 @@ public:
     // The manifest is made anew from the folders' own records, and is true
     // before the first desk is made.
     std::vector<std::string> warnings;
-    for (const auto& [name, record] : folder.Records(warnings)) FManifest.SetFolder(name, record);
+    const std::map<std::string, TFolderRecord> records = folder.Records(warnings);
+    for (const auto& [name, record] : records) FManifest.SetFolder(name, record);
+    // An earlier version's folders carry no record: its manifest tells
+    // which of their files it wrote.
+    for (auto& [name, earlier] : TManifest::EarlierFolders(folder.Root(), "earlier"))
+      if (!records.count(name)) try {
+          if (std::optional<TFolderRecord> r = folder.Adopt(name, std::move(earlier), o.level))
+            FManifest.SetFolder(name, *r);
+        } catch (const Exception& e) {
+          warnings.push_back(e.Message());
+        }
     for (const std::string& w : warnings) std::fprintf(stderr, "talvenor-office: %s\n", w.c_str());
     FManifest.TakeEarlierDeskLines(folder.Root());
     FManifest.Write(folder.Root(), false);

@@ -919,3 +919,31 @@ TEST_F(OfficeTest, DesksWhoseFoldersWouldCoincideOrOverflowAreToldApart)
 }
 
 }  // namespace
+
+namespace {
+
+// A folder of an earlier version (no record): the files its manifest lists
+// with their SHA-256 become this program's, the others stay the user's.
+// Without this every department of an earlier output folder would fail.
+TEST_F(OfficeTest, AnEarlierVersionsFolderIsTakenOverByItsManifest)
+{
+  const std::string bureau = Settings(Dir.Path() / "bureau.ini", DemoDb(), "101001");
+  const fs::path out = Dir.Path() / "out", desk = out / "109001 环境保护局";
+  const std::string args = "--config " + Quote(bureau) + " --out " + Quote(out.string()) + " --departments 109001";
+  ASSERT_EQ(Office(args + " --budget-types 控制数").code, 0);
+  // As an earlier version left it: no record, no format in the manifest.
+  fs::remove(desk / kRecord);
+  json earlier = json::parse(ReadFile(out / "manifest.json"));
+  for (json& l : earlier.at("lines")) l.erase("format");
+  std::ofstream(out / "manifest.json") << earlier.dump();
+  const std::string changed = "109001 环境保护局/109001 环境保护局2013年国库集中支付改革控制数汇总范围划分建议表.xls";
+  std::ofstream(out / changed, std::ios::app) << "mine now";
+  const std::string mine = ReadFile(out / changed);
+  const TRun run = Office(args + " --budget-types 预算数");
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(Statuses(Manifest(out), "109001"), (std::map<std::string, int>{{"ok", 5}, {"kept", 4}}));
+  EXPECT_EQ(ReadFile(out / changed), mine);
+  ExpectManifestAgreesWithTheWorkbooks(out, {changed});
+}
+
+}  // namespace

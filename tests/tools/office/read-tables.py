@@ -12,7 +12,7 @@ import xlrd
 
 
 def figures(path):
-    sheet = xlrd.open_workbook(path).sheet_by_index(0)
+    sheet = xlrd.open_workbook(path, logfile=sys.stderr).sheet_by_index(0)
     numbered = next(r for r in range(sheet.nrows) if sheet.cell_value(r, 0) == "甲")
     amount = next(c for r in range(numbered) for c in range(sheet.ncols) if sheet.cell_value(r, c) == "金额")
     amounts = [sheet.cell_value(r, amount) for r in range(numbered + 1, sheet.nrows)
