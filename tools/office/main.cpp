@@ -29,7 +29,7 @@ const char* const kUsage =
     "  --time-limit S       seconds a desk may take before its worker is stopped (default 600)\n"
     "  --process-per-desk   a fresh worker process for every desk (slower; for comparison)\n"
     "exit status: 0 every desk done, 3 some failed (named on stderr and in the manifest),\n"
-    "1 stopped (Ctrl+C, SIGTERM) or could not run, 2 a bad command line\n";
+    "1 stopped (Ctrl+C, SIGTERM, SIGHUP) or could not run, 2 a bad command line\n";
 
 struct TUsageError {
   std::string what;
