@@ -184,9 +184,20 @@ THostSettings ReadHostSettings(const std::string& file)
   TReadState st;
   st.settings = &s;
   {
+    // Only a file: a folder reads as nothing, a device (/dev/zero) or FIFO
+    // would be read without end.
+    struct stat info {};
+    if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+      throw Exception(file + ": cannot read the settings file: it is " +
+                      (S_ISDIR(info.st_mode) ? "a folder" : "no regular file") + ", not a file");
     std::ifstream in(file, std::ios::binary);
     if (!in) throw Exception(file + ": cannot read the settings file");
-    st.text.assign(std::istreambuf_iterator<char>(in), {});
+    try {
+      std::istreambuf_iterator<char> it(in), end;
+      for (; it != end && st.text.size() <= kMaxSettingsSize; ++it) st.text.push_back(*it);
+    } catch (const std::exception& e) {  // the stream's own read error
+      throw Exception(file + ": cannot read the settings file (" + e.what() + ")");
+    }
     if (in.bad()) throw Exception(file + ": cannot read the settings file");
   }
   if (st.text.size() > kMaxSettingsSize) throw Exception(file + ": too large for a settings file (over 64 MB)");

@@ -1,6 +1,6 @@
 #include "platform/gridpaint/SheetOutputs.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -25,20 +25,27 @@ int RenderPdf(const TSheet& sheet, const std::string& path)
 {
   NeedGui("PDF output");
   TSafeFile file(path);
+  // Made in memory and written by the safe file, whose writes say the
+  // system's reason: a QFile forgets a failed write when it is closed (a
+  // PDF cut at a full disk was reported as printed), and the writer itself
+  // only says that it could not begin a new page.
+  QByteArray pdf;
   int pages = 0;
-  QFile out(QString::fromStdString(file.TempPath()));
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw EGridError(path + ": cannot write the file");
   {
+    QBuffer out(&pdf);
+    out.open(QIODevice::WriteOnly);
     QPdfWriter writer(&out);
     writer.setResolution(600);
     writer.setCreator(QStringLiteral("talvenor grid"));
     writer.setTitle(QString::fromStdString(sheet.Name()));
     if (!writer.setPageLayout(SheetPageLayout(sheet))) throw EGridError(path + ": the page setup is not valid for PDF");
-    pages = PaintPages(writer, sheet);
+    try {
+      pages = PaintPages(writer, sheet);
+    } catch (const EGridError& e) {
+      throw EGridError(path + ": " + e.what());
+    }
   }
-  out.close();
-  if (out.error() != QFileDevice::NoError)
-    throw EGridError(path + ": cannot write the file (" + out.errorString().toStdString() + ")");
+  file.Write(std::string_view(pdf.constData(), static_cast<size_t>(pdf.size())));
   file.Commit();
   return pages;
 }

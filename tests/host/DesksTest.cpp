@@ -111,13 +111,9 @@ protected:
   {
     ASSERT_EQ(Run(PsqlCommand("-c \"" + sql + "\"", inSchema)), 0) << sql << "\n" << FPsqlSaid;
   }
-  // The continuous export of both budget types for DEPARTMENT as LOGIN,
-  // into the folder NAME.
-  TRun Export(const std::string& login, const std::string& department, const std::string& name)
+  // Settings signed in as LOGIN for DEPARTMENT, in the file NAME.ini.
+  fs::path Settings(const std::string& login, const std::string& department, const std::string& name) const
   {
-    const fs::path out = FDir / name;
-    fs::create_directories(out / "a");
-    fs::create_directories(out / "b");
     const fs::path ini = FDir / (name + ".ini");
     std::ofstream(ini) << "[host]\nbudget_year = 2013\nlibrary = " << BinDir() << "/libbTalvenor.so\n"
                        << "[user]\nlevel_flag = 1\n[department]\ncode = " << department
@@ -125,6 +121,16 @@ protected:
                        << ";Port=" << ConnValue(FConnInfo, "port") << ";Database=" << ConnValue(FConnInfo, "dbname")
                        << ";User ID=" << login << ";sslmode=disable;options=\"-c search_path=" << FSchema << "\"\n"
                        << "[sysparams]\n11 = " << std::getenv("TALVENOR_SOURCE_DIR") << "/templates/\n";
+    return ini;
+  }
+  // The continuous export of both budget types for DEPARTMENT as LOGIN,
+  // into the folder NAME.
+  TRun Export(const std::string& login, const std::string& department, const std::string& name)
+  {
+    const fs::path out = FDir / name;
+    fs::create_directories(out / "a");
+    fs::create_directories(out / "b");
+    const fs::path ini = Settings(login, department, name);
     return RunHost("--config " + ini.string() + " --batch show:TbfrmTalvenor continuous:on export:" +
                        (out / "a").string() + "/ pick:预算数 export:" + (out / "b").string() + "/ close:all",
                    "PGPASSFILE=" + (FDir / "pgpass").string());
@@ -159,6 +165,65 @@ TEST_F(DesksTest, ADeskReadsItsDepartmentOnlyAndTheBureauReadsEvery)
   ASSERT_EQ(bureau.code, 0) << bureau.out << bureau.err;
   for (const char* type : {"a", "b"})
     EXPECT_TRUE(SameWorkbooks(FDir / "owner-102001" / type, FDir / "bureau-102001" / type, why)) << type << why;
+}
+
+}  // namespace
+
+namespace {
+
+// An office run signed in with a desk's login lists the departments that
+// login sees, and says so; the bureau's login lists every one without a
+// note. Before: "1 of 1 desks done" and no hint that the list was limited.
+TEST_F(DesksTest, AnOfficeRunWithADesksLoginSaysItsListIsTheDesks)
+{
+  for (const std::string& login : {FDesk, FBureau}) {
+    SCOPED_TRACE(login);
+    const fs::path ini = Settings(login, "101001", "office-" + login);
+    std::string said;
+    const int code = gridtest::Run("PGPASSFILE=" + (FDir / "pgpass").string() + " " + BinDir() +
+                                       "/talvenor-office --config " + ini.string() + " --out " +
+                                       (FDir / ("out-" + login)).string() + " --budget-types 控制数 --jobs 2 2>&1",
+                                   &said);
+    EXPECT_EQ(code, 0) << said;
+    const bool desk = login == FDesk;
+    EXPECT_EQ(said.find("1 of 1 desks done (the desks a desk's login sees)") != std::string::npos, desk) << said;
+    EXPECT_EQ(said.find("note: the settings sign in with a desk's login, which sees only the units under 101 ") !=
+                  std::string::npos,
+              desk)
+        << said;
+    if (!desk) EXPECT_EQ(said.find(" of 1 desks done"), std::string::npos) << said;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The server ends the office's sessions again and again while it runs (as a
+// restart does): no crash, every department made or named as failed, and
+// the manifest tells exactly what is there.
+TEST_F(DesksTest, AnOfficeRunWhoseSessionsTheServerEndsKeepsATrueManifest)
+{
+  const fs::path ini = Settings(FBureau, "101001", "office-ended");
+  const fs::path out = FDir / "out-ended", log = FDir / "ended.log";
+  const std::string end = PsqlCommand(
+      "-c \"select pg_terminate_backend(pid) from pg_stat_activity where usename = '" + FBureau + "'\"", false);
+  std::string said;
+  gridtest::Run("( PGPASSFILE=" + (FDir / "pgpass").string() + " " + BinDir() + "/talvenor-office --config " +
+                    ini.string() + " --out " + out.string() + " --jobs 2 2>" + log.string() +
+                    " & pid=$!; for i in $(seq 200); do sleep 0.03; kill -0 $pid 2>/dev/null || break; " + end +
+                    " >/dev/null; done; wait $pid; echo $? )",
+                &said);
+  std::ifstream in(log);
+  const std::string err{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_TRUE(said == "0\n" || said == "3\n") << said << err;
+  EXPECT_NE(err.find(" desks done"), std::string::npos) << err;
+  std::string check;
+  EXPECT_EQ(gridtest::Run(std::string(std::getenv("TALVENOR_SOURCE_DIR")) + "/tests/tools/office/check-manifest.py " +
+                              out.string(),
+                          &check),
+            0)
+      << check << err;
 }
 
 }  // namespace

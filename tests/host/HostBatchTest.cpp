@@ -203,6 +203,11 @@ TEST_F(HostBatchTest, BadInvocationsAreOneLineErrorsWithNonZeroExit)
        "[connections] Def: unknown provider 'Foo.Bar'"},
       {"department class", "--config " + deptClass.string() + " --batch windows", 1,
        "[department] class: the department's class is read from its row of pubdept"},
+      // Before: an uncaught stream exception (a folder), reading without end (a device).
+      {"settings a folder", "--config " + Dir.string() + " --batch windows", 1,
+       "cannot read the settings file: it is a folder"},
+      {"settings a device", "--config /dev/zero --batch windows", 1,
+       "cannot read the settings file: it is no regular file"},
   };
   for (const TBadRun& c : cases) {
     TRun r = RunHost(c.args);
@@ -468,21 +473,30 @@ TEST_F(HostMainJobTest, FailuresAreOneErrorLineEachAndANonZeroExitStatus)
 // the old file kept and no temporary left beside it.
 TEST_F(HostMainJobTest, AFileSizeLimitIsOneErrorLineAndKeepsTheOldFile)
 {
+  // A detail table of several pages, printed whole, for its size.
+  const std::string pages = "show:TbfrmTalvenor fund:公共财政预算资金 ";
+  ASSERT_EQ(RunHost(JobConfig() + " --batch " + pages + "print close:all").code, 0);
+  const uintmax_t whole = fs::file_size(Dir / "printed.pdf");
   struct TCase {
     const char* name;
     fs::path file;
     std::string step, errorPart;
+    uintmax_t limit;
   } cases[] = {
-      {"xls", Out / "t.xls", "export:" + (Out / "t.xls").string(), "File too large"},
-      {"xlsx", Out / "t.xlsx", "export:" + (Out / "t.xlsx").string(), "cannot write the .xlsx file"},
-      {"print", Dir / "printed.pdf", "print", "File too large"},
-      {"preview", Out / "p.png", "preview:" + (Out / "p.png").string(), "File too large"},
+      {"xls", Out / "t.xls", "export:" + (Out / "t.xls").string(), "File too large", 4096},
+      {"xlsx", Out / "t.xlsx", "export:" + (Out / "t.xlsx").string(), "cannot write the .xlsx file", 4096},
+      {"print", Dir / "printed.pdf", "print", "File too large", 4096},
+      // Before: "The output device refused a new page", or at most pages
+      // a cut file reported as printed.
+      {"print, past the first page", Dir / "printed.pdf", pages.substr(19) + "print", "File too large", whole * 3 / 4},
+      {"preview", Out / "p.png", "preview:" + (Out / "p.png").string(), "File too large", 4096},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::ofstream(c.file) << "old";
     // 4 KB: every output of the demo department is larger.
-    TRun r = RunHost(JobConfig() + " --batch show:TbfrmTalvenor " + c.step + " close:all", "", "prlimit --fsize=4096");
+    TRun r = RunHost(JobConfig() + " --batch show:TbfrmTalvenor " + c.step + " close:all", "",
+                     "prlimit --fsize=" + std::to_string(c.limit));
     EXPECT_EQ(r.code, 3) << r.err << r.out;
     std::vector<std::string> errors;
     for (size_t start = 0, nl; (nl = r.out.find('\n', start)) != std::string::npos; start = nl + 1)

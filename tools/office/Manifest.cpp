@@ -1,9 +1,14 @@
 #include "tools/office/Manifest.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <iterator>
+#include <cstdlib>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "platform/grid/SafeFile.h"
@@ -33,6 +38,15 @@ std::string TotalText(double v)
 
 void WriteSafe(const std::string& path, const std::string& data)
 {
+  // The safe writer follows a link to the file it leads to: the manifest is
+  // only ever a file of the output folder.
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    throw Exception("cannot write the manifest: " + path + " is " +
+                    (S_ISLNK(st.st_mode)   ? "a symbolic link"
+                     : S_ISDIR(st.st_mode) ? "a folder"
+                                           : "no file") +
+                    "; it was left as it is");
   try {
     grid::TSafeFile f(path);
     f.Write(data);
@@ -44,81 +58,124 @@ void WriteSafe(const std::string& path, const std::string& data)
 
 }  // namespace
 
-TManifest TManifest::Earlier(const std::string& root)
+std::string CsvText(const std::string& text)
 {
-  TManifest m;
-  std::ifstream in(fs::path(root) / "manifest.json");
-  if (!in) return m;
+  if (!text.empty() && std::strchr("=+-@\t\r", text[0])) return CsvField("'" + text);
+  return CsvField(text);
+}
+
+void TManifest::TakeEarlierDeskLines(const std::string& root)
+{
+  std::error_code ec;
+  const fs::path path = fs::path(root) / "manifest.json";
+  if (!fs::is_regular_file(fs::symlink_status(path, ec))) return;
+  std::ifstream in(path);
+  if (!in) return;
   try {
-    json j = json::parse(in);
+    const json j = json::parse(in);
     for (const json& l : j.at("lines")) {
+      if (!l.at("file").get<std::string>().empty()) continue;  // the folders' records tell those
       TManifestLine line;
       line.code = l.at("department");
       line.name = l.at("name");
-      line.budgetType = l.at("budget_type");
-      line.table = l.at("table");
-      line.file = l.at("file");
       line.status = l.at("status");
       line.message = l.at("message");
-      // A department's failure stands until a run makes it again; a file
-      // line while its file is there.
-      if (!line.file.empty()) {
-        std::error_code ec;
-        if (!fs::is_regular_file(fs::path(root) / line.file, ec)) continue;
-        line.hasFigures = !l.at("rows").is_null();
-        if (line.hasFigures) {
-          line.rows = l.at("rows");
-          line.total = l.at("total");
-        }
-        line.sha256 = l.at("sha256");
-        line.status = "kept";
-        line.message.clear();
-      }
-      m.FLines.push_back(std::move(line));
+      FDeskLines[line.code].push_back(std::move(line));
     }
   } catch (const json::exception&) {
-    return TManifest();  // not ours, or damaged: this run's lines only
+    FDeskLines.clear();  // not ours, or damaged: this run's lines only
   }
-  return m;
 }
 
-void TManifest::Replace(const std::string& code, const std::vector<TManifestLine>& lines)
+std::map<std::string, TFolderRecord> TManifest::EarlierFolders(const std::string& root, const std::string& run)
 {
-  std::vector<TManifestLine> kept;
-  auto it = std::remove_if(FLines.begin(), FLines.end(), [&](const TManifestLine& old) {
-    if (old.code != code) return false;
-    if (!old.file.empty()) {
-      for (const TManifestLine& l : lines)
-        if (l.file == old.file) return true;
-      kept.push_back(old);
-      kept.back().status = "kept";
+  std::map<std::string, TFolderRecord> out;
+  std::error_code ec;
+  const fs::path path = fs::path(root) / "manifest.json";
+  if (!fs::is_regular_file(fs::symlink_status(path, ec))) return out;
+  std::ifstream in(path);
+  try {
+    const json j = json::parse(in);
+    for (const json& l : j.at("lines")) {
+      const std::string file = l.at("file"), status = l.at("status");
+      const size_t slash = file.find('/');
+      if (slash == std::string::npos || file.find('/', slash + 1) != std::string::npos) continue;
+      if (status != "ok" && status != "kept") continue;
+      TFolderRecord& r = out[file.substr(0, slash)];
+      r.code = l.at("department");
+      r.name = l.at("name");
+      TRecordFile f;
+      f.file = file.substr(slash + 1);
+      f.budgetType = l.at("budget_type");
+      f.table = l.at("table");
+      f.format = FormatOfFile(f.file);
+      f.hasFigures = !l.at("rows").is_null();
+      if (f.hasFigures) {
+        f.rows = l.at("rows");
+        f.total = l.at("total");
+      }
+      f.sha256 = l.at("sha256");
+      f.run = run;
+      r.files.push_back(std::move(f));
     }
-    return true;
-  });
-  FLines.erase(it, FLines.end());
-  // This run's lines first, then what stays of the earlier one.
-  std::vector<TManifestLine> desk = lines;
-  desk.insert(desk.end(), kept.begin(), kept.end());
-  auto at = std::lower_bound(FLines.begin(), FLines.end(), code,
-                             [](const TManifestLine& l, const std::string& c) { return l.code < c; });
-  FLines.insert(at, desk.begin(), desk.end());
+  } catch (const json::exception&) {
+    return {};
+  }
+  return out;
+}
+
+void TManifest::SetFolder(const std::string& folder, const TFolderRecord& record) { FFolders[folder] = record; }
+
+void TManifest::DropFolder(const std::string& folder) { FFolders.erase(folder); }
+
+void TManifest::SetDeskLines(const std::string& code, const std::vector<TManifestLine>& lines)
+{
+  if (lines.empty()) FDeskLines.erase(code);
+  else FDeskLines[code] = lines;
+}
+
+std::vector<TManifestLine> TManifest::Lines() const
+{
+  std::map<std::string, std::vector<TManifestLine>> byCode;
+  for (const auto& [folder, r] : FFolders)
+    for (const TRecordFile& f : r.files) {
+      TManifestLine l;
+      l.code = r.code;
+      l.name = r.name;
+      l.budgetType = f.budgetType;
+      l.table = f.table;
+      l.file = folder + "/" + f.file;
+      l.format = f.format;
+      l.hasFigures = f.hasFigures && !f.changed;
+      l.rows = l.hasFigures ? f.rows : 0;
+      l.total = l.hasFigures ? f.total : 0;
+      l.sha256 = f.sha256;
+      l.status = f.changed ? "changed" : f.run == FRun ? "ok" : "kept";
+      if (f.changed) l.message = "changed after this program wrote it";
+      byCode[r.code].push_back(std::move(l));
+    }
+  for (const auto& [code, lines] : FDeskLines) byCode[code].insert(byCode[code].end(), lines.begin(), lines.end());
+  std::vector<TManifestLine> out;
+  for (auto& [code, lines] : byCode) out.insert(out.end(), lines.begin(), lines.end());
+  return out;
 }
 
 std::string TManifest::Csv() const
 {
-  std::string out = "\xEF\xBB\xBF部门编码,部门名称,预算类型,表,文件,行数,金额合计,SHA-256,状态,说明\r\n";
-  for (const TManifestLine& l : FLines) {
-    const std::string fields[] = {l.code,
-                                  l.name,
-                                  l.budgetType,
-                                  l.table,
-                                  l.file,
+  std::string out = "\xEF\xBB\xBF部门编码,部门名称,预算类型,表,文件,格式,行数,金额合计,SHA-256,状态,说明\r\n";
+  for (const TManifestLine& l : Lines()) {
+    const std::string fields[] = {CsvText(l.code),
+                                  CsvText(l.name),
+                                  CsvText(l.budgetType),
+                                  CsvText(l.table),
+                                  CsvText(l.file),
+                                  CsvText(l.format),
                                   l.hasFigures ? std::to_string(l.rows) : std::string(),
                                   l.hasFigures ? TotalText(l.total) : std::string(),
-                                  l.sha256,
-                                  l.status,
-                                  l.message};
-    for (size_t i = 0; i < std::size(fields); ++i) out += (i ? "," : "") + CsvField(fields[i]);
+                                  CsvText(l.sha256),
+                                  CsvText(l.status),
+                                  CsvText(l.message)};
+    for (size_t i = 0; i < std::size(fields); ++i) out += (i ? "," : "") + fields[i];
     out += "\r\n";
   }
   return out;
@@ -127,12 +184,13 @@ std::string TManifest::Csv() const
 std::string TManifest::Json() const
 {
   json lines = json::array();
-  for (const TManifestLine& l : FLines)
+  for (const TManifestLine& l : Lines())
     lines.push_back({{"department", l.code},
                      {"name", l.name},
                      {"budget_type", l.budgetType},
                      {"table", l.table},
                      {"file", l.file},
+                     {"format", l.format},
                      {"rows", l.hasFigures ? json(l.rows) : json(nullptr)},
                      {"total", l.hasFigures ? json(l.total) : json(nullptr)},
                      {"sha256", l.sha256},
@@ -141,8 +199,21 @@ std::string TManifest::Json() const
   return json({{"lines", lines}}).dump(1, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
-void TManifest::Write(const std::string& root) const
+void TManifest::Write(const std::string& root, bool durable) const
 {
+  // The safe writer's own switch, for this write only (this process writes
+  // nothing else meanwhile).
+  struct TStartedWriteBack {
+    bool set;
+    explicit TStartedWriteBack(bool on) : set(on && !std::getenv(grid::kFolderSyncVariable))
+    {
+      if (set) setenv(grid::kFolderSyncVariable, "1", 1);
+    }
+    ~TStartedWriteBack()
+    {
+      if (set) unsetenv(grid::kFolderSyncVariable);
+    }
+  } writeBack(!durable);
   WriteSafe(root + "/manifest.json", Json());
   WriteSafe(root + "/manifest.csv", Csv());
 }

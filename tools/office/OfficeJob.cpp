@@ -54,6 +54,7 @@ std::string AnswerLine(const TOfficeAnswer& a)
                {"name", a.name},
                {"files", files},
                {"desks", desks},
+               {"list_note", a.listNote},
                {"seconds", a.seconds}})
              .dump(-1, ' ', false, json::error_handler_t::replace) +
          "\n";
@@ -72,6 +73,7 @@ TOfficeAnswer ParseAnswerLine(const std::string& line)
       a.files.push_back(
           {f.at("budget_type"), f.at("table"), f.at("file"), f.at("rows"), f.at("total"), f.at("sha256")});
     for (const json& d : j.at("desks")) a.desks.emplace_back(d.at(0), d.at(1));
+    a.listNote = j.at("list_note");
     return a;
   } catch (const json::exception& e) {
     throw Exception(std::string("the worker's answer cannot be read: ") + e.what());

@@ -40,6 +40,7 @@ struct TOfficeAnswer {
   std::string name;   // the department's (or unit's) name, from its pubdept row
   std::vector<TOfficeFile> files;
   std::vector<std::pair<std::string, std::string>> desks;  // a list job's answer: code, name
+  std::string listNote;                                    // a list job's: why the list may be short
   double seconds = 0;
 };
 

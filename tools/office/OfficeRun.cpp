@@ -6,11 +6,16 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "host/HostProcess.h"
 #include "host/HostSettings.h"
@@ -45,12 +50,25 @@ std::string DeskText(const TDesk& d) { return d.name.empty() ? d.code : d.code +
 class TOfficeRun {
 public:
   TOfficeRun(const TOfficeOptions& o, TOfficeFolder& folder, int signals)
-      : FOptions(o),
-        FFolder(folder),
-        FSignals(signals),
-        FExe(OwnExecutable()),
-        FManifest(TManifest::Earlier(folder.Root()))
+      : FOptions(o), FFolder(folder), FSignals(signals), FExe(OwnExecutable()), FManifest(RunName())
   {
+    // The manifest is made anew from the folders' own records, and is true
+    // before the first desk is made.
+    std::vector<std::string> warnings;
+    const std::map<std::string, TFolderRecord> records = folder.Records(warnings);
+    for (const auto& [name, record] : records) FManifest.SetFolder(name, record);
+    // An earlier version's folders carry no record: its manifest tells
+    // which of their files it wrote.
+    for (auto& [name, earlier] : TManifest::EarlierFolders(folder.Root(), "earlier"))
+      if (!records.count(name)) try {
+          if (std::optional<TFolderRecord> r = folder.Adopt(name, std::move(earlier), o.level))
+            FManifest.SetFolder(name, *r);
+        } catch (const Exception& e) {
+          warnings.push_back(e.Message());
+        }
+    for (const std::string& w : warnings) std::fprintf(stderr, "talvenor-office: %s\n", w.c_str());
+    FManifest.TakeEarlierDeskLines(folder.Root());
+    FManifest.Write(folder.Root(), false);
   }
 
   // The desks of pubdept at the run's level, asked of a worker.
@@ -75,6 +93,8 @@ public:
     TOfficeAnswer a = ParseAnswerLine(line);
     if (!a.ok) throw Exception("cannot list the desks: " + a.error);
     FSpare = std::move(slot.worker);  // it makes the first desk's tables
+    FListNote = a.listNote;
+    if (!FListNote.empty()) std::fprintf(stderr, "talvenor-office: note: %s\n", FListNote.c_str());
     std::vector<TDesk> desks;
     for (auto& [code, name] : a.desks) desks.push_back({code, name});
     return desks;
@@ -102,6 +122,7 @@ public:
           break;
         }
         for (TSlot& s : slots) Serve(s);
+        WriteManifestIfDue();
         progress.Tick();
       }
     } catch (const TStopped&) {
@@ -121,14 +142,16 @@ public:
     }
     FPeakKb = std::max(FPeakKb, peakKb);
     for (int d : FPending)
-      Record(d, {{FDesks[d].code, FDesks[d].name, "", "", "", 0, 0, false, "", "stopped",
-                  "the run was stopped before this desk's tables were made"}});
+      FManifest.SetDeskLines(FDesks[d].code, {{FDesks[d].code, FDesks[d].name, "", "", "", "", 0, 0, false, "",
+                                               "stopped", "the run was stopped before this desk's tables were made"}});
     progress.Finish();
     FManifest.Write(FFolder.Root());
+    FManifestError.clear();
     const double seconds = Waited(start);
     std::fprintf(stderr,
-                 "talvenor-office: %d of %zu desks done, %d files, %.2f s (%d jobs); workers' peak RSS %ld MB\n", FDone,
-                 FDesks.size(), FFiles, seconds, jobs, (FPeakKb + 512) / 1024);
+                 "talvenor-office: %d of %zu desks done%s, %d files, %.2f s (%d jobs); workers' peak RSS %ld MB\n",
+                 FDone, FDesks.size(), FListNote.empty() ? "" : " (the desks a desk's login sees)", FFiles, seconds,
+                 jobs, (FPeakKb + 512) / 1024);
     if (stopped) {
       std::fprintf(stderr, "talvenor-office: stopped; %zu desks not done\n", FPending.size());
       return kOfficeStopped;
@@ -223,9 +246,13 @@ private:
       } catch (const Exception& e) {
         a.error = e.Message();
       }
-      Finish(s, a);
+      // The worker gets its next desk before this one is put in place.
+      TSlot done;
+      done.desk = std::exchange(s.desk, -1);
+      done.partial = s.partial;
       if (FOptions.processPerDesk) Retire(s);
       Dispatch(s);
+      Finish(done, a);
       return;
     } else if (s.worker->Ended()) {
       s.worker->Kill();
@@ -267,25 +294,26 @@ private:
       return;
     }
     const std::string folderName = DeskFolderName(desk.code, desk.name);
-    std::vector<TManifestLine> lines;
     try {
-      std::vector<std::string> others;
-      for (const std::string& f : FoldersOfCode(FFolder.Root(), desk.code))
-        if (f != folderName) others.push_back(f);
-      FFolder.Commit(s.partial, folderName, others);
+      FManifest.SetFolder(folderName, FFolder.Commit(s.partial, folderName, Written(desk, s, a)));
     } catch (const Exception& e) {
+      // Whatever the folder holds now, its record says.
+      try {
+        if (std::optional<TFolderRecord> r = FFolder.RecordOf(folderName)) FManifest.SetFolder(folderName, *r);
+        else FManifest.DropFolder(folderName);
+      } catch (const Exception&) {
+        FManifest.DropFolder(folderName);
+      }
       FFolder.Drop(s.partial);
       Fail(s, e.Message());
       s.desk = -1;
       return;
     }
-    for (const TOfficeFile& f : a.files)
-      lines.push_back({desk.code, desk.name, f.budgetType, f.table, folderName + "/" + f.file, f.rows, f.total, true,
-                       f.sha256, "ok", ""});
-    if (lines.empty())
-      lines.push_back({desk.code, desk.name, "", "", "", 0, 0, false, "", "ok",
-                       "no tables: the desk has no lines of the budget types asked for"});
-    Record(s.desk, lines);
+    FFolder.Drop(s.partial);
+    if (a.files.empty())
+      Record(s.desk, {{desk.code, desk.name, "", "", "", "", 0, 0, false, "", "ok",
+                       "no tables: the desk has no lines of the budget types asked for"}});
+    else Record(s.desk, {});
     ++FDone;
     FFiles += static_cast<int>(a.files.size());
     FProgress->Done();
@@ -301,19 +329,85 @@ private:
   {
     const TDesk& desk = FDesks[s.desk];
     FFailed.push_back(s.desk);
-    Record(s.desk, {{desk.code, desk.name, "", "", "", 0, 0, false, "", "failed", why}});
+    Record(s.desk, {{desk.code, desk.name, "", "", "", "", 0, 0, false, "", "failed", why}});
     FProgress->Done();
     FProgress->Line("talvenor-office: [" + std::to_string(FDone + FFailed.size()) + "/" +
                     std::to_string(FDesks.size()) + "] " + DeskText(desk) + " failed: " + why);
   }
 
-  void Record(int d, const std::vector<TManifestLine>& lines) { FManifest.Replace(FDesks[d].code, lines); }
+  // The desk D's lines without a file.
+  void Record(int d, const std::vector<TManifestLine>& lines)
+  {
+    FManifest.SetDeskLines(FDesks[d].code, lines);
+    FManifestDue = true;
+  }
+
+  // The manifest, as the departments end, so that it is true however the
+  // run ends: at most every half second (it is made whole each time), after
+  // the workers have their next departments, and without waiting for the
+  // disk (the last write does).
+  void WriteManifestIfDue()
+  {
+    if (!FManifestDue || Waited(FManifestWritten) < 0.5) return;
+    FManifestDue = false;
+    FManifestWritten = TClock::now();
+    try {
+      FManifest.Write(FFolder.Root(), false);
+      FManifestError.clear();
+    } catch (const Exception& e) {
+      if (FManifestError != e.Message()) FProgress->Line("talvenor-office: " + e.Message());
+      FManifestError = e.Message();
+    }
+  }
+
+  // The files of answer A, in the partial folder of S, named after the desk
+  // and recorded as this run's.
+  TFolderRecord Written(const TDesk& desk, const TSlot& s, const TOfficeAnswer& a)
+  {
+    TFolderRecord r;
+    r.code = desk.code;
+    r.name = desk.name;
+    r.level = FOptions.level;
+    for (const TOfficeFile& f : a.files) {
+      TRecordFile e;
+      e.file = DeskFileName(desk.code, desk.name, f.file);
+      if (rename((s.partial + "/" + f.file).c_str(), (s.partial + "/" + e.file).c_str()) != 0)
+        throw Exception("cannot name the file " + f.file + " after its desk (" + e.file + "): " + std::strerror(errno));
+      e.budgetType = f.budgetType;
+      e.table = f.table;
+      e.format = FormatOfFile(f.file);
+      e.rows = f.rows;
+      e.total = f.total;
+      e.hasFigures = true;
+      e.sha256 = f.sha256;
+      e.run = FManifest.Run();
+      r.files.push_back(std::move(e));
+    }
+    return r;
+  }
+
+  // This run's name in the folders' records: when it started, and by whom.
+  static std::string RunName()
+  {
+    char b[96];
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::snprintf(
+        b, sizeof b, "%lld.%09lld-%d",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(now).count()),
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() % 1000000000),
+        static_cast<int>(getpid()));
+    return b;
+  }
 
   const TOfficeOptions& FOptions;
   TOfficeFolder& FFolder;
   int FSignals;
   std::string FExe;
   TManifest FManifest;
+  std::string FManifestError;  // the last write's failure, said once
+  bool FManifestDue = false;
+  TClock::time_point FManifestWritten;
+  std::string FListNote;  // why the list of desks may be short
   std::vector<TDesk> FDesks;
   std::deque<int> FPending;
   std::vector<int> FFailed;
@@ -334,11 +428,13 @@ int ProcessorCount()
 
 int RunOffice(const TOfficeOptions& o)
 {
-  // Ctrl+C and SIGTERM are read from a descriptor, between the run's steps.
+  // Ctrl+C, SIGTERM and SIGHUP (the terminal gone) are read from a
+  // descriptor, between the run's steps.
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGINT);
   sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGHUP);
   sigprocmask(SIG_BLOCK, &stop, nullptr);
   signal(SIGPIPE, SIG_IGN);
   const int signals = signalfd(-1, &stop, SFD_CLOEXEC | SFD_NONBLOCK);

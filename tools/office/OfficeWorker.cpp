@@ -274,6 +274,28 @@ void RunDepartment(const THostSettings& bureau, const TOfficeJob& job, TOfficeAn
   grid::SyncFolderFiles(folder);
 }
 
+// When the bureau's settings sign in with a desk's login (db/desks-postgresql.sql),
+// pubdept shows that login its own department only: says so.
+std::string DeskLoginNote(const THostSettings& bureau, THostContext& context)
+{
+  std::string def;
+  for (const auto& [name, connection] : bureau.connections)
+    if (name == "Def") def = connection;
+  try {
+    if (RouteOf(TConnectionString::Parse(def).Value("Provider")).Engine != TAdoEngine::PostgreSQL) return {};
+    IARQueryPtr q;
+    TAdoConn* conn = context.DbManager()->GetConnection("Def");
+    OpenQuery(conn, "select case when to_regprocedure('desk_prefix()') is null then 0 else 1 end", q);
+    if (q->GetQuery()->Fields(0)->AsInteger() == 0) return {};
+    OpenQuery(conn, "select desk_prefix()", q);
+    if (q->GetQuery()->Fields(0)->IsNull()) return {};
+    return "the settings sign in with a desk's login, which sees only the units under " +
+           q->GetQuery()->Fields(0)->AsString() + " (db/desks-postgresql.sql): the desks listed are those it sees";
+  } catch (const std::exception&) {
+    return {};  // no desks' script on this server
+  }
+}
+
 void ListDesks(const THostSettings& bureau, const TOfficeJob& job, TOfficeAnswer& answer)
 {
   THostContextSettings cs;
@@ -290,6 +312,7 @@ void ListDesks(const THostSettings& bureau, const TOfficeJob& job, TOfficeAnswer
     const std::string code = r->Fields(0)->AsString();
     if (IsDeskOf(job.level, code)) answer.desks.emplace_back(code, r->Fields(1)->AsString());
   }
+  answer.listNote = DeskLoginNote(bureau, context);
 }
 
 // A plug-in that does not load pins nothing: each department fails with the

@@ -1,4 +1,5 @@
 // talvenor-office: every desk's tables in one run (see README.md).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -7,6 +8,7 @@
 
 #include "host/InstallPaths.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Utf.h"
 #include "tools/office/OfficeRun.h"
 #include "tools/office/OfficeWorker.h"
 
@@ -27,20 +29,24 @@ const char* const kUsage =
     "  --time-limit S       seconds a desk may take before its worker is stopped (default 600)\n"
     "  --process-per-desk   a fresh worker process for every desk (slower; for comparison)\n"
     "exit status: 0 every desk done, 3 some failed (named on stderr and in the manifest),\n"
-    "1 stopped (Ctrl+C, SIGTERM) or could not run, 2 a bad command line\n";
+    "1 stopped (Ctrl+C, SIGTERM, SIGHUP) or could not run, 2 a bad command line\n";
 
 struct TUsageError {
   std::string what;
 };
 
-std::vector<std::string> SplitList(const std::string& text)
+// The items of OPT's comma-separated TEXT; an item given twice, or bytes
+// that are no UTF-8 text (every code and name goes into JSON), are refused.
+std::vector<std::string> SplitList(const std::string& opt, const std::string& text)
 {
+  if (!ValidUtf8(text)) throw TUsageError{opt + " needs UTF-8 text; its value has bytes that are none"};
   std::vector<std::string> out;
   size_t from = 0;
   while (from <= text.size()) {
     size_t comma = text.find(',', from);
     if (comma == std::string::npos) comma = text.size();
     std::string item = Trim(text.substr(from, comma - from));
+    if (std::find(out.begin(), out.end(), item) != out.end()) throw TUsageError{opt + " names '" + item + "' twice"};
     if (!item.empty()) out.push_back(item);
     from = comma + 1;
   }
@@ -66,20 +72,22 @@ TOfficeOptions ParseArgs(int argc, char** argv)
       return argv[++i];
     };
     if (a == "--config") o.config = value();
-    else if (a == "--out") o.out = value();
-    else if (a == "--departments") {
-      o.codes = SplitList(value());
+    else if (a == "--out") {
+      o.out = value();
+      if (!ValidUtf8(o.out)) throw TUsageError{"--out needs a folder whose name is UTF-8 text"};
+    } else if (a == "--departments") {
+      o.codes = SplitList(a, value());
       if (o.codes.empty()) throw TUsageError{"--departments needs at least one code"};
     } else if (a == "--units") o.level = TOfficeLevel::Unit;
     else if (a == "--budget-types") {
-      o.budgetTypes = SplitList(value());
+      o.budgetTypes = SplitList(a, value());
       if (o.budgetTypes.empty()) throw TUsageError{"--budget-types needs 控制数, 预算数 or both"};
       for (const std::string& t : o.budgetTypes)
         if (t != "控制数" && t != "预算数")
           throw TUsageError{"--budget-types knows 控制数 and 预算数, not '" + t + "'"};
     } else if (a == "--formats") {
       o.formats = {false, false, false};
-      for (const std::string& f : SplitList(value())) {
+      for (const std::string& f : SplitList(a, value())) {
         if (f == "xls") o.formats.xls = true;
         else if (f == "xlsx") o.formats.xlsx = true;
         else if (f == "pdf") o.formats.pdf = true;

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -20,9 +22,12 @@
 #include <vector>
 
 #include "data/untDataBase.h"
+#include "platform/rtl/Utf.h"
 #include "platform/ado/AdoConnection.h"
 #include "platform/ado/AdoQuery.h"
 #include "platform/ado/ConnectionString.h"
+#include "tools/office/FolderRecord.h"
+#include "tools/office/OfficeFolder.h"
 #include "tools/office/OfficeWorker.h"
 #include "tests/support/db/DbTestSupport.h"
 
@@ -89,6 +94,24 @@ std::set<std::string> Names(const fs::path& dir)
   return out;
 }
 
+const char* const kRecord = ".talvenor-office-record.json";
+
+// The files of a desk's folder, its record left out.
+std::set<std::string> DeskFiles(const fs::path& dir)
+{
+  std::set<std::string> out = Names(dir);
+  out.erase(kRecord);
+  return out;
+}
+
+// The names the office gives a desk's own export's files: after the desk.
+std::set<std::string> Prefixed(const std::string& folder, const std::set<std::string>& names)
+{
+  std::set<std::string> out;
+  for (const std::string& n : names) out.insert(folder + n);
+  return out;
+}
+
 bool HasPartialFolder(const fs::path& dir)
 {
   for (const std::string& n : Names(dir))
@@ -116,22 +139,36 @@ std::string FailureOf(const json& lines, const std::string& code)
 
 // Every file line of the manifest agrees with the file read back by xlrd:
 // rows, total, SHA-256; the table is the one its file name and title say.
-void ExpectManifestAgreesWithTheWorkbooks(const fs::path& out)
+// THEIRS: files under OUT that the office did not write.
+void ExpectManifestAgreesWithTheWorkbooks(const fs::path& out, const std::set<std::string>& theirs = {})
 {
   const TRun read =
       Shell("/usr/bin/python3 " + Quote(Source("tests/tools/office/read-tables.py")) + " " + Quote(out.string()));
   ASSERT_EQ(read.code, 0) << read.err;
-  const json files = json::parse(read.out);
+  json files = json::parse(read.out);
   const json lines = Manifest(out);
-  size_t withFiles = 0;
+  for (const char* own : {"manifest.csv", "manifest.json"}) files.erase(own);
+  for (const std::string& t : theirs) files.erase(t);
+  for (auto it = files.begin(); it != files.end();)
+    it = fs::path(it.key()).filename() == kRecord ? files.erase(it) : std::next(it);
+  std::set<std::string> listed;
   for (const json& l : lines) {
     const std::string file = l.at("file");
     if (file.empty() || l.at("status") == "failed") continue;
-    ++withFiles;
     SCOPED_TRACE(file);
+    EXPECT_TRUE(listed.insert(file).second) << "listed twice";
     ASSERT_TRUE(files.contains(file));
     const json& f = files.at(file);
+    EXPECT_EQ(l.at("format"), fs::path(file).extension().string().substr(1));
+    // The file tells its desk when it is copied out of its folder.
+    const std::string folder = fs::path(file).parent_path().string(), name = fs::path(file).filename().string();
+    EXPECT_EQ(name.rfind(folder.substr(0, folder.find(' ') + 1), 0), 0u);  // its code, and its name or its start
     EXPECT_EQ(l.at("sha256"), f.at("sha256"));
+    if (l.at("status") == "changed") {
+      EXPECT_TRUE(l.at("rows").is_null());
+      continue;
+    }
+    if (l.at("format") != "xls") continue;
     EXPECT_EQ(l.at("rows"), f.at("rows"));
     EXPECT_EQ(l.at("total").get<double>(), f.at("total").get<double>());
     const std::string table = l.at("table"), title = f.at("title");
@@ -140,12 +177,33 @@ void ExpectManifestAgreesWithTheWorkbooks(const fs::path& out)
     EXPECT_EQ(title.rfind(l.at("name").get<std::string>(), 0), 0u) << title;
   }
   // Every workbook there is in the manifest, and the CSV has the same lines.
-  EXPECT_EQ(withFiles + 2, files.size());
+  EXPECT_EQ(listed.size(), files.size());
   const std::string csv = ReadFile(out / "manifest.csv");
-  ASSERT_EQ(csv.rfind("\xEF\xBB\xBF部门编码,部门名称,预算类型,表,文件,行数,金额合计,SHA-256,状态,说明\r\n", 0), 0u);
+  ASSERT_EQ(csv.rfind("\xEF\xBB\xBF部门编码,部门名称,预算类型,表,文件,格式,行数,金额合计,SHA-256,状态,说明\r\n", 0),
+            0u);
   size_t rows = 0;
   for (size_t at = 0; (at = csv.find("\r\n", at)) != std::string::npos; at += 2) ++rows;
   EXPECT_EQ(rows, lines.size() + 1);
+}
+
+// A copy of the demo database with STATEMENTS run on it.
+std::string DbWith(const std::string& demo, const std::string& copy, const std::vector<std::string>& statements)
+{
+  EnsureQtApp();
+  fs::copy_file(demo, copy);
+  TAdoConn conn(nullptr);
+  conn.SetConnectionString(SqliteConnectionString(copy));
+  ExecAll(conn, statements);
+  return copy;
+}
+
+// Every file under DIR with its content.
+std::map<std::string, std::string> Tree(const fs::path& dir)
+{
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    out[fs::relative(e.path(), dir).string()] = e.is_regular_file() ? ReadFile(e.path()) : std::string("<folder>");
+  return out;
 }
 
 class OfficeTest : public ::testing::Test {
@@ -195,23 +253,24 @@ TEST_F(OfficeTest, EveryDepartmentGetsItsOwnDesksTables)
     std::set<std::string> written = Names(desk);
     written.erase("host.ini");
     EXPECT_EQ(written.size(), 10u) << code;
-    EXPECT_EQ(Names(out / folder), written) << code;
+    EXPECT_EQ(DeskFiles(out / folder), Prefixed(folder, written)) << code;
     for (const std::string& f : written)
-      EXPECT_TRUE(ReadFile(desk / f) == ReadFile(out / folder / f)) << folder << "/" << f;
+      EXPECT_TRUE(ReadFile(desk / f) == ReadFile(out / folder / (folder + f))) << folder << "/" << f;
     EXPECT_EQ(Statuses(Manifest(out), code), (std::map<std::string, int>{{"ok", 10}}));
   }
   ExpectManifestAgreesWithTheWorkbooks(out);
 
   // A second run replaces what it writes and keeps the rest.
-  const std::string before = ReadFile(out / "101001 教育局" / "2013年国库集中支付改革控制数汇总范围划分建议表.xls");
+  const fs::path summary = out / "101001 教育局" / "101001 教育局2013年国库集中支付改革控制数汇总范围划分建议表.xls";
+  const std::string before = ReadFile(summary);
   const TRun again = Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) +
                             " --departments 101001 --budget-types 预算数 --jobs 1");
   ASSERT_EQ(again.code, 0) << again.err;
   const json lines = Manifest(out);
   EXPECT_EQ(Statuses(lines, "101001"), (std::map<std::string, int>{{"ok", 5}, {"kept", 5}}));
   EXPECT_EQ(Statuses(lines, "109001"), (std::map<std::string, int>{{"kept", 10}}));
-  EXPECT_EQ(Names(out / "101001 教育局").size(), 10u);
-  EXPECT_TRUE(before == ReadFile(out / "101001 教育局" / "2013年国库集中支付改革控制数汇总范围划分建议表.xls"));
+  EXPECT_EQ(DeskFiles(out / "101001 教育局").size(), 10u);
+  EXPECT_TRUE(before == ReadFile(summary));
   EXPECT_FALSE(HasPartialFolder(out));
   ExpectManifestAgreesWithTheWorkbooks(out);
 }
@@ -237,9 +296,9 @@ TEST_F(OfficeTest, AUnitLevelRunSignsInAsEachUnitsOwnDesk)
     std::set<std::string> written = Names(desk);
     written.erase("host.ini");
     EXPECT_FALSE(written.empty());
-    EXPECT_EQ(Names(out / folder), written) << code;
+    EXPECT_EQ(DeskFiles(out / folder), Prefixed(folder, written)) << code;
     for (const std::string& f : written)
-      EXPECT_TRUE(ReadFile(desk / f) == ReadFile(out / folder / f)) << folder << "/" << f;
+      EXPECT_TRUE(ReadFile(desk / f) == ReadFile(out / folder / (folder + f))) << folder << "/" << f;
   }
   ExpectManifestAgreesWithTheWorkbooks(out);
 }
@@ -287,7 +346,7 @@ TEST_F(OfficeTest, FailingDepartmentsAreNamedAndTheOthersComplete)
   EXPECT_EQ(Names(out), (std::set<std::string>{"101001 教育局", "109001 环境保护局", "_.._001 越界", "manifest.csv",
                                                "manifest.json"}));
   EXPECT_EQ(Names(Dir.Path()), (std::set<std::string>{"bureau.ini", "faults.db", "out", "templates"}));
-  EXPECT_EQ(Names(out / "101001 教育局").size(), 4u);  // no state capital left
+  EXPECT_EQ(DeskFiles(out / "101001 教育局").size(), 4u);  // no state capital left
   const json lines = Manifest(out);
   EXPECT_NE(FailureOf(lines, "103001").find("支付范围划分明细表_国有资本cll5.cll"), std::string::npos)
       << FailureOf(lines, "103001");
@@ -327,7 +386,7 @@ TEST_F(OfficeTest, ABudgetTypeWithoutLinesGivesNoTablesAndNoFailure)
   const json lines = Manifest(out);
   EXPECT_EQ(Statuses(lines, "109001"), (std::map<std::string, int>{{"ok", 5}}));
   EXPECT_EQ(Statuses(lines, "777001"), (std::map<std::string, int>{{"ok", 1}}));
-  for (const std::string& f : Names(out / "109001 环境保护局")) EXPECT_NE(f.find("预算数"), std::string::npos) << f;
+  for (const std::string& f : DeskFiles(out / "109001 环境保护局")) EXPECT_NE(f.find("预算数"), std::string::npos) << f;
 }
 
 // A desk that takes longer than the time limit has its worker stopped; the
@@ -369,7 +428,7 @@ TEST_F(OfficeTest, LeftoversOfAKilledRunGoAndTwoRunsAtOnceAreRefused)
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(Names(out), (std::set<std::string>{"109001 环境保护局", "manifest.csv", "manifest.json"}));
   std::map<std::string, int> kinds;
-  for (const std::string& f : Names(out / "109001 环境保护局")) {
+  for (const std::string& f : DeskFiles(out / "109001 环境保护局")) {
     const std::string ext = fs::path(f).extension().string(),
                       head = ReadFile(out / "109001 环境保护局" / f).substr(0, 4);
     ++kinds[ext];
@@ -387,7 +446,7 @@ TEST_F(OfficeTest, AStoppedRunKeepsTheFinishedDepartmentsOnly)
   const TRun gen = Shell(Quote(Bin("talvenor-gen")) + " --lines 6000 --departments 30 --units 3 --sqlite " + Quote(db));
   ASSERT_EQ(gen.code, 0) << gen.err;
   const std::string bureau = Settings(Dir.Path() / "bureau.ini", db, "101001");
-  for (int sig : {SIGINT, SIGTERM}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
     const fs::path out = Dir.Path() / ("out-" + std::to_string(sig));
     int errPipe[2];
@@ -506,6 +565,17 @@ TEST_F(OfficeTest, BadCommandLinesAreRefusedBeforeAnythingRuns)
       {common + " --departments ,", 2, "--departments needs at least one code"},
       {common + " --dance", 2, "unexpected argument '--dance'"},
       {"--config " + Quote(Dir.File("none.ini")) + " --out " + Quote(out.string()), 1, "cannot read the settings file"},
+      // Before: an uncaught exception (a folder, bytes that are no UTF-8),
+      // reading without end (a device), a run whose every desk failed (a
+      // budget type twice).
+      {"--config " + Quote(Dir.Path().string()) + " --out " + Quote(out.string()), 1, "it is a folder"},
+      {"--config /dev/zero --out " + Quote(out.string()), 1, "it is no regular file"},
+      {common + " --departments \"$(printf '10\\377001')\"", 2, "--departments needs UTF-8 text"},
+      {"--config " + Quote(bureau) + " --out \"$(printf 'out\\377')\"", 2,
+       "--out needs a folder whose name is UTF-8 text"},
+      {common + " --budget-types 控制数,控制数", 2, "--budget-types names '控制数' twice"},
+      {common + " --formats xls,pdf,xls", 2, "--formats names 'xls' twice"},
+      {common + " --departments 101001,102001,101001", 2, "--departments names '101001' twice"},
   };
   for (const auto& c : cases) {
     const TRun r = Office(c.args);
@@ -514,6 +584,366 @@ TEST_F(OfficeTest, BadCommandLinesAreRefusedBeforeAnythingRuns)
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
   }
   EXPECT_FALSE(fs::exists(out));
+}
+
+}  // namespace
+
+namespace {
+
+// What a user keeps in the output folder stays as it is on a later run:
+// files and folders inside a department's folder, folders named like a
+// department's (its code alone, a backup copy, an earlier name, whatever
+// they hold). Before: the second run removed all of them but the files.
+TEST_F(OfficeTest, ALaterRunTouchesNothingItDidNotWrite)
+{
+  const std::string bureau = Settings(Dir.Path() / "bureau.ini", DemoDb(), "101001");
+  const fs::path out = Dir.Path() / "out", desk = out / "101001 教育局";
+  const std::string args = "--config " + Quote(bureau) + " --out " + Quote(out.string()) + " --jobs 1 --departments ";
+  ASSERT_EQ(Office(args + "101001,109001 --budget-types 控制数").code, 0);
+  fs::copy(desk, out / "101001 教育局 备份", fs::copy_options::recursive);
+  for (const fs::path& folder :
+       {desk / "备份", out / "101001", out / "101001 旧名", out / "101001 教育局 备份" / "x"}) {
+    fs::create_directories(folder / "更深");
+    std::ofstream(folder / "笔记.txt") << "mine";
+    std::ofstream(folder / "更深" / "2013年国库集中支付改革控制数汇总范围划分建议表.xls") << "mine too";
+  }
+  std::ofstream(desk / "笔记.txt") << "mine";
+  std::map<std::string, std::string> users = Tree(out);
+  for (auto it = users.begin(); it != users.end();) {
+    const std::string path = it->first, n = fs::path(path).filename();
+    const bool office = path.rfind("101001 教育局/101001 教育局2013", 0) == 0 || path.rfind("109001", 0) == 0 ||
+                        path == std::string("101001 教育局/") + kRecord || path.rfind("manifest", 0) == 0 ||
+                        path == "101001 教育局";
+    it = office ? users.erase(it) : std::next(it);
+  }
+  const TRun again = Office(args + "101001");
+  ASSERT_EQ(again.code, 0) << again.err;
+  const std::map<std::string, std::string> now = Tree(out);
+  for (const auto& [path, content] : users) {
+    ASSERT_TRUE(now.count(path)) << path << " is gone";
+    EXPECT_EQ(now.at(path), content) << path;
+  }
+  EXPECT_EQ(Statuses(Manifest(out), "101001"), (std::map<std::string, int>{{"ok", 10}}));
+  std::set<std::string> theirs;
+  for (const auto& [path, content] : users)
+    if (content != "<folder>") theirs.insert(path);
+  ExpectManifestAgreesWithTheWorkbooks(out, theirs);
+}
+
+// Something in the way of a department's folder or one of its files that
+// this program did not write: the department fails naming it, and it stays
+// as it is; the other departments are made.
+TEST_F(OfficeTest, WhatIsInTheWayOfADepartmentIsNamedAndLeftAsItIs)
+{
+  const std::string bureau = Settings(Dir.Path() / "bureau.ini", DemoDb(), "101001");
+  const fs::path elsewhere = Dir.Path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  std::ofstream(elsewhere / "theirs.txt") << "theirs";
+  const std::string summary = "109001 环境保护局2013年国库集中支付改革控制数汇总范围划分建议表.xls";
+  auto office = [&](const fs::path& out, const char* budgetType) {
+    ASSERT_EQ(Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) +
+                     " --departments 109001 --budget-types " + budgetType)
+                  .code,
+              0);
+  };
+  const struct {
+    const char* name;
+    std::function<void(const fs::path& out)> setUp;
+    const char* says;
+  } cases[] = {
+      {"the folder is a link out of the output folder",
+       [&](const fs::path& out) { fs::create_directory_symlink(elsewhere, out / "109001 环境保护局"); },
+       "109001 环境保护局 is a symbolic link, not a folder of this program; it was left as it is"},
+      {"a folder of the name that this program did not make",
+       [&](const fs::path& out) {
+         fs::create_directories(out / "109001 环境保护局");
+         std::ofstream(out / "109001 环境保护局" / summary) << "theirs";
+       },
+       "109001 环境保护局 was not made by this program"},
+      {"a file of this program's name that it did not write",
+       [&](const fs::path& out) {
+         office(out, "预算数");
+         std::ofstream(out / "109001 环境保护局" / summary) << "theirs";
+       },
+       "控制数汇总范围划分建议表.xls is a file this program did not write; it was left as it is"},
+      {"a file of this program's name replaced by a link",
+       [&](const fs::path& out) {
+         office(out, "控制数");
+         fs::remove(out / "109001 环境保护局" / summary);
+         fs::create_symlink(elsewhere / "theirs.txt", out / "109001 环境保护局" / summary);
+       },
+       "控制数汇总范围划分建议表.xls is a symbolic link this program did not write"},
+      {"the folder's record replaced by a link",
+       [&](const fs::path& out) {
+         office(out, "控制数");
+         fs::rename(out / "109001 环境保护局" / kRecord, elsewhere / "record.json");
+         fs::create_symlink(elsewhere / "record.json", out / "109001 环境保护局" / kRecord);
+       },
+       "cannot read this program's record of the folder (Too many levels of symbolic links)"},
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path out = Dir.Path() / ("out" + std::to_string(++i));
+    fs::create_directories(out);
+    c.setUp(out);
+    const std::map<std::string, std::string> before = Tree(out), theirs = Tree(elsewhere);
+    const TRun run = Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) +
+                            " --departments 109001,101001 --budget-types 控制数 --jobs 1");
+    EXPECT_EQ(run.code, 3) << run.err;
+    EXPECT_NE(FailureOf(Manifest(out), "109001").find(c.says), std::string::npos) << FailureOf(Manifest(out), "109001");
+    std::map<std::string, std::string> after = Tree(out);
+    for (const auto& [path, content] : before)
+      if (path.rfind("manifest", 0) != 0) {
+        EXPECT_EQ(after[path], content) << path;
+      }
+    EXPECT_EQ(Tree(elsewhere), theirs);
+    EXPECT_EQ(Statuses(Manifest(out), "101001"), (std::map<std::string, int>{{"ok", 5}}));
+    EXPECT_FALSE(HasPartialFolder(out));
+  }
+}
+
+// The manifest tells what is there, whatever happened since the files were
+// written: a file changed by hand, a department renamed in pubdept, a run
+// killed outright (SIGKILL) and the next run. Before: kept lines with the
+// SHA-256 of files since changed, lines into a folder the run removed, the
+// killed run's files missing from it.
+TEST_F(OfficeTest, TheManifestIsTrueAfterChangesRenamesAndAKilledRun)
+{
+  const std::string db = DbWith(DemoDb(), Dir.File("office.db"), {});
+  const std::string bureau = Settings(Dir.Path() / "bureau.ini", db, "101001");
+  const fs::path out = Dir.Path() / "out";
+  const std::string args = "--config " + Quote(bureau) + " --out " + Quote(out.string()) + " --jobs 1 --departments ";
+  ASSERT_EQ(Office(args + "101001,109001 --budget-types 控制数 --formats xls,xlsx").code, 0);
+  const fs::path changed =
+      out / "109001 环境保护局" / "109001 环境保护局2013年国库集中支付改革控制数汇总范围划分建议表.xlsx";
+  ASSERT_TRUE(fs::exists(changed));
+  std::ofstream(changed, std::ios::app) << "changed";
+  {
+    TAdoConn conn(nullptr);
+    conn.SetConnectionString(SqliteConnectionString(db));
+    ExecAll(conn, {"update pubdept set ename = '环境局' where eid = '109001'"});
+  }
+  const TRun renamed = Office(args + "109001 --budget-types 预算数");
+  ASSERT_EQ(renamed.code, 0) << renamed.err;
+  EXPECT_TRUE(fs::exists(changed));
+  EXPECT_TRUE(fs::is_directory(out / "109001 环境局"));
+  const json lines = Manifest(out);
+  EXPECT_EQ(Statuses(lines, "109001"), (std::map<std::string, int>{{"ok", 5}, {"kept", 9}, {"changed", 1}}));
+  ExpectManifestAgreesWithTheWorkbooks(out);
+
+  // Killed once three departments are done; the next run rebuilds the manifest.
+  const std::string big = Dir.File("big.db");
+  ASSERT_EQ(Shell(Quote(Bin("talvenor-gen")) + " --lines 6000 --departments 30 --units 3 --sqlite " + Quote(big)).code,
+            0);
+  const std::string bigBureau = Settings(Dir.Path() / "big.ini", big, "101001");
+  const fs::path killed = Dir.Path() / "killed";
+  const std::string log = Dir.File("log");
+  Shell("( " + Quote(Bin("talvenor-office")) + " --config " + Quote(bigBureau) + " --out " + Quote(killed.string()) +
+        " --jobs 2 2>" + Quote(log) + " & pid=$!; for i in $(seq 3000); do grep -q '\\[3/30\\]' " + Quote(log) +
+        " && break; sleep 0.01; done; kill -9 $pid; wait $pid )");
+  ASSERT_NE(ReadFile(log).find("[3/30]"), std::string::npos) << ReadFile(log);
+  // What the killed run's manifest lists is there.
+  for (const json& l : Manifest(killed))
+    if (!l.at("file").get<std::string>().empty()) {
+      EXPECT_TRUE(fs::exists(killed / l.at("file").get<std::string>())) << l.dump();
+    }
+  const TRun next = Office("--config " + Quote(bigBureau) + " --out " + Quote(killed.string()) +
+                           " --departments 101001 --budget-types 预算数 --jobs 1");
+  ASSERT_EQ(next.code, 0) << next.err;
+  EXPECT_FALSE(HasPartialFolder(killed));
+  ExpectManifestAgreesWithTheWorkbooks(killed);
+}
+
+// A crash while a department's files move into its existing folder: the
+// folder's record still tells each file (the pending record for those that
+// moved, the earlier one for the others).
+TEST_F(OfficeTest, ACrashWhileFilesMoveLeavesARecordOfEachFile)
+{
+  const std::string bureau = Settings(Dir.Path() / "bureau.ini", DemoDb(), "101001");
+  const fs::path out = Dir.Path() / "out", folder = out / "109001 环境保护局";
+  ASSERT_EQ(Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) +
+                   " --departments 109001 --budget-types 控制数")
+                .code,
+            0);
+  std::optional<TFolderRecord> old;
+  {
+    TOfficeFolder office(out.string());
+    std::vector<std::string> warnings;
+    old = office.Records(warnings).at("109001 环境保护局");
+  }
+  ASSERT_EQ(old->files.size(), 5u);
+  // As a commit leaves it when it has moved the first two files of five.
+  TFolderRecord pending = *old;
+  for (TRecordFile& f : pending.files) {
+    f.run = "later";
+    f.ctimeNs = 0;
+    f.sha256 = std::string(64, '0');
+  }
+  for (size_t i = 0; i < 2; ++i) {
+    const fs::path f = folder / pending.files[i].file;
+    std::ofstream(f, std::ios::app) << "new";
+    pending.files[i].sha256 = Shell("sha256sum " + Quote(f.string())).out.substr(0, 64);
+  }
+  WriteFolderRecord(folder.string(), kPendingRecordFile, pending);
+  TOfficeFolder office(out.string());
+  const std::optional<TFolderRecord> now = office.RecordOf("109001 环境保护局");
+  ASSERT_TRUE(now);
+  ASSERT_EQ(now->files.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(now->files[i].file);
+    EXPECT_FALSE(now->files[i].changed);
+    EXPECT_EQ(now->files[i].run, i < 2 ? "later" : old->files[i].run);
+    EXPECT_EQ(now->files[i].sha256, i < 2 ? pending.files[i].sha256 : old->files[i].sha256);
+  }
+}
+
+// Texts that a spreadsheet program would take for a formula are texts in
+// manifest.csv (a leading apostrophe), raw in manifest.json. Before: raw.
+TEST_F(OfficeTest, NamesThatReadAsFormulasAreTextsInTheCsv)
+{
+  const std::vector<std::string> names = {"=1+2", "+1", "-1", "@A1", "\t=1", "\r=1"};
+  std::vector<std::string> rows;
+  std::string codes;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string code = std::to_string(771 + i) + "001";
+    std::string quoted = "'";
+    for (char c : names[i])
+      quoted += c == '\t' ? "' || char(9) || '" : c == '\r' ? "' || char(13) || '" : std::string(1, c);
+    rows.push_back("insert into pubdept (eid, ename, class, leafflag, specialaccount) values ('" + code + "', " +
+                   quoted + "', 2, '1', '否')");
+    codes += (codes.empty() ? "" : ",") + code;
+  }
+  const std::string db = DbWith(DemoDb(), Dir.File("formulas.db"), rows);
+  const fs::path out = Dir.Path() / "out";
+  const TRun run = Office("--config " + Quote(Settings(Dir.Path() / "bureau.ini", db, "101001")) + " --out " +
+                          Quote(out.string()) + " --departments " + codes + " --jobs 2");
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::string csv = ReadFile(out / "manifest.csv");
+  const json lines = Manifest(out);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string code = std::to_string(771 + i) + "001";
+    SCOPED_TRACE(code);
+    const std::string cell = names[i][0] == '\r' ? "\"'" + names[i] + "\"" : "'" + names[i];
+    EXPECT_NE(csv.find("\r\n" + code + "," + cell + ","), std::string::npos) << csv;
+    bool found = false;
+    for (const json& l : lines) found = found || (l.at("department") == code && l.at("name") == names[i]);
+    EXPECT_TRUE(found);
+  }
+}
+
+// The manifest's names taken by a link (out of the output folder) or a
+// folder: refused before anything is written, naming it; the link's file
+// untouched. Before: a link's file replaced, a folder an uncaught exception.
+TEST_F(OfficeTest, AManifestNameTakenByALinkOrAFolderIsRefused)
+{
+  const std::string bureau = Settings(Dir.Path() / "bureau.ini", DemoDb(), "101001");
+  const fs::path theirs = Dir.Path() / "theirs.csv";
+  std::ofstream(theirs) << "theirs";
+  const struct {
+    const char* name;
+    bool folder;
+    const char* says;
+  } cases[] = {
+      {"manifest.csv", false, "manifest.csv is a symbolic link, not a file; it was left as it is"},
+      {"manifest.json", false, "manifest.json is a symbolic link, not a file"},
+      {"manifest.json", true, "manifest.json is a folder, not a file"},
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    const fs::path out = Dir.Path() / ("out" + std::to_string(++i));
+    fs::create_directories(out);
+    if (c.folder) fs::create_directories(out / c.name);
+    else fs::create_symlink(theirs, out / c.name);
+    const TRun run = Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) + " --departments 109001");
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(Names(out), std::set<std::string>{c.name});
+    EXPECT_EQ(ReadFile(theirs), "theirs");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Found by trying: desks whose folders would share a name, a unit-level
+// run into a department-level output folder, a name too long for a file
+// name. Before: the second desk's tables replaced the first's and both were
+// "ok"; the units' folders replaced the departments'; "File name too long".
+TEST_F(OfficeTest, DesksWhoseFoldersWouldCoincideOrOverflowAreToldApart)
+{
+  std::string chinese;
+  for (int i = 0; i < 100; ++i) chinese += "长";
+  const std::string db = DbWith(
+      DemoDb(), Dir.File("hostile.db"),
+      {"insert into pubdept (eid, ename, class, leafflag, specialaccount) values ('7/7001', '同名局', 2, '1', '否')",
+       "insert into pubdept (eid, ename, class, leafflag, specialaccount) values ('7' || char(1) || '7001', "
+       "'同名局', 2, '1', '否')",
+       "update pubdept set ename = '" + chinese + "' where eid = '104001'"});
+  const std::string bureau = Settings(Dir.Path() / "bureau.ini", db, "101001");
+  const fs::path out = Dir.Path() / "out";
+  std::string codes = "7/7001,7";
+  codes += '\x01';
+  codes += "7001,104001";
+  const TRun run = Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) + " --departments " +
+                          Quote(codes) + " --budget-types 控制数 --jobs 1");
+  EXPECT_EQ(run.code, 3) << run.err;
+  const json lines = Manifest(out);
+  EXPECT_NE(FailureOf(lines, std::string("7\x01") + "7001").find("holds the tables of the department 7/7001"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(Statuses(lines, "7/7001"), (std::map<std::string, int>{{"ok", 1}}));
+  // Cut at a character's end, within the file system's 255 bytes.
+  EXPECT_EQ(Statuses(lines, "104001"), (std::map<std::string, int>{{"ok", 5}})) << run.err;
+  for (const json& l : lines) {
+    if (l.at("department") != "104001") continue;
+    const fs::path file = l.at("file").get<std::string>();
+    EXPECT_LE(file.parent_path().string().size(), 255u);
+    EXPECT_LE(file.filename().string().size(), 255u);
+    EXPECT_EQ(file.filename().string().rfind("104001 长长", 0), 0u) << file;
+    EXPECT_TRUE(ValidUtf8(file.string())) << file;
+  }
+  ExpectManifestAgreesWithTheWorkbooks(out);
+
+  // The same folder name for a unit as for its department: refused, not replaced.
+  const TRun units = Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) +
+                            " --units --departments 104001 --budget-types 控制数 --jobs 1");
+  EXPECT_EQ(units.code, 3) << units.err;
+  EXPECT_NE(FailureOf(Manifest(out), "104001").find("give a run of another level an output folder of its own"),
+            std::string::npos)
+      << units.err;
+  EXPECT_EQ(Statuses(Manifest(out), "104001"), (std::map<std::string, int>{{"kept", 5}, {"failed", 1}}));
+  ExpectManifestAgreesWithTheWorkbooks(out);
+}
+
+}  // namespace
+
+namespace {
+
+// A folder of an earlier version (no record): the files its manifest lists
+// with their SHA-256 become this program's, the others stay the user's.
+// Without this every department of an earlier output folder would fail.
+TEST_F(OfficeTest, AnEarlierVersionsFolderIsTakenOverByItsManifest)
+{
+  const std::string bureau = Settings(Dir.Path() / "bureau.ini", DemoDb(), "101001");
+  const fs::path out = Dir.Path() / "out", desk = out / "109001 环境保护局";
+  const std::string args = "--config " + Quote(bureau) + " --out " + Quote(out.string()) + " --departments 109001";
+  ASSERT_EQ(Office(args + " --budget-types 控制数").code, 0);
+  // As an earlier version left it: no record, no format in the manifest.
+  fs::remove(desk / kRecord);
+  json earlier = json::parse(ReadFile(out / "manifest.json"));
+  for (json& l : earlier.at("lines")) l.erase("format");
+  std::ofstream(out / "manifest.json") << earlier.dump();
+  const std::string changed = "109001 环境保护局/109001 环境保护局2013年国库集中支付改革控制数汇总范围划分建议表.xls";
+  std::ofstream(out / changed, std::ios::app) << "mine now";
+  const std::string mine = ReadFile(out / changed);
+  const TRun run = Office(args + " --budget-types 预算数");
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(Statuses(Manifest(out), "109001"), (std::map<std::string, int>{{"ok", 5}, {"kept", 4}}));
+  EXPECT_EQ(ReadFile(out / changed), mine);
+  ExpectManifestAgreesWithTheWorkbooks(out, {changed});
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ import xlrd
 
 
 def figures(path):
-    sheet = xlrd.open_workbook(path).sheet_by_index(0)
+    sheet = xlrd.open_workbook(path, logfile=sys.stderr).sheet_by_index(0)
     numbered = next(r for r in range(sheet.nrows) if sheet.cell_value(r, 0) == "甲")
     amount = next(c for r in range(numbered) for c in range(sheet.ncols) if sheet.cell_value(r, c) == "金额")
     amounts = [sheet.cell_value(r, amount) for r in range(numbered + 1, sheet.nrows)
@@ -29,7 +29,10 @@ def main(root):
             with open(path, "rb") as f:
                 entry = {"sha256": hashlib.sha256(f.read()).hexdigest()}
             if name.endswith(".xls"):
-                entry.update(figures(path))
+                try:
+                    entry.update(figures(path))
+                except xlrd.biffh.XLRDError:
+                    pass  # not a workbook: a user's file
             out[rel] = entry
     json.dump(out, sys.stdout, ensure_ascii=False)
 
