@@ -244,6 +244,7 @@ void RunDepartment(const THostSettings& bureau, const TOfficeJob& job, TOfficeAn
       for (TOfficeFile f : lines) {
         f.file = WithExtension(f.file, ext);
         f.sha256 = Sha256(folder + "/" + f.file);
+        f.format = ext + 1;
         answer.files.push_back(f);
       }
     };
