@@ -174,25 +174,28 @@ void RunDepartment(const THostSettings& bureau, const TOfficeJob& job, TOfficeAn
         take(window.ExportEntry(static_cast<int>(i), folder + "/" + WithExtension(entries[i].fileName, ".xlsx")), i,
              "export");
     desk.Expect(TReportOutcome(), before);
-    for (size_t i = 0; i < entries.size(); ++i) {
-      // One table's figures on each of its files: its workbook's, which
-      // hold the amounts unrounded.
-      const TReportFile* figures = &made[i].front();
-      for (const TReportFile& e : made[i])
-        if (e.format != TReportFormat::Pdf) figures = &e;
-      for (const TReportFile& e : made[i]) {
-        TOfficeFile f;
-        f.budgetType = budgetType;
-        f.table = entries[i].code.empty() ? "汇总" : entries[i].name;
-        f.entryCode = e.entryCode;
-        f.format = FormatName(e.format);
-        f.file = fs::path(e.path).filename().string();
-        f.rows = figures->rows;
-        f.total = figures->total;
-        f.sha256 = Sha256(e.path);
-        answer.files.push_back(f);
+    // The lines by format, each in the list's order.
+    for (const TReportFormat format : {TReportFormat::Xls, TReportFormat::Pdf, TReportFormat::Xlsx})
+      for (size_t i = 0; i < entries.size(); ++i) {
+        // One table's figures on each of its files: its workbook's, which
+        // hold the amounts unrounded.
+        const TReportFile* figures = &made[i].front();
+        for (const TReportFile& e : made[i])
+          if (e.format != TReportFormat::Pdf) figures = &e;
+        for (const TReportFile& e : made[i]) {
+          if (e.format != format) continue;
+          TOfficeFile f;
+          f.budgetType = budgetType;
+          f.table = entries[i].code.empty() ? "汇总" : entries[i].name;
+          f.entryCode = e.entryCode;
+          f.format = FormatName(e.format);
+          f.file = fs::path(e.path).filename().string();
+          f.rows = figures->rows;
+          f.total = figures->total;
+          f.sha256 = Sha256(e.path);
+          answer.files.push_back(f);
+        }
       }
-    }
   }
   fs::remove_all(printFolder);
   // On disk before the office puts the folder in place (the commits only
