@@ -71,8 +71,8 @@ TOfficeAnswer ParseAnswerLine(const std::string& line)
     a.name = j.at("name");
     a.seconds = j.at("seconds");
     for (const json& f : j.at("files"))
-      a.files.push_back({f.at("budget_type"), f.at("table"), f.at("file"), f.at("rows"), f.at("total"),
-                         f.at("sha256"), f.at("entry_code"), f.at("format")});
+      a.files.push_back({f.at("budget_type"), f.at("table"), f.at("file"), f.at("rows"), f.at("total"), f.at("sha256"),
+                         f.at("entry_code"), f.at("format")});
     for (const json& d : j.at("desks")) a.desks.emplace_back(d.at(0), d.at(1));
     return a;
   } catch (const json::exception& e) {
