@@ -499,6 +499,19 @@ bool TbfrmTalvenor::Disabled(TToolButton* button, TReportOutcome& o) const
   return true;
 }
 
+namespace {
+
+// True, and the fault in O, when BOX has no item INDEX.
+bool NoSuchItem(TComboBox* box, int index, const char* what, TReportOutcome& o)
+{
+  if (index >= 0 && index < box->Items()->Count()) return false;
+  o.fault = TReportFault::NoSuchEntry;
+  o.message = std::string("no ") + what + " at position " + std::to_string(index);
+  return true;
+}
+
+}  // namespace
+
 std::vector<std::string> TbfrmTalvenor::BudgetTypes() const
 {
   std::vector<std::string> v;
@@ -511,11 +524,7 @@ int TbfrmTalvenor::BudgetType() const { return cobBType->ItemIndex(); }
 TReportOutcome TbfrmTalvenor::SelectBudgetType(int index)
 {
   return Outcome([&](TReportOutcome& o) {
-    if (index < 0 || index >= cobBType->Items()->Count()) {
-      o.fault = TReportFault::NoSuchEntry;
-      o.message = "no budget type at position " + std::to_string(index);
-      return;
-    }
+    if (NoSuchItem(cobBType, index, "budget type", o)) return;
     cobBType->UserSelect(index);
   });
 }
@@ -541,11 +550,7 @@ int TbfrmTalvenor::Entry() const { return cobMid->ItemIndex(); }
 TReportOutcome TbfrmTalvenor::SelectEntry(int index)
 {
   return Outcome([&](TReportOutcome& o) {
-    if (index < 0 || index >= cobMid->Items()->Count()) {
-      o.fault = TReportFault::NoSuchEntry;
-      o.message = "no entry at position " + std::to_string(index);
-      return;
-    }
+    if (NoSuchItem(cobMid, index, "entry", o)) return;
     cobMid->UserSelect(index);
   });
 }
@@ -577,11 +582,7 @@ TReportOutcome TbfrmTalvenor::ExportEntry(int index, const std::string& path)
 {
   return Outcome([&](TReportOutcome& o) {
     if (Disabled(tbtnExcel, o)) return;
-    if (index < 0 || index >= cobMid->Items()->Count()) {
-      o.fault = TReportFault::NoSuchEntry;
-      o.message = "no entry at position " + std::to_string(index);
-      return;
-    }
+    if (NoSuchItem(cobMid, index, "entry", o)) return;
     RefuseFailedTable();
     // The shown entry stays, as after a continuous export.
     struct TEntryRestore {
@@ -608,11 +609,7 @@ TReportOutcome TbfrmTalvenor::PrintEntry(int index)
 {
   return Outcome([&](TReportOutcome& o) {
     if (Disabled(tbnPrint, o)) return;
-    if (index < 0 || index >= cobMid->Items()->Count()) {
-      o.fault = TReportFault::NoSuchEntry;
-      o.message = "no entry at position " + std::to_string(index);
-      return;
-    }
+    if (NoSuchItem(cobMid, index, "entry", o)) return;
     // As the continuous print takes each entry in turn.
     cobMid->SetItemIndex(index);
     FillReport();
