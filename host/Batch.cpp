@@ -7,6 +7,7 @@
 #include "platform/forms/ComCtrls.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/StdCtrls.h"
+#include "plugin/untIReportWindow.h"
 
 namespace {
 
@@ -21,37 +22,43 @@ std::string InFolder(const std::string& folder, const std::string& name)
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// The latest open plug-in window that has a component NAME of class CLS.
-TComponent* WindowPart(THost& host, const char* name, const char* cls, TCustomForm*& window)
+// The latest open report window; PART names what the step needs of it.
+IReportWindow* ReportWindow(THost& host, const TReportWindowPart& part, TCustomForm*& window)
 {
   auto wins = host.PlugInWindows();
-  for (auto it = wins.rbegin(); it != wins.rend(); ++it) {
-    TComponent* c = (*it)->FindComponent(name);
-    if (c && IsClassNamed(c, cls)) {
+  for (auto it = wins.rbegin(); it != wins.rend(); ++it)
+    if (IReportWindow* w = AsReportWindow(*it)) {
       window = *it;
-      return c;
+      return w;
     }
+  throw Exception(std::string("no open report window has the component ") + part.name);
+}
+
+// A fault of the window goes to the host's handler, as the command's
+// exception did when it was clicked. False after a fault.
+bool Handled(const TReportOutcome& o, TCustomForm* window)
+{
+  if (o.ok() || o.fault == TReportFault::Cancelled) return true;
+  try {
+    throw Exception(o.message);
+  } catch (...) {
+    Application->HandleException(window);
   }
-  throw Exception(std::string("no open report window has the component ") + name);
+  return false;
 }
 
 // Runs a command of the window as a click on its tool button would; an
 // error of the command goes to the host's handler. False after an error.
-bool Command(THost& host, const char* button, const char* step)
+bool Command(THost& host, const TReportWindowPart& button, const char* step, TReportOutcome (IReportWindow::*command)())
 {
   TCustomForm* window = nullptr;
-  auto* b = static_cast<TControl*>(WindowPart(host, button, "TToolButton", window));
+  IReportWindow* w = ReportWindow(host, button, window);
+  const TReportOutcome o = (w->*command)();
   // A disabled command's hint says why it is.
-  if (!b->Enabled())
+  if (o.fault == TReportFault::Disabled)
     throw Exception(std::string("the command of the step ") + step + " is disabled" +
-                    (b->Hint().empty() ? std::string() : ": " + OneLine(b->Hint())));
-  try {
-    b->Click();
-  } catch (...) {
-    Application->HandleException(window);
-    return false;
-  }
-  return true;
+                    (o.message.empty() ? std::string() : ": " + OneLine(o.message)));
+  return Handled(o, window);
 }
 
 }  // namespace
@@ -138,16 +145,32 @@ void Pick(TBatchRun& run, const std::string& name, const std::string& arg)
 {
   const bool pick = name == "pick";
   TCustomForm* window = nullptr;
-  auto* box = static_cast<TComboBox*>(WindowPart(*run.host, pick ? "cobBType" : "cobMid", "TComboBox", window));
-  int index = box->Items()->IndexOf(arg);
-  if (index < 0)
-    throw Exception("the step " + name + " knows no " + (pick ? "budget type" : "fund nature") + " '" + arg + "'");
-  try {
-    box->UserSelect(index);
-  } catch (...) {
-    Application->HandleException(window);
-    return;
+  IReportWindow* w = ReportWindow(*run.host, pick ? kReportBudgetTypes : kReportEntries, window);
+  std::vector<std::string> names;
+  std::vector<TReportEntry> entries;
+  if (pick) names = w->BudgetTypes();
+  else {
+    w->Entries(entries);  // their file names do not matter here
+    for (const TReportEntry& e : entries) names.push_back(e.name);
   }
+  // The name as the user types it; one that names two entries is refused,
+  // never taken as the first of them.
+  std::vector<int> found;
+  for (int i = 0; i < static_cast<int>(names.size()); ++i)
+    if (SameText(names[i], arg)) found.push_back(i);
+  const char* what = pick ? "budget type" : "fund nature";
+  if (found.empty()) throw Exception("the step " + name + " knows no " + what + " '" + arg + "'");
+  if (found.size() > 1) {
+    std::string which;
+    for (int i : found)
+      which += (which.empty() ? "" : ", ") + std::to_string(i + 1) +
+               (pick                      ? std::string()
+                : entries[i].code.empty() ? " (the summary)"
+                                          : " (code " + entries[i].code + ")");
+    throw Exception("the step " + name + " cannot tell which " + what + " '" + arg + "' is: entries " + which +
+                    " of the list have that name");
+  }
+  if (!Handled(pick ? w->SelectBudgetType(found[0]) : w->SelectEntry(found[0]), window)) return;
   run.out << name << " " << arg << std::endl;
 }
 
@@ -179,14 +202,14 @@ std::vector<TBatchStepKind>& Kinds()
        },
        [](TBatchRun& run, const std::string& arg) {
          TCustomForm* window = nullptr;
-         static_cast<TCheckBox*>(WindowPart(*run.host, "cbNum", "TCheckBox", window))->SetChecked(arg == "on");
+         ReportWindow(*run.host, kReportContinuous, window)->SetContinuous(arg == "on");
          run.out << "continuous " << arg << std::endl;
        }},
       {"export", "PATH", "runs the export command, its save dialog (or folder browser) answered with PATH", nullptr,
        [](TBatchRun& run, const std::string& arg) {
          run.answers->AnswerFile(arg);
          if (IsFolder(arg)) run.answers->AnswerFolder(arg);
-         bool ok = Command(*run.host, "tbtnExcel", "export");
+         bool ok = Command(*run.host, kReportExport, "export", &IReportWindow::ExportCommand);
          auto used = run.answers->TakeUsed();
          if (!ok) return;
          if (used.empty()) throw Exception("the export command asked for no file");
@@ -194,13 +217,13 @@ std::vector<TBatchStepKind>& Kinds()
        }},
       {"print", "", "runs the print command (continuous mode: one job per fund nature)", nullptr,
        [](TBatchRun& run, const std::string&) {
-         if (Command(*run.host, "tbnPrint", "print")) run.out << "print" << std::endl;
+         if (Command(*run.host, kReportPrint, "print", &IReportWindow::PrintCommand)) run.out << "print" << std::endl;
        }},
       {"preview", "FILE.png", "runs the preview command; its first page is saved as FILE.png",
        PngFileArgument("preview"),
        [](TBatchRun& run, const std::string& arg) {
          run.answers->AnswerPreview(arg);
-         bool ok = Command(*run.host, "tbnPrintView", "preview");
+         bool ok = Command(*run.host, kReportPreview, "preview", &IReportWindow::PreviewCommand);
          auto used = run.answers->TakeUsed();
          if (!ok) return;
          if (used.empty()) throw Exception("the preview command showed no preview");

@@ -137,6 +137,7 @@ THost::~THost()
 void THost::ReportException(TObject*, const Exception& e)
 {
   ++FErrors;
+  FErrorMessages.push_back(e.Message());
   if (!FQuiet) FEvents << "error " << OneLine(e.Message()) << std::endl;
 }
 
@@ -148,6 +149,7 @@ void THost::ReportError(const std::string& message)
     return;
   }
   ++FErrors;
+  FErrorMessages.push_back(message);
   // Once the frame's event loop runs, over the frame.
   Application->Post([e] { Application->ShowException(e); });
 }

@@ -43,6 +43,8 @@ public:
   std::ostream& Events() { return FEvents; }
   // Errors reported so far: each was an "error" event (or a message box).
   int ErrorCount() const { return FErrors; }
+  // Their messages, in order.
+  const std::vector<std::string>& ErrorMessages() const { return FErrorMessages; }
 
 private:
   void OnRelease(int32_t plugInId);
@@ -58,6 +60,7 @@ private:
   bool FQuiet = false;
   bool FInteractive = false;
   int FErrors = 0;
+  std::vector<std::string> FErrorMessages;
   TPlugInLibrary FLibrary;
   std::unique_ptr<THostContext> FContext;
   THostPlugInManager FManager;

@@ -8,10 +8,12 @@
 #include "platform/classes/ClassInfo.h"
 #include "platform/classes/FormResource.h"
 #include "platform/forms/Forms.h"
+#include "platform/forms/Printers.h"
 #include "plugin/untClassRegist.h"
 #include "plugin/untSysParam.h"
 #include "report/untLookup.h"
 #include "report/untReportLayout.h"
+#include "report/untTableFigures.h"
 #include "reportcontrol/Cell5.h"
 
 extern const TFormResource FormResource_bwnTalvenor;
@@ -82,7 +84,44 @@ void Paginate(TCell5* cll) { cll->SetPageNumbering("", kPageNumbering, ""); }
 void RaiseQueryFailure()
 {
   const std::string failure = TakeDefQueryFailure();
-  if (!failure.empty()) throw TExceptTalvenor(kQueryFailed + failure);
+  if (!failure.empty()) throw TExceptTalvenor(kQueryFailed + failure, TReportFault::Statement);
+}
+
+std::string MessageOf(const std::exception& e)
+{
+  const auto* x = dynamic_cast<const Exception*>(&e);
+  return x ? x->Message() : e.what();
+}
+
+// Runs an output step; its failure becomes FAULT with the same message.
+template <class F>
+void Output(TReportFault fault, F&& step)
+{
+  try {
+    step();
+  } catch (const TExceptTalvenor&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw TExceptTalvenor(MessageOf(e), fault);
+  }
+}
+
+TReportOutcome OutcomeOf(std::exception_ptr error)
+{
+  TReportOutcome o;
+  try {
+    std::rethrow_exception(error);
+  } catch (const TExceptTalvenor& e) {
+    o.fault = e.Fault();
+    o.message = e.Message();
+  } catch (const std::exception& e) {
+    o.fault = TReportFault::Table;
+    o.message = MessageOf(e);
+  } catch (...) {
+    o.fault = TReportFault::Table;
+    o.message = "Unknown exception";
+  }
+  return o;
 }
 
 }  // namespace
@@ -100,39 +139,43 @@ TbfrmTalvenor::TbfrmTalvenor(TComponent* owner) : TfrmBsTrvTC(owner)
 
 void TbfrmTalvenor::FormShow(TObject*)
 {
-  FState.FBType = std::to_string(cobBType->ItemIndex());
-  cllBudget->SetWorkbookReadonly(true);
-  const std::string deptCode = DepartmentCode(SignedInDepartment());
-  FState.FDeptCode = DeptCodePrefix(deptCode);
-  if (IsDeptLevelUser(SignedInDepartment())) FState.FLevelName = "部门";
-  // Checked before any statement runs: in a LIKE pattern such a prefix
-  // would select other departments' lines under this department's title.
-  if (const char c = LikeWildcardIn(FState.FDeptCode)) {
-    FDeptFault = "部门编码“" + deptCode + "”含有字符“" + std::string(1, c) +
-                 "”，它在查询条件中会匹配其他部门的单位，不能生成报表！";
-    SetCommandsFor(FDeptFault);
-    throw TExceptTalvenor(FDeptFault);
-  }
-  const std::string listFailure = FillList(TListFilterKind::FormShow);
-  if (cobMid->Text().empty()) SetCommandsEnabled(false);
-  FillReport();
-  if (!listFailure.empty()) throw TExceptTalvenor(kQueryFailed + listFailure);
-  if (cobMid->Text().empty()) ExplainEmptyList(TListFilterKind::FormShow);
+  Recording([this] {
+    FState.FBType = std::to_string(cobBType->ItemIndex());
+    cllBudget->SetWorkbookReadonly(true);
+    const std::string deptCode = DepartmentCode(SignedInDepartment());
+    FState.FDeptCode = DeptCodePrefix(deptCode);
+    if (IsDeptLevelUser(SignedInDepartment())) FState.FLevelName = "部门";
+    // Checked before any statement runs: in a LIKE pattern such a prefix
+    // would select other departments' lines under this department's title.
+    if (const char c = LikeWildcardIn(FState.FDeptCode)) {
+      FDeptFault = "部门编码“" + deptCode + "”含有字符“" + std::string(1, c) +
+                   "”，它在查询条件中会匹配其他部门的单位，不能生成报表！";
+      SetCommandsFor(FDeptFault);
+      throw TExceptTalvenor(FDeptFault, TReportFault::Department);
+    }
+    const std::string listFailure = FillList(TListFilterKind::FormShow);
+    if (cobMid->Text().empty()) SetCommandsEnabled(false);
+    FillReport();
+    if (!listFailure.empty()) throw TExceptTalvenor(kQueryFailed + listFailure, TReportFault::Statement);
+    if (cobMid->Text().empty()) ExplainEmptyList(TListFilterKind::FormShow);
+  });
 }
 
 void TbfrmTalvenor::cobBTypeChange(TObject*)
 {
-  FState.FBType = std::to_string(cobBType->ItemIndex());
-  cobMid->Items()->Clear();
-  cobMid->SetText("");
-  FFundCodes.clear();
-  if (!FDeptFault.empty()) throw TExceptTalvenor(FDeptFault);
-  const std::string listFailure = FillList(TListFilterKind::BTypeChange);
-  if (cobMid->Text().empty()) SetCommandsEnabled(false);
-  else SetCommandsFor("");
-  FillReport();
-  if (!listFailure.empty()) throw TExceptTalvenor(kQueryFailed + listFailure);
-  if (cobMid->Text().empty()) ExplainEmptyList(TListFilterKind::BTypeChange);
+  Recording([this] {
+    FState.FBType = std::to_string(cobBType->ItemIndex());
+    cobMid->Items()->Clear();
+    cobMid->SetText("");
+    FFundCodes.clear();
+    if (!FDeptFault.empty()) throw TExceptTalvenor(FDeptFault, TReportFault::Department);
+    const std::string listFailure = FillList(TListFilterKind::BTypeChange);
+    if (cobMid->Text().empty()) SetCommandsEnabled(false);
+    else SetCommandsFor("");
+    FillReport();
+    if (!listFailure.empty()) throw TExceptTalvenor(kQueryFailed + listFailure, TReportFault::Statement);
+    if (cobMid->Text().empty()) ExplainEmptyList(TListFilterKind::BTypeChange);
+  });
 }
 
 std::string TbfrmTalvenor::FillList(TListFilterKind kind)
@@ -150,6 +193,7 @@ void TbfrmTalvenor::ExplainEmptyList(TListFilterKind kind)
   std::string kinds;
   LookupValue("pubmoneykind", "count(*)", "leafflag='0'", kinds);
   std::string reason;
+  const TReportFault fault = kinds == "0" ? TReportFault::NoFundNatures : TReportFault::NoLines;
   if (kinds == "0") {
     reason = "资金性质表pubmoneykind中没有一级资金性质（leafflag为0），没有可以生成的明细表，不能预览、打印或导出！";
   } else {
@@ -158,10 +202,13 @@ void TbfrmTalvenor::ExplainEmptyList(TListFilterKind kind)
              "的预算调整数据，不能预览、打印或导出！";
   }
   SetCommandsFor(reason);
-  throw TExceptTalvenor(reason);
+  throw TExceptTalvenor(reason, fault);
 }
 
-void TbfrmTalvenor::cobMidChange(TObject*) { FillReport(); }
+void TbfrmTalvenor::cobMidChange(TObject*)
+{
+  Recording([this] { FillReport(); });
+}
 
 void TbfrmTalvenor::trvListChange(TObject*, TTreeNode*) {}
 
@@ -233,7 +280,7 @@ bool TbfrmTalvenor::FillReport()
 
 void TbfrmTalvenor::RefuseFailedTable() const
 {
-  if (!FFailedTable.empty()) throw TExceptTalvenor(kTableFailed + FFailedTable);
+  if (!FFailedTable.empty()) throw TExceptTalvenor(kTableFailed + FFailedTable, TReportFault::Table);
 }
 
 bool TbfrmTalvenor::FillExportReport()
@@ -251,19 +298,34 @@ void TbfrmTalvenor::btnPrintViewClick(TObject*)
   cllBudget->ShowPreview(0, 0);
 }
 
+void TbfrmTalvenor::PrintShown()
+{
+  Paginate(cllBudget);
+  TReportFile event;
+  // The application's printer says where the job goes (the host's, once the
+  // plug-in has adopted it).
+  if (Application) event.path = Application->Printer().JobFile();
+  Output(TReportFault::Print, [this] { cllBudget->PrintReport(0, 0); });
+  event.entryCode = EntryCode();
+  event.table = event.entryCode.empty() ? TReportTable::Summary : TReportTable::FundNature;
+  event.format = TReportFormat::Pdf;
+  const TTableFigures figures = TableFigures(cllBudget->Report().Workbook().Sheet(0));
+  event.rows = figures.rows;
+  event.total = figures.total;
+  FWritten.push_back(event);
+}
+
 void TbfrmTalvenor::tbnPrintClick(TObject*)
 {
   RefuseFailedTable();
   if (!cbNum->Checked()) {
-    Paginate(cllBudget);
-    cllBudget->PrintReport(0, 0);
+    PrintShown();
     return;
   }
   for (int i = 0; i < cobMid->Items()->Count(); ++i) {
     cobMid->SetItemIndex(i);
     FillReport();
-    Paginate(cllBudget);
-    cllBudget->PrintReport(0, 0);
+    PrintShown();
   }
 }
 
@@ -309,11 +371,13 @@ std::vector<std::string> TbfrmTalvenor::ContinuousFileNames() const
     // Refused before any file is written, not after half of the run.
     if (names[i].size() > NAME_MAX)
       throw TExceptTalvenor("资金性质“" + (*items)[i] + "”的导出文件名长" + std::to_string(names[i].size()) +
-                            "字节，超过文件系统允许的" + std::to_string(NAME_MAX) + "字节，不能连续导出！");
+                                "字节，超过文件系统允许的" + std::to_string(NAME_MAX) + "字节，不能连续导出！",
+                            TReportFault::FileName);
     auto [it, fresh] = seen.emplace(key(names[i]), i);
     if (!fresh)
       throw TExceptTalvenor("资金性质“" + (*items)[it->second] + "”和“" + (*items)[i] + "”的导出文件名相同（" +
-                            names[i] + "），不能连续导出！");
+                                names[i] + "），不能连续导出！",
+                            TReportFault::FileName);
   }
   return names;
 }
@@ -326,12 +390,31 @@ bool TbfrmTalvenor::ExportWorkbook()
     sd->SetFileName(SafeFileName(Trim(ValueText(DepartmentField(3))) + Year() + "年国库集中支付改革" +
                                  cobBType->Text() + Trim(EntryPart()) + kFileNameTail));
     if (!sd->Execute()) return false;
-    cllExpExcel->ExportToExcel(sd->FileName());
+    WriteWorkbook(cllExpExcel, sd->FileName());
     return true;
   }
   std::string folder;
   if (!SelectDirectory(kFolderTitle, "", folder)) return false;
   if (!folder.empty() && folder.back() != '/') folder += '/';
+  return ExportEntries(folder);
+}
+
+void TbfrmTalvenor::WriteWorkbook(TCell5* cll, const std::string& path)
+{
+  Output(TReportFault::Write, [&] { cll->ExportToExcel(path); });
+  TReportFile event;
+  event.path = path;
+  event.entryCode = EntryCode();
+  event.table = event.entryCode.empty() ? TReportTable::Summary : TReportTable::FundNature;
+  event.format = EndsText(".xlsx", path) ? TReportFormat::Xlsx : TReportFormat::Xls;
+  const TTableFigures figures = TableFigures(cll->Report().Workbook().Sheet(0));
+  event.rows = figures.rows;
+  event.total = figures.total;
+  FWritten.push_back(event);
+}
+
+bool TbfrmTalvenor::ExportEntries(const std::string& folder)
+{
   const std::vector<std::string> names = ContinuousFileNames();
   // The list returns to the entry whose table the grid shows, so what the
   // window shows is what a later single export or print makes.
@@ -349,20 +432,189 @@ bool TbfrmTalvenor::ExportWorkbook()
   for (int i = 0; i < cobMid->Items()->Count(); ++i) {
     cobMid->SetItemIndex(i);
     FillExportReport();
-    cllExpExcel->ExportToExcel(folder + names[i]);
+    WriteWorkbook(cllExpExcel, folder + names[i]);
     any = true;
   }
   return any;
 }
 
-void TbfrmTalvenor::EXCEL1Click(TObject*)
+void TbfrmTalvenor::EXCEL1Click(TObject*) { RunExport(); }
+
+bool TbfrmTalvenor::RunExport()
 {
   RefuseFailedTable();
   cllBudget->SetWorkbookReadonly(false);
-  if (ExportWorkbook()) Application->MessageBox(kExportDone, kHintCaption, MB_OK | MB_ICONINFORMATION);
-  cllBudget->SetWorkbookReadonly(true);
+  struct TReadonlyAgain {
+    TCell5* cll;
+    ~TReadonlyAgain() { cll->SetWorkbookReadonly(true); }
+  } again{cllBudget};
+  if (!ExportWorkbook()) return false;
+  Application->MessageBox(kExportDone, kHintCaption, MB_OK | MB_ICONINFORMATION);
+  return true;
 }
 
 void TbfrmTalvenor::tbnExitClick(TObject*) { Close(); }
+
+// ---- the contract of batch mode and the office --------------------------------
+
+bool TbfrmTalvenor::GetInterface(const TGUID& iid, void** obj)
+{
+  if (iid != IID_IReportWindow) return inherited::GetInterface(iid, obj);
+  *obj = static_cast<IReportWindow*>(this);
+  return true;
+}
+
+template <class F>
+void TbfrmTalvenor::Recording(F&& handler)
+{
+  try {
+    handler();
+  } catch (...) {
+    FStatus = OutcomeOf(std::current_exception());
+    throw;
+  }
+  FStatus = TReportOutcome();
+}
+
+template <class F>
+TReportOutcome TbfrmTalvenor::Outcome(F&& command)
+{
+  FWritten.clear();
+  TReportOutcome o;
+  try {
+    command(o);
+  } catch (...) {
+    o = OutcomeOf(std::current_exception());
+  }
+  // What was written before a fault is there all the same.
+  o.files = std::exchange(FWritten, {});
+  return o;
+}
+
+bool TbfrmTalvenor::Disabled(TToolButton* button, TReportOutcome& o) const
+{
+  if (button->Enabled()) return false;
+  o.fault = TReportFault::Disabled;
+  o.message = button->Hint();
+  return true;
+}
+
+namespace {
+
+// True, and the fault in O, when BOX has no item INDEX.
+bool NoSuchItem(TComboBox* box, int index, const char* what, TReportOutcome& o)
+{
+  if (index >= 0 && index < box->Items()->Count()) return false;
+  o.fault = TReportFault::NoSuchEntry;
+  o.message = std::string("no ") + what + " at position " + std::to_string(index);
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> TbfrmTalvenor::BudgetTypes() const
+{
+  std::vector<std::string> v;
+  for (int i = 0; i < cobBType->Items()->Count(); ++i) v.push_back((*cobBType->Items())[i]);
+  return v;
+}
+
+int TbfrmTalvenor::BudgetType() const { return cobBType->ItemIndex(); }
+
+TReportOutcome TbfrmTalvenor::SelectBudgetType(int index)
+{
+  return Outcome([&](TReportOutcome& o) {
+    if (NoSuchItem(cobBType, index, "budget type", o)) return;
+    cobBType->UserSelect(index);
+  });
+}
+
+TReportOutcome TbfrmTalvenor::Entries(std::vector<TReportEntry>& entries) const
+{
+  entries.clear();
+  TReportOutcome o;
+  const int n = std::min<int>(cobMid->Items()->Count(), static_cast<int>(FFundCodes.size()));
+  std::vector<std::string> names;
+  try {
+    if (n > 0) names = ContinuousFileNames();
+  } catch (...) {
+    o = OutcomeOf(std::current_exception());
+  }
+  for (int i = 0; i < n; ++i)
+    entries.push_back({FFundCodes[i], (*cobMid->Items())[i], i < static_cast<int>(names.size()) ? names[i] : ""});
+  return o;
+}
+
+int TbfrmTalvenor::Entry() const { return cobMid->ItemIndex(); }
+
+TReportOutcome TbfrmTalvenor::SelectEntry(int index)
+{
+  return Outcome([&](TReportOutcome& o) {
+    if (NoSuchItem(cobMid, index, "entry", o)) return;
+    cobMid->UserSelect(index);
+  });
+}
+
+void TbfrmTalvenor::SetContinuous(bool on) { cbNum->SetChecked(on); }
+
+TReportOutcome TbfrmTalvenor::ExportCommand()
+{
+  return Outcome([&](TReportOutcome& o) {
+    if (!Disabled(tbtnExcel, o) && !RunExport()) o.fault = TReportFault::Cancelled;
+  });
+}
+
+TReportOutcome TbfrmTalvenor::PrintCommand()
+{
+  return Outcome([&](TReportOutcome& o) {
+    if (!Disabled(tbnPrint, o)) tbnPrintClick(this);
+  });
+}
+
+TReportOutcome TbfrmTalvenor::PreviewCommand()
+{
+  return Outcome([&](TReportOutcome& o) {
+    if (!Disabled(tbnPrintView, o)) btnPrintViewClick(this);
+  });
+}
+
+TReportOutcome TbfrmTalvenor::ExportEntry(int index, const std::string& path)
+{
+  return Outcome([&](TReportOutcome& o) {
+    if (Disabled(tbtnExcel, o)) return;
+    if (NoSuchItem(cobMid, index, "entry", o)) return;
+    RefuseFailedTable();
+    // The shown entry stays, as after a continuous export.
+    struct TEntryRestore {
+      TComboBox* box;
+      int index;
+      ~TEntryRestore() { box->SetItemIndex(index); }
+    } restore{cobMid, cobMid->ItemIndex()};
+    cobMid->SetItemIndex(index);
+    FillExportReport();
+    WriteWorkbook(cllExpExcel, path);
+  });
+}
+
+TReportOutcome TbfrmTalvenor::ExportAll(const std::string& folder)
+{
+  return Outcome([&](TReportOutcome& o) {
+    if (Disabled(tbtnExcel, o)) return;
+    RefuseFailedTable();
+    ExportEntries(folder.empty() || folder.back() == '/' ? folder : folder + "/");
+  });
+}
+
+TReportOutcome TbfrmTalvenor::PrintEntry(int index)
+{
+  return Outcome([&](TReportOutcome& o) {
+    if (Disabled(tbnPrint, o)) return;
+    if (NoSuchItem(cobMid, index, "entry", o)) return;
+    // As the continuous print takes each entry in turn.
+    cobMid->SetItemIndex(index);
+    FillReport();
+    PrintShown();
+  });
+}
 
 void bwnTalvenorInitialization() { RegClass(ClassOf<TbfrmTalvenor>()); }

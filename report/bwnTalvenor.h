@@ -14,6 +14,7 @@
 #include "platform/forms/StdCtrls.h"
 #include "components/untCheckTree.h"
 #include "components/untDynamicTree.h"
+#include "plugin/untIReportWindow.h"
 #include "report/untReportSql.h"
 #include "windows/wnBsTrvTC.h"
 
@@ -24,13 +25,37 @@ struct TLayoutProgress;
 // not a good one for preview, print or export.
 class TExceptTalvenor : public Exception {
 public:
-  using Exception::Exception;
+  explicit TExceptTalvenor(std::string message, TReportFault fault = TReportFault::Table)
+      : Exception(std::move(message)), FFault(fault)
+  {
+  }
+  TReportFault Fault() const { return FFault; }
+
+private:
+  TReportFault FFault;
 };
 
-class TbfrmTalvenor : public TfrmBsTrvTC {
+class TbfrmTalvenor : public TfrmBsTrvTC, public IReportWindow {
   T_CLASS(TbfrmTalvenor, TfrmBsTrvTC)
 public:
   explicit TbfrmTalvenor(TComponent* owner);
+  bool GetInterface(const TGUID& iid, void** obj) override;
+
+  // IReportWindow
+  std::vector<std::string> BudgetTypes() const override;
+  int BudgetType() const override;
+  TReportOutcome SelectBudgetType(int index) override;
+  TReportOutcome Entries(std::vector<TReportEntry>& entries) const override;
+  int Entry() const override;
+  TReportOutcome SelectEntry(int index) override;
+  void SetContinuous(bool on) override;
+  TReportOutcome Status() const override { return FStatus; }
+  TReportOutcome ExportCommand() override;
+  TReportOutcome PrintCommand() override;
+  TReportOutcome PreviewCommand() override;
+  TReportOutcome ExportEntry(int index, const std::string& path) override;
+  TReportOutcome ExportAll(const std::string& folder) override;
+  TReportOutcome PrintEntry(int index) override;
 
   TToolButton* tbnExit = nullptr;
   TToolButton* tbnPrint = nullptr;
@@ -84,6 +109,8 @@ private:
   bool FillReport();
   bool FillExportReport();
   bool ExportWorkbook();
+  // The export command: false when nothing was written (a dialog cancelled).
+  bool RunExport();
   // The summary or the current fund nature's detail table into CLL.
   void Fill(TCell5* cll, bool asNumbers);
   // The fund-nature list; the message of a statement that failed meanwhile.
@@ -104,6 +131,25 @@ private:
   std::string EntryCode() const;
   // The continuous export's file name of every entry, distinct within the run.
   std::vector<std::string> ContinuousFileNames() const;
+  // The continuous export into FOLDER (ending in '/').
+  bool ExportEntries(const std::string& folder);
+  // CLL into PATH, and its event.
+  void WriteWorkbook(TCell5* cll, const std::string& path);
+  // The shown table printed, and its event.
+  void PrintShown();
+  // Runs a selection's handler, keeping why it made no table for Status.
+  template <class F>
+  void Recording(F&& handler);
+  // Runs a command of the contract: its events and its fault.
+  template <class F>
+  TReportOutcome Outcome(F&& command);
+  // The reason the command BUTTON shows while it is disabled, as a fault.
+  bool Disabled(TToolButton* button, TReportOutcome& outcome) const;
+
+  // Why the last show, pick of a budget type or of an entry made no table.
+  TReportOutcome FStatus;
+  // The files the running command wrote.
+  std::vector<TReportFile> FWritten;
 
   TReportState FState;
   // The code of each entry of cobMid, in item order ("" for "<全部>").

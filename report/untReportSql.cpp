@@ -352,7 +352,12 @@ std::string ComposeDetailSQL(const TDetailInputs& in, TSqlKind kind)
     text += " union all ";
   }
   text.resize(text.size() - 11);
-  return "select * from (" + text + ") t where summ>0 order by orderid,eid,bid,iid";
+  // The keys tie where a department's own code becomes its unit's code: the
+  // project's own kinds break the tie on every other column, so that every
+  // plan (parallel or not) gives the same rows in the same order.
+  const bool ownKind = kind == TSqlKind::SQLite || kind == TSqlKind::PostgreSQL;
+  return "select * from (" + text + ") t where summ>0 order by orderid,eid,bid,iid" +
+         (ownKind ? ",ename,bname,iname,summ,jbsb,xmsb,jbzj,jbsq,xmzj,xmsq,gyzb,gyfy,gyqt" : "");
 }
 
 TDetailInputs DetailInputs(const TReportState& state, const std::string& fundNatureCode)

@@ -20,3 +20,9 @@ void TObject::Free(TObject* obj)
   }
   delete obj;
 }
+
+bool TObject::GetInterface(const TGUID&, void** obj)
+{
+  *obj = nullptr;
+  return false;
+}

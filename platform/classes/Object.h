@@ -14,6 +14,7 @@
 #include <string_view>
 
 class TObject;
+struct TGUID;
 class TPersistent;
 class TComponent;
 struct TClassInfo;
@@ -56,6 +57,9 @@ public:
   // Runs while the object is still whole (every virtual call reaches the
   // most derived class), before the destructors.
   virtual void BeforeDestruction() {}
+  // The interface IID that this object implements, in *OBJ (uncounted), or
+  // false and null. Works across modules, where dynamic_cast does not.
+  virtual bool GetInterface(const TGUID& iid, void** obj);
   // Frees an object: BeforeDestruction, then delete. Safe on null. An
   // exception from BeforeDestruction passes on after the object is deleted.
   static void Free(TObject* obj);

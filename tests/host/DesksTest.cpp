@@ -111,26 +111,30 @@ protected:
   {
     ASSERT_EQ(Run(PsqlCommand("-c \"" + sql + "\"", inSchema)), 0) << sql << "\n" << FPsqlSaid;
   }
-  // Settings signed in as LOGIN for DEPARTMENT, in the file NAME.ini.
-  fs::path Settings(const std::string& login, const std::string& department, const std::string& name) const
+  // Settings signed in as LOGIN for DEPARTMENT, in the file NAME.ini;
+  // PLANNING adds settings to the session's.
+  fs::path Settings(const std::string& login, const std::string& department, const std::string& name,
+                    const std::string& planning = "") const
   {
     const fs::path ini = FDir / (name + ".ini");
     std::ofstream(ini) << "[host]\nbudget_year = 2013\nlibrary = " << BinDir() << "/libbTalvenor.so\n"
                        << "[user]\nlevel_flag = 1\n[department]\ncode = " << department
                        << "\n[connections]\nDef = Provider=PostgreSQL;Host=" << ConnValue(FConnInfo, "host")
                        << ";Port=" << ConnValue(FConnInfo, "port") << ";Database=" << ConnValue(FConnInfo, "dbname")
-                       << ";User ID=" << login << ";sslmode=disable;options=\"-c search_path=" << FSchema << "\"\n"
+                       << ";User ID=" << login << ";sslmode=disable;options=\"-c search_path=" << FSchema << planning
+                       << "\"\n"
                        << "[sysparams]\n11 = " << std::getenv("TALVENOR_SOURCE_DIR") << "/templates/\n";
     return ini;
   }
   // The continuous export of both budget types for DEPARTMENT as LOGIN,
-  // into the folder NAME.
-  TRun Export(const std::string& login, const std::string& department, const std::string& name)
+  // into the folder NAME; PLANNING as for Settings.
+  TRun Export(const std::string& login, const std::string& department, const std::string& name,
+              const std::string& planning = "")
   {
     const fs::path out = FDir / name;
     fs::create_directories(out / "a");
     fs::create_directories(out / "b");
-    const fs::path ini = Settings(login, department, name);
+    const fs::path ini = Settings(login, department, name, planning);
     return RunHost("--config " + ini.string() + " --batch show:TbfrmTalvenor continuous:on export:" +
                        (out / "a").string() + "/ pick:预算数 export:" + (out / "b").string() + "/ close:all",
                    "PGPASSFILE=" + (FDir / "pgpass").string());
@@ -167,6 +171,45 @@ TEST_F(DesksTest, ADeskReadsItsDepartmentOnlyAndTheBureauReadsEvery)
     EXPECT_TRUE(SameWorkbooks(FDir / "owner-102001" / type, FDir / "bureau-102001" / type, why)) << type << why;
 }
 
+// The detail statement's keys tie where a department's own row (code 101)
+// beside its office's unit (101001) has the same subject and item. Sessions
+// with parallel plans forced, and a desk's login (no parallel workers), give
+// the same workbooks byte for byte, run after run.
+TEST_F(DesksTest, TheSameDataGivesTheSameWorkbooksWhateverThePlan)
+{
+  // Enough lines for parallel plans to split the scans (400 times the department's).
+  const std::string columns = "datayear, eid, mid, bid, iid, pid, ipid, bkid, btype, btypechild, status, deptclass";
+  const std::string others = columns.substr(columns.find(", mid"));
+  Psql("INSERT INTO busibudgetadj (adjid, " + columns + ", budgmoney) SELECT adjid + k * 100000, " + columns +
+       ", budgmoney * k FROM busibudgetadj, generate_series(1, 400) AS k WHERE eid LIKE '101%'; INSERT INTO "
+       "busibudgetadj (adjid, " +
+       columns + ", budgmoney) SELECT adjid + 1000000000, datayear, '101'" + others +
+       ", budgmoney * 3 + 7 FROM busibudgetadj WHERE eid = '101001'; ANALYZE busibudgetadj");
+  const std::string parallel =
+      " -c max_parallel_workers_per_gather=4 -c parallel_setup_cost=0 -c parallel_tuple_cost=0"
+      " -c min_parallel_table_scan_size=0 -c min_parallel_index_scan_size=0";
+  const std::string owner = ConnValue(FConnInfo, "user");
+  std::vector<std::string> runs;
+  for (int i = 0; i < 3; ++i) {
+    runs.push_back("parallel-" + std::to_string(i));
+    TRun r = Export(owner, "101001", runs.back(), parallel);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+  }
+  runs.push_back("desk");
+  TRun desk = Export(FDesk, "101001", "desk");
+  ASSERT_EQ(desk.code, 0) << desk.out << desk.err;
+  for (const char* type : {"a", "b"}) {
+    const auto first = Files(FDir / runs[0] / type);
+    EXPECT_GE(first.size(), 2u);
+    for (size_t i = 1; i < runs.size(); ++i) {
+      const auto other = Files(FDir / runs[i] / type);
+      EXPECT_EQ(other.size(), first.size()) << runs[i];
+      for (const auto& [name, bytes] : first)
+        EXPECT_TRUE(other.count(name) && other.at(name) == bytes) << runs[i] << "/" << type << "/" << name;
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -191,7 +234,9 @@ TEST_F(DesksTest, AnOfficeRunWithADesksLoginSaysItsListIsTheDesks)
                   std::string::npos,
               desk)
         << said;
-    if (!desk) EXPECT_EQ(said.find(" of 1 desks done"), std::string::npos) << said;
+    if (!desk) {
+      EXPECT_EQ(said.find(" of 1 desks done"), std::string::npos) << said;
+    }
   }
 }
 

@@ -14,6 +14,7 @@
 
 #include "host/Batch.h"
 #include "host/frame/QtSteps.h"
+#include "plugin/untIReportWindow.h"
 #include "tests/host/HostRun.h"
 #include "tests/support/PasswordTailCases.h"
 
@@ -595,6 +596,47 @@ TEST_F(HostMainJobTest, DatabaseTextsWithLineBreaksKeepOneLinePerEvent)
   ASSERT_EQ(r.code, 0) << r.err << r.out;
   EXPECT_EQ(r.out, "show TbfrmTalvenor -> 0\nmessage Sorvandt 7.1-提示信息: 数据导出成功。\nexport " + Out.string() +
                        "/教育_局2013年国库集中支付改革控制数汇总范围划分建议表.xls\nrelease-notice 1001\n");
+}
+
+}  // namespace
+
+namespace {
+
+// fund:NAME takes the name as the user types it, but a name that two entries
+// have (another fund nature's, or the summary's "<全部>") is refused before
+// anything is written, never taken as the first of them.
+TEST_F(HostMainJobTest, AFundNameThatTwoEntriesHaveIsRefused)
+{
+  struct TCase {
+    std::string sql, step, says;
+  } cases[] = {
+      {"UPDATE pubmoneykind SET mname='基金预算资金' WHERE mid='11'", "fund:基金预算资金",
+       "entries 2 (code 11), 3 (code 12) of the list"},
+      {"UPDATE pubmoneykind SET mname='<全部>' WHERE mid='31'", "fund:<全部>",
+       "entries 1 (the summary), 5 (code 31) of the list"},
+  };
+  for (const TCase& c : cases) {
+    Sql(c.sql);
+    TRun r = RunHost(JobConfig() + " --batch show:TbfrmTalvenor '" + c.step + "' export:" + Out.string() + "/");
+    EXPECT_EQ(r.code, 1) << c.step;
+    EXPECT_EQ(r.out, "show TbfrmTalvenor -> 0\n") << c.step;
+    EXPECT_NE(r.err.find("cannot tell which fund nature"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(Out));
+  }
+}
+
+// The parts of the report window that batch mode and the office name are
+// the stored form's components of those classes.
+TEST(ReportWindowParts, AreTheStoredFormsComponents)
+{
+  std::ifstream in(std::string(std::getenv("TALVENOR_SOURCE_DIR")) + "/report/bwnTalvenor.dfm");
+  const std::string dfm((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_EQ(dfm.rfind(std::string("inherited bfrmTalvenor: ") + kReportWindowClass + "\n", 0), 0u);
+  for (const TReportWindowPart& p : kReportWindowParts) {
+    const std::string decl = std::string("object ") + p.name + ": " + p.className + "\n";
+    EXPECT_NE(dfm.find(decl), std::string::npos) << decl;
+  }
 }
 
 }  // namespace

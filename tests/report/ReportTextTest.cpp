@@ -241,7 +241,11 @@ TEST_P(ReportText, DetailStatementIsTheFixedText)
       auto& [level, caption, cond] = c.blocks[b];
       text += block(level, caption, c.F, cond) + (b + 1 < c.blocks.size() ? " union all " : "");
     }
-    const std::string expected = "select * from (" + text + ") t where summ>0 order by orderid,eid,bid,iid";
+    // The project's own kinds (SQLite, PostgreSQL) break the keys' ties on every other column.
+    const bool ownKind = std::string(K->provider) == "SQLite" || std::string(K->provider) == "PostgreSQL";
+    const std::string expected =
+        "select * from (" + text + ") t where summ>0 order by orderid,eid,bid,iid" +
+        (ownKind ? ",ename,bname,iname,summ,jbsb,xmsb,jbzj,jbsq,xmzj,xmsq,gyzb,gyfy,gyqt" : "");
     EXPECT_EQ(ComposeDetailSQL(c.in), expected) << c.in.deptClass;
   }
   EXPECT_FALSE(DefConnection()->Connected());

@@ -1138,3 +1138,199 @@ TEST_F(ReportWindowTest, ExportFileNamesFromDatabaseTextsAreOneVisibleLineEveryF
 }
 
 }  // namespace
+
+namespace {
+
+// A table's figures as an independent reader finds them in an .xls file:
+// the lines below the row numbered 甲 with a number in the 金额 column, and
+// the first of those numbers.
+std::pair<int64_t, double> XlsFigures(const std::string& path)
+{
+  const std::vector<std::string> cells = ReadXls(path);
+  std::map<std::pair<int, int>, std::pair<int, std::string>> at;
+  for (const std::string& l : cells) {
+    int r, c, k, n;
+    if (std::sscanf(l.c_str(), "%d %d %d %n", &r, &c, &k, &n) == 3) at[{r, c}] = {k, l.substr(n)};
+  }
+  int numbered = -1, amount = -1;
+  for (const auto& [rc, v] : at)
+    if (numbered < 0 && rc.second == 0 && v.second == "'甲'") numbered = rc.first;
+  for (const auto& [rc, v] : at)
+    if (amount < 0 && rc.first < numbered && v.second == "'金额'") amount = rc.second;
+  EXPECT_GE(numbered, 0) << path;
+  EXPECT_GE(amount, 0) << path;
+  std::pair<int64_t, double> f{0, 0};
+  for (const auto& [rc, v] : at)
+    if (rc.first > numbered && rc.second == amount && v.first == 2 && f.first++ == 0) f.second = std::stod(v.second);
+  return f;
+}
+
+std::string Bytes(const fs::path& p)
+{
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// Through the contract every file is an entry's by its position: the events
+// name its entry, table, format and figures, which are the file's own (read
+// back independently), and its bytes are those of the window's own commands.
+TEST_F(ReportWindowTest, TheContractsEventsSayWhoseTableEachFileHoldsAndItsFigures)
+{
+  TbfrmTalvenor* w = Open("101001");
+  ASSERT_NE(w, nullptr);
+  IReportWindow* c = AsReportWindow(w);
+  ASSERT_EQ(c, static_cast<IReportWindow*>(w));
+  EXPECT_EQ(AsReportWindow(w->cobMid), nullptr);
+  ASSERT_TRUE(c->SelectBudgetType(1).ok());
+  EXPECT_EQ(c->BudgetTypes(), Items(w->cobBType));
+  std::vector<TReportEntry> entries;
+  ASSERT_TRUE(c->Entries(entries).ok());
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].code, "");
+  EXPECT_EQ(entries[1].code, "11");
+  EXPECT_EQ(entries[2].code, "31");
+
+  const fs::path all = Out / "all", own = Out / "own";
+  fs::create_directories(all);
+  fs::create_directories(own);
+  const TReportOutcome exported = c->ExportAll(all.string());
+  ASSERT_TRUE(exported.ok()) << exported.message;
+  ASSERT_EQ(exported.files.size(), entries.size());
+  // The window's own continuous export makes the same files.
+  Answers->Folders = {own.string()};
+  w->cbNum->SetChecked(true);
+  User(w, [&] { w->tbtnExcel->Click(); });
+  w->cbNum->SetChecked(false);
+  ASSERT_TRUE(Errors.empty()) << Errors.front();
+  Application->Printer().SetPdfFile((Out / "printed.pdf").string());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    SCOPED_TRACE(entries[i].code);
+    const TReportFile& f = exported.files[i];
+    EXPECT_EQ(f.path, (all / entries[i].fileName).string());
+    EXPECT_EQ(f.entryCode, entries[i].code);
+    EXPECT_EQ(f.table, i == 0 ? TReportTable::Summary : TReportTable::FundNature);
+    EXPECT_EQ(f.format, TReportFormat::Xls);
+    const auto [rows, total] = XlsFigures(f.path);
+    EXPECT_GT(rows, 0);
+    EXPECT_EQ(f.rows, rows);
+    EXPECT_EQ(f.total, total);
+    EXPECT_TRUE(Bytes(f.path) == Bytes(own / entries[i].fileName));
+
+    // One entry's .xlsx: the single export's file of that entry, byte for byte.
+    const fs::path xlsx = Out / ("entry-" + std::to_string(i) + ".xlsx"), dialog = Out / "dialog.xlsx";
+    const TReportOutcome one = c->ExportEntry(static_cast<int>(i), xlsx.string());
+    ASSERT_TRUE(one.ok()) << one.message;
+    ASSERT_EQ(one.files.size(), 1u);
+    EXPECT_EQ(one.files[0].format, TReportFormat::Xlsx);
+    EXPECT_EQ(one.files[0].entryCode, entries[i].code);
+    EXPECT_EQ(one.files[0].rows, rows);
+    EXPECT_EQ(one.files[0].total, total);
+    w->cobMid->UserSelect(static_cast<int>(i));
+    Answers->Files = {dialog.string()};
+    User(w, [&] { w->tbtnExcel->Click(); });
+    ASSERT_TRUE(Errors.empty()) << Errors.front();
+    EXPECT_TRUE(Bytes(xlsx) == Bytes(dialog));
+
+    // Its print names the file the job went into; the printed amounts are
+    // the table's, to the cent.
+    const TReportOutcome printed = c->PrintEntry(static_cast<int>(i));
+    ASSERT_TRUE(printed.ok()) << printed.message;
+    ASSERT_EQ(printed.files.size(), 1u);
+    EXPECT_EQ(printed.files[0].format, TReportFormat::Pdf);
+    EXPECT_EQ(printed.files[0].entryCode, entries[i].code);
+    EXPECT_EQ(c->Entry(), static_cast<int>(i));
+    EXPECT_TRUE(fs::exists(printed.files[0].path)) << printed.files[0].path;
+    EXPECT_EQ(printed.files[0].rows, rows);
+    EXPECT_NEAR(printed.files[0].total, total, 0.005);
+  }
+}
+
+// Every fault of the contract has its reason, which the caller tests instead
+// of the text.
+TEST_F(ReportWindowTest, TheContractsFaultsHaveReasonsTheCallerCanTest)
+{
+  const std::string longName = [] {
+    std::string s;
+    for (int i = 0; i < 60; ++i) s += "资金";
+    return s;
+  }();
+  struct TCase {
+    const char* what;
+    std::vector<std::string> sql;  // run after the window opened
+    std::function<TReportOutcome(IReportWindow&, const fs::path&)> command;
+    TReportFault fault;
+    std::string part;  // of the message
+  } cases[] = {
+      {"a budget type without lines",
+       {"DELETE FROM busibudgetadj WHERE BType='1'"},
+       [](IReportWindow& c, const fs::path&) { return c.SelectBudgetType(1); },
+       TReportFault::NoLines,
+       "的预算调整数据"},
+      {"no first-level fund nature",
+       {"UPDATE pubmoneykind SET leafflag='1'"},
+       [](IReportWindow& c, const fs::path&) { return c.SelectBudgetType(1); },
+       TReportFault::NoFundNatures,
+       "pubmoneykind"},
+      {"a failed statement",
+       {"DROP VIEW vwbudgetadj"},
+       [](IReportWindow& c, const fs::path&) { return c.SelectBudgetType(1); },
+       TReportFault::Statement,
+       "no such table: vwbudgetadj"},
+      {"a command disabled for a budget type without lines",
+       {"DELETE FROM busibudgetadj WHERE BType='1'"},
+       [](IReportWindow& c, const fs::path& out) {
+         c.SelectBudgetType(1);
+         return c.ExportAll(out.string());
+       },
+       TReportFault::Disabled,
+       "的预算调整数据"},
+      {"a file that cannot be written",
+       {},
+       [](IReportWindow& c, const fs::path& out) { return c.ExportEntry(1, (out / "none" / "x.xls").string()); },
+       TReportFault::Write,
+       "none"},
+      {"a printer that refuses the job",
+       {},
+       [](IReportWindow& c, const fs::path& out) {
+         Application->Printer().SetPdfFile((out / "none" / "p.pdf").string());
+         return c.PrintEntry(0);
+       },
+       TReportFault::Print,
+       "none"},
+      {"no entry at that position",
+       {},
+       [](IReportWindow& c, const fs::path&) { return c.SelectEntry(9); },
+       TReportFault::NoSuchEntry,
+       "9"},
+      {"file names that cannot be made",
+       {"UPDATE pubmoneykind SET mname = '" + longName + "' WHERE mid = '31'"},
+       [](IReportWindow& c, const fs::path& out) {
+         c.SelectBudgetType(0);
+         return c.ExportAll(out.string());
+       },
+       TReportFault::FileName,
+       "超过文件系统允许的255字节"},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.what);
+    Db = std::make_unique<TReportDb>(TSchemaEngine::SQLite);
+    TbfrmTalvenor* w = Open("101001");
+    ASSERT_NE(w, nullptr);
+    Exec(k.sql);
+    const TReportOutcome o = k.command(*AsReportWindow(w), Out);
+    EXPECT_EQ(o.fault, k.fault) << o.message;
+    EXPECT_NE(o.message.find(k.part), std::string::npos) << o.message;
+    EXPECT_TRUE(o.files.empty());
+    // Selections keep their reason for the caller that asks later.
+    if (k.fault == TReportFault::NoLines || k.fault == TReportFault::Statement) {
+      EXPECT_EQ(w->Status().fault, k.fault);
+    }
+    EXPECT_TRUE(Errors.empty()) << Errors.front();
+    Errors.clear();
+    Application->Printer().SetPdfFile("");
+    TObject::Free(w);
+    Drain();
+  }
+}

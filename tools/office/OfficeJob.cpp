@@ -45,7 +45,9 @@ std::string AnswerLine(const TOfficeAnswer& a)
                      {"file", f.file},
                      {"rows", f.rows},
                      {"total", f.total},
-                     {"sha256", f.sha256}});
+                     {"sha256", f.sha256},
+                     {"entry_code", f.entryCode},
+                     {"format", f.format}});
   json desks = json::array();
   for (const auto& [code, name] : a.desks) desks.push_back({code, name});
   // Invalid UTF-8 in a database text must not lose the answer.
@@ -70,8 +72,8 @@ TOfficeAnswer ParseAnswerLine(const std::string& line)
     a.name = j.at("name");
     a.seconds = j.at("seconds");
     for (const json& f : j.at("files"))
-      a.files.push_back(
-          {f.at("budget_type"), f.at("table"), f.at("file"), f.at("rows"), f.at("total"), f.at("sha256")});
+      a.files.push_back({f.at("budget_type"), f.at("table"), f.at("file"), f.at("rows"), f.at("total"), f.at("sha256"),
+                         f.at("entry_code"), f.at("format")});
     for (const json& d : j.at("desks")) a.desks.emplace_back(d.at(0), d.at(1));
     a.listNote = j.at("list_note");
     return a;

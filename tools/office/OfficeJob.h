@@ -29,9 +29,11 @@ struct TOfficeFile {
   std::string budgetType;
   std::string table;  // 汇总, or the fund nature as the window's list shows it
   std::string file;   // its name in the department's folder
-  int64_t rows = 0;   // the table's figures (read back from its .xls workbook)
-  double total = 0;
+  int64_t rows = 0;   // the table's figures: its lines that carry an amount
+  double total = 0;   // and its grand total
   std::string sha256;
+  std::string entryCode;  // the fund nature's code; empty for the summary
+  std::string format;     // xls, xlsx or pdf
 };
 
 struct TOfficeAnswer {

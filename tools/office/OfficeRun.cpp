@@ -375,7 +375,7 @@ private:
         throw Exception("cannot name the file " + f.file + " after its desk (" + e.file + "): " + std::strerror(errno));
       e.budgetType = f.budgetType;
       e.table = f.table;
-      e.format = FormatOfFile(f.file);
+      e.format = f.format;
       e.rows = f.rows;
       e.total = f.total;
       e.hasFigures = true;

@@ -2,10 +2,10 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -26,99 +26,13 @@
 #include "platform/ado/AdoRoutes.h"
 #include "platform/ado/ConnectionString.h"
 #include "platform/classes/ClassInfo.h"
-#include "platform/forms/StdCtrls.h"
+#include "plugin/untIReportWindow.h"
 #include "platform/grid/SafeFile.h"
 #include "platform/qt/QtPlatform.h"
-#include "tools/office/WorkbookFigures.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The worker's one inotify instance. Closing an instance waits for the
-// kernel's grace period (about 4 ms here), which one instance a department
-// paid every time; a removed watch costs nothing.
-class TFolderEvents {
-public:
-  static TFolderEvents& Worker()
-  {
-    static TFolderEvents events;
-    return events;
-  }
-  ~TFolderEvents() { close(FFd); }
-  TFolderEvents(const TFolderEvents&) = delete;
-  TFolderEvents& operator=(const TFolderEvents&) = delete;
-
-  int Watch(const std::string& folder)
-  {
-    const int wd = FFd < 0 ? -1 : inotify_add_watch(FFd, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
-    if (wd < 0) throw Exception("cannot watch the folder " + folder);
-    FNames[wd].clear();
-    return wd;
-  }
-  void Unwatch(int wd)
-  {
-    inotify_rm_watch(FFd, wd);
-    FNames.erase(wd);
-  }
-  // The names of the events on WD since its last Take, in their order; the
-  // other watches' events wait for theirs, a removed watch's are dropped.
-  std::vector<std::string> Take(int wd, const std::string& folder)
-  {
-    alignas(inotify_event) char buf[16384];
-    for (;;) {
-      const ssize_t n = read(FFd, buf, sizeof buf);
-      if (n <= 0) break;
-      for (ssize_t i = 0; i < n;) {
-        const auto* ev = reinterpret_cast<const inotify_event*>(buf + i);
-        i += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
-        if (ev->mask & IN_Q_OVERFLOW) throw Exception("lost track of the files written into " + folder);
-        auto it = FNames.find(ev->wd);
-        if (ev->len && it != FNames.end()) it->second.push_back(ev->name);
-      }
-    }
-    return std::exchange(FNames[wd], {});
-  }
-
-private:
-  TFolderEvents() : FFd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
-  int FFd;
-  std::map<int, std::vector<std::string>> FNames;
-};
-
-// The files a command writes into a folder, in the order they were
-// completed: the names that appeared there while it ran and are there at its
-// end (a safe writer's temporaries come and go).
-class TWrittenFiles {
-public:
-  explicit TWrittenFiles(const std::string& folder) : FFolder(folder), FWd(TFolderEvents::Worker().Watch(folder))
-  {
-    try {
-      for (const auto& e : fs::directory_iterator(folder)) FBefore.insert(e.path().filename().string());
-    } catch (...) {
-      TFolderEvents::Worker().Unwatch(FWd);
-      throw;
-    }
-  }
-  ~TWrittenFiles() { TFolderEvents::Worker().Unwatch(FWd); }
-  TWrittenFiles(const TWrittenFiles&) = delete;
-  TWrittenFiles& operator=(const TWrittenFiles&) = delete;
-
-  std::vector<std::string> Take()
-  {
-    std::vector<std::string> names;
-    for (const std::string& name : TFolderEvents::Worker().Take(FWd, FFolder)) {
-      std::error_code ec;
-      if (FBefore.insert(name).second && fs::is_regular_file(fs::path(FFolder) / name, ec)) names.push_back(name);
-    }
-    return names;
-  }
-
-private:
-  std::string FFolder;
-  int FWd;
-  std::set<std::string> FBefore;
-};
 
 std::string Sha256(const std::string& path)
 {
@@ -133,56 +47,55 @@ std::string WithExtension(const std::string& name, const char* ext)
   return fs::path(name).replace_extension(ext).string();
 }
 
-// The host, signed in, and the batch steps run on it as the desk's batch
-// would run them; every "error" event ends the job with its text.
+const char* FormatName(TReportFormat f)
+{
+  return f == TReportFormat::Xlsx ? "xlsx" : f == TReportFormat::Pdf ? "pdf" : "xls";
+}
+
+bool NoTables(const TReportOutcome& o)
+{
+  return o.fault == TReportFault::NoLines || o.fault == TReportFault::NoFundNatures;
+}
+
+// The host signed in as a desk, and its report window driven through the
+// window's contract.
 class TDesk {
 public:
-  explicit TDesk(THostSettings settings) : FHost(std::move(settings), FEvents) { FHost.Library().Load(); }
-
-  // The first error ends the desk's work, so every error event so far is
-  // this one's. The host counts errors for its whole life, so the events
-  // decide (one that RunToList let pass is no longer among them).
-  void Run(const std::vector<std::string>& args)
+  explicit TDesk(THostSettings settings) : FHost(std::move(settings), FEvents)
   {
-    RunBatch(FHost, ParseBatchSteps(args), FEvents);
-    std::string errors, line;
-    std::istringstream in(FEvents.str());
-    while (std::getline(in, line))
-      if (line.rfind("error ", 0) == 0) errors += (errors.empty() ? "" : "; ") + line.substr(6);
-    if (!errors.empty()) throw Exception(errors);
+    FHost.Library().Load();
+    Check(0);
   }
 
-  // Runs ARGS (showing the window, picking a budget type) where the window
-  // may explain an empty list: a budget type without lines is an error line
-  // of the desk's window, but no failure of the office; it is the disabled
-  // export command's own reason, and the desk has then no tables for it.
-  void RunToList(const std::vector<std::string>& args)
+  // The desk's window, shown. A budget type without lines is no failure:
+  // Status says so, and the desk has no tables of it.
+  IReportWindow& Show()
   {
-    try {
-      Run(args);
-    } catch (const Exception& e) {
-      TControl* excel = Part<TControl>("tbtnExcel", "TToolButton");
-      if (Combo("cobMid")->Items()->Count() != 0 || excel->Enabled() || e.Message() != OneLine(excel->Hint())) throw;
-      FEvents.str("");  // the next error is the next step's alone
+    const int before = FHost.ErrorCount();
+    FHost.Show(kReportWindowClass);
+    IReportWindow* window = nullptr;
+    for (TCustomForm* f : FHost.PlugInWindows())
+      if (IReportWindow* w = AsReportWindow(f)) window = w;
+    if (!window) {
+      Check(before);
+      throw Exception("the report window did not open");
     }
+    const TReportOutcome status = window->Status();
+    // The window's own explanation of an empty list is an error event.
+    Expect(status, before + (NoTables(status) ? 1 : 0));
+    return *window;
   }
 
-  // The latest report window's list NAME.
-  TComboBox* Combo(const char* name) { return Part<TComboBox>(name, "TComboBox"); }
-
-private:
-  template <class T>
-  T* Part(const char* name, const char* cls)
+  // O's fault, unless it means no tables; and any error the host reported
+  // beyond ALLOWEDERRORS.
+  void Expect(const TReportOutcome& o, int allowedErrors)
   {
-    auto wins = FHost.PlugInWindows();
-    for (auto it = wins.rbegin(); it != wins.rend(); ++it) {
-      TComponent* c = (*it)->FindComponent(name);
-      if (c && IsClassNamed(c, cls)) return static_cast<T*>(c);
-    }
-    throw Exception(std::string("no report window has the component ") + name);
+    if (!o.ok() && !NoTables(o)) throw Exception(o.message);
+    Check(allowedErrors);
   }
 
-public:
+  int Errors() const { return FHost.ErrorCount(); }
+
   std::string DeskName()
   {
     TDepartment* d = FHost.PubVariable().Department;
@@ -191,16 +104,18 @@ public:
   }
 
 private:
+  void Check(int allowed)
+  {
+    const std::vector<std::string>& errors = FHost.ErrorMessages();
+    if (static_cast<int>(errors.size()) <= allowed) return;
+    std::string text;
+    for (const std::string& e : errors) text += (text.empty() ? "" : "; ") + OneLine(e);
+    throw Exception(text);
+  }
+
   std::ostringstream FEvents;
   THost FHost;
 };
-
-std::vector<std::string> Items(TComboBox* box)
-{
-  std::vector<std::string> v;
-  for (int i = 0; i < box->Items()->Count(); ++i) v.push_back(box->Items()->Strings(i));
-  return v;
-}
 
 void RunDepartment(const THostSettings& bureau, const TOfficeJob& job, TOfficeAnswer& answer)
 {
@@ -212,61 +127,75 @@ void RunDepartment(const THostSettings& bureau, const TOfficeJob& job, TOfficeAn
   }
   TDesk desk(std::move(s));
   answer.name = desk.DeskName();  // signed in: its row of pubdept is read
-  desk.RunToList({"show:TbfrmTalvenor"});
+  IReportWindow& window = desk.Show();
+  const std::vector<std::string> budgetTypes = window.BudgetTypes();
   for (const std::string& budgetType : job.budgetTypes) {
-    if (desk.Combo("cobBType")->Text() != budgetType) desk.RunToList({"pick:" + budgetType});
-    // The continuous commands go through the list of tables in its order;
-    // its first entry is the summary.
-    const std::vector<std::string> tables = Items(desk.Combo("cobMid"));
-    if (tables.empty()) continue;  // no lines of this budget type: no tables
-    auto written = [&](TWrittenFiles& files, const char* what) {
-      std::vector<std::string> names = files.Take();
-      if (names.size() != tables.size())
-        throw Exception("the " + std::string(what) + " of " + budgetType + " wrote " + std::to_string(names.size()) +
-                        " files for " + std::to_string(tables.size()) + " tables");
-      return names;
-    };
-    TWrittenFiles xlsFiles(folder);
-    desk.Run({"continuous:on", "export:" + folder + "/"});
-    const std::vector<std::string> names = written(xlsFiles, "continuous export");
-    std::vector<TOfficeFile> lines;
-    for (size_t i = 0; i < tables.size(); ++i) {
-      TOfficeFile f;
-      f.budgetType = budgetType;
-      f.table = i == 0 ? "汇总" : tables[i];
-      f.file = names[i];
-      const TTableFigures figures = ReadXlsFigures(folder + "/" + names[i]);
-      f.rows = figures.rows;
-      f.total = figures.total;
-      lines.push_back(f);
+    const int type =
+        static_cast<int>(std::find(budgetTypes.begin(), budgetTypes.end(), budgetType) - budgetTypes.begin());
+    if (type == static_cast<int>(budgetTypes.size()))
+      throw Exception("the report window has no budget type " + budgetType);
+    if (window.BudgetType() != type) {
+      const int before = desk.Errors();
+      desk.Expect(window.SelectBudgetType(type), before);
     }
-    auto add = [&](const char* ext) {
-      for (TOfficeFile f : lines) {
-        f.file = WithExtension(f.file, ext);
-        f.sha256 = Sha256(folder + "/" + f.file);
-        answer.files.push_back(f);
+    if (NoTables(window.Status())) continue;  // no lines of this budget type: no tables
+    std::vector<TReportEntry> entries;
+    if (const TReportOutcome o = window.Entries(entries); !o.ok()) throw Exception(o.message);
+    if (entries.empty()) continue;
+    // Each entry's files, by its position in the list; the events say whose
+    // table each file holds, and it must be that entry's.
+    std::vector<std::vector<TReportFile>> made(entries.size());
+    auto take = [&](const TReportOutcome& o, size_t first, const char* what) {
+      if (!o.ok()) throw Exception(o.message);
+      if (o.files.size() != (first == entries.size() ? entries.size() : 1))
+        throw Exception("the " + std::string(what) + " of " + budgetType + " wrote " + std::to_string(o.files.size()) +
+                        " files");
+      for (size_t k = 0; k < o.files.size(); ++k) {
+        const size_t i = first == entries.size() ? k : first;
+        if (o.files[k].entryCode != entries[i].code)
+          throw Exception("the " + std::string(what) + " of " + budgetType + " wrote the table of fund nature '" +
+                          o.files[k].entryCode + "' for '" + entries[i].code + "'");
+        made[i].push_back(o.files[k]);
       }
     };
-    if (job.formats.xls) add(".xls");
-    if (job.formats.pdf) {
-      TWrittenFiles pdfFiles(printFolder);
-      desk.Run({"print"});
-      const std::vector<std::string> jobs = written(pdfFiles, "continuous print");
-      for (size_t i = 0; i < jobs.size(); ++i)
-        fs::rename(printFolder + "/" + jobs[i], folder + "/" + WithExtension(names[i], ".pdf"));
-      add(".pdf");
-    }
-    if (job.formats.xlsx) {
-      std::vector<std::string> steps = {"continuous:off"};
-      for (size_t i = 0; i < tables.size(); ++i) {
-        steps.push_back("fund:" + tables[i]);
-        steps.push_back("export:" + folder + "/" + WithExtension(names[i], ".xlsx"));
+    const int before = desk.Errors();
+    if (job.formats.xls) take(window.ExportAll(folder), entries.size(), "continuous export");
+    if (job.formats.pdf)
+      for (size_t i = 0; i < entries.size(); ++i) {
+        take(window.PrintEntry(static_cast<int>(i)), i, "print");
+        TReportFile& printed = made[i].back();
+        const std::string target = folder + "/" + WithExtension(entries[i].fileName, ".pdf");
+        if (printed.path.empty()) throw Exception("the print of " + budgetType + " went to no file");
+        fs::rename(printed.path, target);
+        printed.path = target;
       }
-      desk.Run(steps);
-      add(".xlsx");
-    }
-    if (!job.formats.xls)
-      for (const std::string& n : names) fs::remove(folder + "/" + n);
+    if (job.formats.xlsx)
+      for (size_t i = 0; i < entries.size(); ++i)
+        take(window.ExportEntry(static_cast<int>(i), folder + "/" + WithExtension(entries[i].fileName, ".xlsx")), i,
+             "export");
+    desk.Expect(TReportOutcome(), before);
+    // The lines by format, each in the list's order.
+    for (const TReportFormat format : {TReportFormat::Xls, TReportFormat::Pdf, TReportFormat::Xlsx})
+      for (size_t i = 0; i < entries.size(); ++i) {
+        // One table's figures on each of its files: its workbook's, which
+        // hold the amounts unrounded.
+        const TReportFile* figures = &made[i].front();
+        for (const TReportFile& e : made[i])
+          if (e.format != TReportFormat::Pdf) figures = &e;
+        for (const TReportFile& e : made[i]) {
+          if (e.format != format) continue;
+          TOfficeFile f;
+          f.budgetType = budgetType;
+          f.table = entries[i].code.empty() ? "汇总" : entries[i].name;
+          f.entryCode = e.entryCode;
+          f.format = FormatName(e.format);
+          f.file = fs::path(e.path).filename().string();
+          f.rows = figures->rows;
+          f.total = figures->total;
+          f.sha256 = Sha256(e.path);
+          answer.files.push_back(f);
+        }
+      }
   }
   fs::remove_all(printFolder);
   // On disk before the office puts the folder in place (the commits only

@@ -21,9 +21,9 @@ int RunWorker(const std::string& config);
 inline constexpr const char* kDeskPlanning = "-c max_parallel_workers_per_gather=0 -c enable_nestloop=off";
 // CONNECTION with the desks' planning added to its libpq options when it goes
 // to PostgreSQL, otherwise as it is. The office then plans each department's
-// statements as that department's desk does: its rows whose sort keys tie
-// come in the desk's order, and the server the workers share runs no
-// parallel workers for them (a fifth less of its time at 2M lines).
+// statements as that department's desk does, so the server the workers
+// share runs no parallel workers for them (a fifth less of its time at 2M
+// lines). The tables' rows come in the same order on every plan anyway.
 std::string WithDeskPlanning(const std::string& connection);
 // The bureau's connections, each WithDeskPlanning.
 std::vector<std::pair<std::string, std::string>> DeskConnections(const THostSettings& bureau);

@@ -389,6 +389,128 @@ TEST_F(OfficeTest, ABudgetTypeWithoutLinesGivesNoTablesAndNoFailure)
   for (const std::string& f : DeskFiles(out / "109001 环境保护局")) EXPECT_NE(f.find("预算数"), std::string::npos) << f;
 }
 
+// The tables of 109001 by entry code ("" the summary), read back from a run
+// on the demo data as generated, whose names are all distinct.
+json ReferenceTables(const fs::path& out)
+{
+  const TRun read =
+      Shell("/usr/bin/python3 " + Quote(Source("tests/tools/office/read-tables.py")) + " " + Quote(out.string()));
+  EXPECT_EQ(read.code, 0) << read.err;
+  const json files = json::parse(read.out);
+  const std::map<std::string, std::string> codes = {{"汇总", ""},
+                                                    {"公共财政预算资金", "11"},
+                                                    {"基金预算资金", "12"},
+                                                    {"财政专户管理资金", "21"},
+                                                    {"国有资本经营预算资金", "31"}};
+  json byCode = json::object();
+  for (const auto& [part, code] : codes) {
+    const std::string file =
+        "109001 环境保护局/109001 环境保护局2013年国库集中支付改革控制数" + part + "范围划分建议表.xls";
+    EXPECT_TRUE(files.contains(file)) << file;
+    if (files.contains(file)) byCode[code] = files.at(file);
+  }
+  return byCode;
+}
+
+std::string Amount(double v)
+{
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.2f", v);
+  std::string s = buf;
+  for (int at = static_cast<int>(s.find('.')) - 3; at > (s[0] == '-' ? 1 : 0); at -= 3) s.insert(at, ",");
+  return s;
+}
+
+// Fund natures whose names coincide, with each other or with the list's
+// summary entry, or once unsafe characters become '_': every file of every
+// format holds its own entry's table.
+TEST_F(OfficeTest, EveryFileHoldsItsOwnEntrysTableWhateverTheNames)
+{
+  EnsureQtApp();
+  const std::string bureau = Settings(Dir.Path() / "bureau.ini", DemoDb(), "101001");
+  const fs::path ref = Dir.Path() / "reference";
+  const TRun plain = Office("--config " + Quote(bureau) + " --out " + Quote(ref.string()) +
+                            " --departments 109001 --budget-types 控制数 --jobs 1");
+  ASSERT_EQ(plain.code, 0) << plain.err;
+  const json tables = ReferenceTables(ref);
+  ASSERT_EQ(tables.size(), 5u);
+  struct TCase {
+    const char* what;
+    std::vector<std::string> sql;
+    std::map<std::string, std::string> parts;  // file name part -> entry code
+  } cases[] = {
+      {"two fund natures of the same name",
+       {"update pubmoneykind set mname = '基金预算资金' where mid = '11'"},
+       {{"汇总", ""},
+        {"基金预算资金[11]", "11"},
+        {"基金预算资金[12]", "12"},
+        {"财政专户管理资金", "21"},
+        {"国有资本经营预算资金", "31"}}},
+      {"the names of the summary entry and of its file part",
+       {"update pubmoneykind set mname = '<全部>' where mid = '11'",
+        "update pubmoneykind set mname = '汇总' where mid = '31'"},
+       {{"汇总", ""}, {"_全部_", "11"}, {"基金预算资金", "12"}, {"财政专户管理资金", "21"}, {"汇总[31]", "31"}}},
+      {"names that are one file name once unsafe characters are '_'",
+       {"update pubmoneykind set mname = '资金/甲' where mid = '11'",
+        "update pubmoneykind set mname = '资金_甲' where mid = '12'"},
+       {{"汇总", ""},
+        {"资金_甲[11]", "11"},
+        {"资金_甲[12]", "12"},
+        {"财政专户管理资金", "21"},
+        {"国有资本经营预算资金", "31"}}},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string db = Dir.File("names-" + std::to_string(++n) + ".db");
+    fs::copy_file(DemoDb(), db);
+    {
+      TAdoConn conn(nullptr);
+      conn.SetConnectionString(SqliteConnectionString(db));
+      ExecAll(conn, c.sql);
+    }
+    const fs::path out = Dir.Path() / ("out-" + std::to_string(n));
+    const TRun run =
+        Office("--config " + Quote(Settings(Dir.Path() / "names.ini", db, "101001")) + " --out " + Quote(out.string()) +
+               " --departments 109001 --budget-types 控制数 --formats xls,xlsx,pdf --jobs 1");
+    ASSERT_EQ(run.code, 0) << run.err;
+    const TRun read =
+        Shell("/usr/bin/python3 " + Quote(Source("tests/tools/office/read-tables.py")) + " " + Quote(out.string()));
+    ASSERT_EQ(read.code, 0) << read.err;
+    const json files = json::parse(read.out);
+    // The two manifests, the folder's record, and each entry's three files.
+    EXPECT_EQ(files.size(), 3 + 3 * c.parts.size());
+    for (const auto& [part, code] : c.parts) {
+      const json& own = tables.at(code);
+      for (const char* ext : {".xls", ".xlsx", ".pdf"}) {
+        const std::string file =
+            "109001 环境保护局/109001 环境保护局2013年国库集中支付改革控制数" + part + "范围划分建议表" + ext;
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(files.contains(file));
+        const json& f = files.at(file);
+        if (std::string(ext) == ".pdf") {
+          EXPECT_NE(f.at("text").get<std::string>().find(Amount(own.at("total"))), std::string::npos);
+          continue;
+        }
+        EXPECT_EQ(f.at("rows"), own.at("rows"));
+        // .xlsx keeps 15 significant digits.
+        EXPECT_NEAR(f.at("total").get<double>(), own.at("total").get<double>(), 1e-9);
+        EXPECT_NE(f.at("title").get<std::string>().find(code.empty() ? "汇总建议表" : "明细建议表"), std::string::npos);
+      }
+    }
+    // The manifest says the same of each file: its figures are the table's.
+    for (const json& l : Manifest(out)) {
+      const std::string file = l.at("file");
+      SCOPED_TRACE(file);
+      ASSERT_TRUE(files.contains(file));
+      const std::string xls = fs::path(file).replace_extension(".xls").string();
+      EXPECT_EQ(l.at("rows"), files.at(xls).at("rows"));
+      EXPECT_EQ(l.at("total").get<double>(), files.at(xls).at("total").get<double>());
+      EXPECT_EQ(l.at("sha256"), files.at(file).at("sha256"));
+    }
+  }
+}
+
 // A desk that takes longer than the time limit has its worker stopped; the
 // run goes on with a new worker for the next desk.
 TEST_F(OfficeTest, ATimeLimitFailsTheDeskAndTheRunGoesOn)
