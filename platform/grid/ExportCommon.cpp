@@ -1,10 +1,25 @@
 #include "platform/grid/ExportCommon.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/grid/Footer.h"
 
 namespace grid {
+
+std::time_t DocumentTime()
+{
+  const std::time_t fixed = 946684800;  // 2000-01-01 00:00:00 UTC
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (!epoch || !*epoch) return fixed;
+  char* end = nullptr;
+  errno = 0;
+  const long long seconds = std::strtoll(epoch, &end, 10);
+  // A value that is no count of seconds is not taken for one.
+  if (errno != 0 || *end != '\0' || seconds <= 0) return fixed;
+  return static_cast<std::time_t>(seconds);
+}
 
 double WidthInChars(int px)
 {

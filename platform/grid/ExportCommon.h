@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "platform/grid/Workbook.h"
@@ -27,6 +28,13 @@ int VerticalOf(const TCellFormat& f);
 
 // The effective font of a format: a total row's text is bold.
 TFontSpec EffectiveFont(const TWorkbook& book, const TCellFormat& f);
+
+// The creation time written into .xlsx and PDF files: SOURCE_DATE_EPOCH
+// when set (seconds since 1970), else 2000-01-01 00:00 UTC. Never the
+// moment of writing, so that the same table gives the same bytes on every
+// run (the office's manifest checks files by their SHA-256); when a file was
+// written is its modification time.
+std::time_t DocumentTime();
 
 // Light shading of total rows.
 const unsigned kTotalShadeRgb = 0xE6E6E6;

@@ -160,6 +160,13 @@ void WriteXlsx(const TWorkbook& book, const std::string& path)
   options.use_zip64 = LXW_FALSE;
   lxw_workbook* wb = workbook_new_opt(file.TempPath().c_str(), &options);
   if (!wb) throw EGridError(path + ": cannot start the .xlsx workbook");
+  // Without a creation time the writer takes the moment of writing.
+  lxw_doc_properties properties = {};
+  properties.created = DocumentTime();
+  if (workbook_set_properties(wb, &properties) != LXW_NO_ERROR) {
+    lxw_workbook_free(wb);
+    throw EGridError(path + ": cannot start the .xlsx workbook");
+  }
   try {
     TXlsxBuilder(book, wb).Build();
   } catch (...) {

@@ -1,10 +1,13 @@
 #include "platform/gridpaint/SheetOutputs.h"
 
 #include <QBuffer>
+#include <QDateTime>
+#include <QTimeZone>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include "platform/grid/ExportCommon.h"
 #include "platform/grid/SafeFile.h"
 #include "platform/gridpaint/FontMeasure.h"
 #include "platform/gridpaint/PngFile.h"
@@ -19,6 +22,24 @@ QPageLayout SheetPageLayout(const TSheet& sheet)
   QPageSize size(p.Paper == "A3" ? QPageSize::A3 : p.Paper == "Letter" ? QPageSize::Letter : QPageSize::A4);
   return QPageLayout(size, p.Orientation == TOrientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+// Qt dates every PDF with the moment of writing ("/CreationDate (D:...)",
+// ending in Z or in an offset such as +08'00'); it is replaced, in place and
+// at the same length, by the document time, so the same table gives the same
+// bytes.
+void DatePdf(QByteArray& pdf)
+{
+  const QByteArray key = "/CreationDate (D:";
+  const qsizetype at = pdf.indexOf(key);
+  if (at < 0) return;
+  const qsizetype from = at + key.size(), to = pdf.indexOf(')', from);
+  const QDateTime time = QDateTime::fromSecsSinceEpoch(DocumentTime(), QTimeZone::utc());
+  const QByteArray digits = time.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
+  const qsizetype length = to - from;
+  if (to < 0 || (length != digits.size() + 1 && length != digits.size() + 7))
+    throw EGridError("PDF output: the writer's creation date has a form this program does not know");
+  pdf.replace(from, length, length == digits.size() + 1 ? digits + "Z" : digits + "+00'00'");
 }
 
 int RenderPdf(const TSheet& sheet, const std::string& path)
@@ -45,6 +66,7 @@ int RenderPdf(const TSheet& sheet, const std::string& path)
       throw EGridError(path + ": " + e.what());
     }
   }
+  DatePdf(pdf);
   file.Write(std::string_view(pdf.constData(), static_cast<size_t>(pdf.size())));
   file.Commit();
   return pages;

@@ -1,5 +1,11 @@
 // The report operations that stand on the painter: row heights measured in
 // real fonts, and printing.
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
 #include <QPrinterInfo>
 #include <gtest/gtest.h>
 
@@ -112,3 +118,57 @@ TEST_F(GridReportTest, PrintingWithoutAPrinterIsAClearError)
 }
 
 }  // namespace
+
+// The workbooks and PDF files of one table are the same bytes whenever they
+// are written: their creation time is the document time (SOURCE_DATE_EPOCH,
+// else 2000-01-01), never the moment of writing.
+TEST_F(GridReportTest, OutputsCarryTheDocumentTimeNotTheMomentOfWriting)
+{
+  gridtest::TTempDir dir;
+  report.SetRowCount(9, 0);
+  report.SetCellText(2, 8, 0, "一般公共服务");
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto core = [&](const std::string& xlsx) {
+    std::string xml;
+    EXPECT_EQ(gridtest::Run("/usr/bin/python3 -c \"import sys, zipfile; "
+                            "sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read('docProps/core.xml').decode())\" " +
+                                gridtest::Quote(xlsx),
+                            &xml),
+              0);
+    return xml;
+  };
+  const struct {
+    const char* epoch;  // SOURCE_DATE_EPOCH, or none
+    const char* xlsxTime;
+    const char* pdfTime;
+  } cases[] = {
+      {nullptr, "<dcterms:created xsi:type=\"dcterms:W3CDTF\">2000-01-01T00:00:00Z</dcterms:created>",
+       "/CreationDate (D:20000101000000"},
+      {"1700000000", "<dcterms:created xsi:type=\"dcterms:W3CDTF\">2023-11-14T22:13:20Z</dcterms:created>",
+       "/CreationDate (D:20231114221320"},
+      {"not a time", "<dcterms:created xsi:type=\"dcterms:W3CDTF\">2000-01-01T00:00:00Z</dcterms:created>",
+       "/CreationDate (D:20000101000000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.epoch ? c.epoch : "unset");
+    if (c.epoch) setenv("SOURCE_DATE_EPOCH", c.epoch, 1);
+    else unsetenv("SOURCE_DATE_EPOCH");
+    const std::string xlsx = dir.File("t.xlsx"), pdf = dir.File("t.pdf");
+    ASSERT_EQ(report.ExportToExcel(xlsx), 1);
+    report.PrintReport(0, 0, pdf);
+    EXPECT_NE(core(xlsx).find(c.xlsxTime), std::string::npos) << core(xlsx);
+    const std::string first = read(pdf);
+    EXPECT_NE(first.find(c.pdfTime), std::string::npos);
+    // Written again a second later: the same bytes.
+    const std::string firstXlsx = read(xlsx);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    ASSERT_EQ(report.ExportToExcel(xlsx), 1);
+    report.PrintReport(0, 0, pdf);
+    EXPECT_TRUE(read(xlsx) == firstXlsx);
+    EXPECT_TRUE(read(pdf) == first);
+  }
+  unsetenv("SOURCE_DATE_EPOCH");
+}
