@@ -100,6 +100,7 @@ TbfrmTalvenor::TbfrmTalvenor(TComponent* owner) : TfrmBsTrvTC(owner)
 
 void TbfrmTalvenor::FormShow(TObject*)
 {
+  ShowFundNatureChoice();
   FState.FBType = std::to_string(cobBType->ItemIndex());
   cllBudget->SetWorkbookReadonly(true);
   const std::string deptCode = DepartmentCode(SignedInDepartment());
@@ -118,6 +119,19 @@ void TbfrmTalvenor::FormShow(TObject*)
   FillReport();
   if (!listFailure.empty()) throw TExceptTalvenor(kQueryFailed + listFailure);
   if (cobMid->Text().empty()) ExplainEmptyList(TListFilterKind::FormShow);
+}
+
+void TbfrmTalvenor::ShowFundNatureChoice()
+{
+  if (LowerCase(Trim(GetSysParamNamed("fund_natures"))) != "visible") return;
+  // The stored form keeps the list below the panel's edge: beside the
+  // budget-type list instead, on the tool bar's one row.
+  Label1->SetBounds(cobBType->Left() + cobBType->Width() + 12, Label2->Top(), 72, Label1->Height());
+  cobMid->SetBounds(Label1->Left() + Label1->Width() + 4, cobBType->Top(), 220, cobMid->Height());
+  pnlType->SetWidth(cobMid->Left() + cobMid->Width() + 8);
+  Label1->SetVisible(true);
+  cobMid->SetVisible(true);
+  cbNum->SetVisible(true);
 }
 
 void TbfrmTalvenor::cobBTypeChange(TObject*)
