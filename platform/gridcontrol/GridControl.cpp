@@ -9,6 +9,16 @@ TCustomGrid::TCustomGrid(TComponent* owner) : TCustomControl(owner)
 {
   SetBounds(0, 0, 320, 240);
   SetTabStop(true);
+  // A failed print is the application's error, as it is from a command.
+  FReport.SetPreviewPrint([this] {
+    try {
+      PrintSheet(0, 0);
+      return true;
+    } catch (...) {
+      if (Application) Application->HandleException(this);
+      return false;
+    }
+  });
 }
 
 void TCustomGrid::SetWorkbookReadonly(bool value)

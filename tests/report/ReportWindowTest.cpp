@@ -668,6 +668,40 @@ TEST_F(ReportWindowTest, PreviewShowsTheVisibleGridWithPageNumbersWithoutRefilli
             (std::vector<std::string>{"", "共&S页第&P页", ""}));
 }
 
+TEST_F(ReportWindowTest, ThePreviewsOwnPrintPrintsWhereThePrintCommandDoesAndSaysWhere)
+{
+  SiteParams = {{"fund_natures", "visible"}};
+  TbfrmTalvenor* w = Open("101001");
+  ASSERT_NE(w, nullptr);
+  w->cobMid->UserSelect(1);
+  const std::string pdf = (Out / "printer.pdf").string();
+  Application->Printer().SetPdfFile(pdf);
+  std::vector<std::string> printed;
+  Application->Printer().OnJobPrinted = [&](const std::string& file, const std::string&, int) {
+    printed.push_back(file);
+  };
+  // The clerk presses the preview's print button.
+  static bool previewPrinted;
+  previewPrinted = false;
+  grid::TGridReport::SetPreviewHook([](grid::TGridReport& r) {
+    ASSERT_TRUE(r.PreviewPrint());
+    previewPrinted = r.PreviewPrint()();
+  });
+  w->tbnPrintView->Click();
+  Application->Printer().OnJobPrinted = nullptr;
+  ASSERT_TRUE(Errors.empty()) << Errors.front();
+  EXPECT_TRUE(previewPrinted);
+  EXPECT_EQ(printed, (std::vector<std::string>{pdf}));
+  const std::string text = PdfText(pdf);
+  EXPECT_NE(text.find("公共财政预算资金范围划分明细建议表"), std::string::npos) << text;
+  EXPECT_NE(text.find("共1页第1页"), std::string::npos) << text;
+  // A print that fails is the application's error, and the preview stays.
+  Application->Printer().SetPdfFile((Out / "no-such-folder" / "printer.pdf").string());
+  w->tbnPrintView->Click();
+  EXPECT_FALSE(previewPrinted);
+  EXPECT_EQ(Errors.size(), 1u);
+}
+
 TEST_F(ReportWindowTest, PrintWritesTheVisibleTableIntoThePrinterPdf)
 {
   TbfrmTalvenor* w = Open("101001");
