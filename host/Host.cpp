@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/classes/ClassInfo.h"
+#include "host/ClerkMessage.h"
 #include "host/context/HostContext.h"
 #include "host/frame/HostFrame.h"
 #include "host/InstallPaths.h"
@@ -103,6 +104,10 @@ THost::THost(THostSettings settings, std::ostream& events, bool interactive)
   Application->SetTitle(FSettings.title);
   if (!FInteractive)
     Application->OnException = [this](TObject* sender, const Exception& e) { ReportException(sender, e); };
+  else
+    Application->OnException = [](TObject*, const Exception& e) {
+      Application->ShowException(Exception(ClerkMessage(e.Message())));
+    };
   THostFrameInfo info;
   info.title = FSettings.title;
   info.budgetYear = FSettings.budgetYear;
@@ -151,7 +156,7 @@ void THost::ReportError(const std::string& message)
   }
   ++FErrors;
   // Once the frame's event loop runs, over the frame.
-  Application->Post([e] { Application->ShowException(e); });
+  Application->Post([e] { Application->ShowException(Exception(ClerkMessage(e.Message()))); });
 }
 
 void THost::OnRelease(int32_t plugInId)
