@@ -273,7 +273,7 @@ inherited bfrmTalvenor: TbfrmTalvenor
         Visible = False
       end
       object N8: TMenuItem
-        Caption = '退出(&X)'
+        Caption = '关闭窗口(&X)'
         ImageIndex = 0
         OnClick = tbnExitClick
       end

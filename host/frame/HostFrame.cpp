@@ -143,7 +143,8 @@ void THostFrame::mitemCloseChildClick(TObject*)
 
 void THostFrame::mitemAboutClick(TObject*)
 {
-  Application->MessageBox(Caption() + "\n支付范围划分建议表汇总打印", "关于", MB_OK | MB_ICONINFORMATION);
+  Application->MessageBox(Caption() + "\n支付范围划分建议表汇总打印\n版本 " TALVENOR_VERSION, "关于",
+                          MB_OK | MB_ICONINFORMATION);
 }
 
 THostFrame* CreateHostFrame(const THostFrameInfo& info, std::function<void()> openReport)
@@ -151,6 +152,10 @@ THostFrame* CreateHostFrame(const THostFrameInfo& info, std::function<void()> op
   auto* frame = Create<THostFrame>(Application);
   frame->OpenReport = std::move(openReport);
   frame->SetInfo(info);
+  // The frame takes the screen's available area, whatever its size: the
+  // stored size would leave a band beside it on a large screen.
+  int left, top, width, height;
+  if (QtScreenWorkArea(left, top, width, height)) frame->SetBounds(left, top, width, height);
   Application->SetMainForm(frame);
   return frame;
 }

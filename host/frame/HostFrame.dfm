@@ -98,7 +98,7 @@ object frmHostFrame: THostFrame
       Caption = '系统(&X)'
       GroupIndex = 0
       object mitemExit: TMenuItem
-        Caption = '退出(&X)'
+        Caption = '退出系统(&X)'
         OnClick = mitemExitClick
       end
     end

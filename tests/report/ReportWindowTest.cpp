@@ -370,7 +370,7 @@ TEST_F(ReportWindowTest, StoredDescriptionPlacesEveryComponent)
   };
   const TItem option[] = {{w->N6, "打印设置(&R)", 3, 0, false, false},
                           {w->N7, "-", -1, 0, false, false},
-                          {w->N8, "退出(&X)", 0, 0, true, true}};
+                          {w->N8, "关闭窗口(&X)", 0, 0, true, true}};
   const TItem data[] = {{w->N4, "打印(&P)", 1, TShortCut(scCtrl | 'P'), true, true},
                         {w->N5, "打印预览(&V)", 2, 0, true, true},
                         {w->N1, "-", -1, 0, true, false},

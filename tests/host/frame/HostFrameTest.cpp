@@ -133,6 +133,17 @@ TEST_F(HostFrameTest, FrameShowsMenusToolBarAndStatus)
   EXPECT_EQ(opened, 2);
 }
 
+TEST_F(HostFrameTest, OpensOnTheScreensAvailableAreaAndTellsItsExitFromTheWindows)
+{
+  int left, top, width, height;
+  ASSERT_TRUE(QtScreenWorkArea(left, top, width, height));
+  EXPECT_EQ((std::vector<int>{frame->Left(), frame->Top(), frame->Width(), frame->Height()}),
+            (std::vector<int>{left, top, width, height}));
+  EXPECT_EQ(QtNativeWidget(frame)->frameGeometry(), QRect(left, top, width, height));
+  // Ends the host, unlike a window's own command that closes the window.
+  EXPECT_EQ(frame->mitemExit->Caption(), "退出系统(&X)");
+}
+
 TEST_F(HostFrameTest, StatusBarSaysWhereThePrintWent)
 {
   EXPECT_EQ(frame->pnlMessage->Caption(), "");
