@@ -95,6 +95,9 @@ THost::THost(THostSettings settings, std::ostream& events, bool interactive)
   Application->Printer().OnJobPrinted = [this](const std::string& file, const std::string& queue, int job) {
     OnPrinted(file, queue, job);
   };
+  Application->OnFileExported = [this](const std::string& file) {
+    if (auto* frame = dynamic_cast<THostFrame*>(FFrame)) frame->ShowExported(file);
+  };
   FInfo.PlugInID = 1001;
   FParam.PubVariable = FContext->PubVariable();
   FParam.PlugInInfo = &FInfo;
@@ -133,6 +136,7 @@ THost::~THost()
   FQuiet = true;
   CloseAll();
   Application->Printer().OnJobPrinted = nullptr;
+  Application->OnFileExported = nullptr;
   Application->OnException = nullptr;
   // Whatever the plug-in left with the application goes before the library does.
   Application->DestroyComponents();

@@ -127,6 +127,16 @@ void THostFrame::ShowPrinted(const std::string& file, const std::string& queue, 
   pnlMessage->SetCaption(text);
 }
 
+void THostFrame::ShowExported(const std::string& file)
+{
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::absolute(file, ec);
+  if (ec) path = file;
+  std::string text = " 已导出到文件 " + path.filename().string();
+  if (path.has_parent_path()) text += "（" + path.parent_path().string() + "）";
+  pnlMessage->SetCaption(text);
+}
+
 void THostFrame::mitemOpenReportClick(TObject*)
 {
   if (OpenReport) OpenReport();

@@ -34,6 +34,13 @@ void TCustomGrid::ContentChanged()
   Changed(TChange::Content);
 }
 
+int TCustomGrid::ExportSheet(const std::string& path)
+{
+  const int r = FReport.ExportToExcel(path);
+  if (Application && Application->OnFileExported) Application->OnFileExported(path);
+  return r;
+}
+
 void TCustomGrid::PrintSheet(int a, int b)
 {
   // The application's printer: the host's, once the plug-in has adopted it.

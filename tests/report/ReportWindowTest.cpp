@@ -759,9 +759,14 @@ TEST_F(ReportWindowTest, ASiteThatShowsTheFundNaturesLetsTheClerkPickPrintAndExp
   w->tbnPrint->Click();
   ASSERT_TRUE(Errors.empty()) << Errors.front();
   EXPECT_NE(PdfText(pdf).find("公共财政预算资金范围划分明细建议表"), std::string::npos);
-  // Every table in one go, from the window's own box.
+  // Every table in one go, from the window's own box; the host hears of each file.
+  std::vector<std::string> exported;
+  Application->OnFileExported = [&](const std::string& file) { exported.push_back(file); };
   const fs::path folder = ContinuousExport(w);
+  Application->OnFileExported = nullptr;
   ASSERT_TRUE(Errors.empty()) << Errors.front();
+  EXPECT_EQ(exported.size(), size_t(w->cobMid->Items()->Count()));
+  EXPECT_EQ(exported.front(), (folder / "2013年国库集中支付改革控制数汇总范围划分建议表.xls").string());
   EXPECT_TRUE(fs::exists(folder / "2013年国库集中支付改革控制数汇总范围划分建议表.xls"));
   EXPECT_TRUE(fs::exists(folder / "2013年国库集中支付改革控制数公共财政预算资金范围划分建议表.xls"));
 }

@@ -144,6 +144,12 @@ TEST_F(HostFrameTest, OpensOnTheScreensAvailableAreaAndTellsItsExitFromTheWindow
   EXPECT_EQ(frame->mitemExit->Caption(), "退出系统(&X)");
 }
 
+TEST_F(HostFrameTest, StatusBarSaysWhereAnExportWent)
+{
+  frame->ShowExported("/home/k/报表/教育局2013年汇总.xls");
+  EXPECT_EQ(frame->pnlMessage->Caption(), " 已导出到文件 教育局2013年汇总.xls（/home/k/报表）");
+}
+
 TEST_F(HostFrameTest, StatusBarSaysWhereThePrintWent)
 {
   EXPECT_EQ(frame->pnlMessage->Caption(), "");
