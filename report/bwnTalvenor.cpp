@@ -41,10 +41,10 @@ constexpr TMethodInfo kMethods[] = {
 };
 
 const char* const kPageNumbering = "共&S页第&P页";
-const char* const kExportFilter = "文件类型 (*.xls)|*.xls";
+const char* const kExportFilter = "Excel 97-2003 工作簿 (*.xls)|*.xls";
 // Offered after the original filter; the control writes the format that the
 // chosen name's extension gives.
-const char* const kXlsxFilter = "|文件类型 (*.xlsx)|*.xlsx";
+const char* const kXlsxFilter = "|Excel 工作簿 (*.xlsx)|*.xlsx";
 const char* const kFileNameTail = "范围划分建议表.xls";
 const char* const kFolderTitle = "请选择保存路径";
 const char* const kExportDone = "数据导出成功。";

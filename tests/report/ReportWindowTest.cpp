@@ -169,7 +169,7 @@ std::vector<std::string> Items(TComboBox* box)
 const std::string kEdu = "教育局机关";
 const std::string kAll = "<全部>";
 // The save dialog's file types, as the proposal records show them.
-const std::string kFilter = "文件类型 (*.xls)|*.xls|文件类型 (*.xlsx)|*.xlsx|";
+const std::string kFilter = "Excel 97-2003 工作簿 (*.xls)|*.xls|Excel 工作簿 (*.xlsx)|*.xlsx|";
 
 class ReportWindowTest : public THostFixture {
 protected:
