@@ -218,6 +218,11 @@ class Walk:
             f.write(subprocess.run(["pnmtopng"], input=pnm.stdout, capture_output=True, check=True).stdout)
         print("picture", out)
 
+    def screen_bytes(self):
+        """The X server's framebuffer as it stands."""
+        with open(os.path.join(self.fb, "Xvfb_screen0"), "rb") as f:
+            return f.read()
+
     def wait_file(self, path, since=0.0, timeout=10):
         deadline = time.time() + timeout
         while time.time() < deadline:
@@ -324,6 +329,18 @@ def walk_grid(w):
     check(down is not None and down[1] > home and int(down[0][1:]) == down[1],
           "Page Down shows the next rows and the cell at their top (%s)" % (down,))
     w.keys("Prior", "ctrl+Home")
+    # Shift with the arrows selects a range; Ctrl+C puts it on the clipboard
+    # as tab-separated cells, the amounts as plain numbers.
+    if shutil.which("xclip"):
+        w.keys("End", "shift+Left", "shift+Down", "ctrl+c")
+        time.sleep(0.5)
+        pasted = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=w.env, capture_output=True,
+                                text=True, timeout=10).stdout
+        rows = [line.split("\t") for line in pasted.splitlines()]
+        check(len(rows) == 2 and all(len(r) == 2 and all(re.match(r"^(-?\d+(\.\d+)?)?$", v) for v in r) for r in rows)
+              and any(v for r in rows for v in r),
+              "Shift+arrows and Ctrl+C copy two rows of two amounts as numbers (%r)" % pasted)
+        w.keys("ctrl+Home")
     w.xdotool("mousemove", "0", str(w.screen[1] - 1))  # out of the pictures' way
 
 
@@ -440,6 +457,13 @@ def run(w):
         check(width >= w.screen[0] * 0.95 and height >= w.screen[1] * 0.9,
               "the preview fills the screen (%dx%d)" % (width, height))
         w.picture("desktop-preview.png")
+        # The keyboard is on the pages at once: Page Down turns to page 2.
+        before = w.screen_bytes()
+        w.keys("Next")
+        time.sleep(1)
+        check(w.screen_bytes() != before, "Page Down works as soon as the preview opens")
+        w.keys("Prior")
+        time.sleep(0.5)
         if w.a11y:
             page_setup(w)
         w.keys("Next")
