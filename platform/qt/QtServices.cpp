@@ -268,9 +268,12 @@ public:
     dlg.setFileMode(QFileDialog::Directory);
     dlg.setOption(QFileDialog::ShowDirsOnly);
     dlg.setWindowTitle(Text(title));
-    if (!directory.empty()) dlg.setDirectory(Text(directory));
+    // Like the save dialog: where the last export went, not the working folder.
+    dlg.setDirectory(directory.empty() ? StartFolder() : Text(directory));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
-    directory = Utf8(QDir::toNativeSeparators(dlg.selectedFiles().first()));
+    const QString chosen = dlg.selectedFiles().first();
+    LastSaveFolder() = QFileInfo(chosen).absoluteFilePath();
+    directory = Utf8(QDir::toNativeSeparators(chosen));
     return true;
   }
 };

@@ -404,10 +404,19 @@ TEST(QtDialogsTest, SaveDialogStartsInTheLastFolderUsedOrTheDocumentsFolderNever
     });
     return dlg.Execute();
   };
-  // Cancelled: no folder was used. Then saved into SAVED: the next starts there.
+  // Cancelled: no folder was used. Then saved into SAVED: the next starts there,
+  // and so does the folder browser of a continuous export.
   EXPECT_FALSE(run(QString()));
   EXPECT_TRUE(run(saved.path() + QStringLiteral("/a.xls")));
   EXPECT_FALSE(run(QString()));
+  QString browserStart;
+  OnModal([&](QWidget* w) {
+    if (auto* fd = qobject_cast<QFileDialog*>(w)) browserStart = fd->directory().absolutePath();
+    w->close();
+  });
+  std::string folder;
+  EXPECT_FALSE(Application->Services()->SelectDirectory("请选择保存路径", folder));
+  EXPECT_EQ(browserStart, QDir(saved.path()).absolutePath());
   qputenv("HOME", oldHome);
   if (!oldDocs.isEmpty()) qputenv("XDG_DOCUMENTS_DIR", oldDocs);
   ASSERT_EQ(started.size(), 3);
