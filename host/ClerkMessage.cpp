@@ -64,6 +64,11 @@ std::string NoDatabase(const std::smatch& m, const std::string& message)
   std::string text = "无法连接数据库（" + m[1].str() + "）。\n";
   const std::string note = IgnoredPasswordFileNote(message);
   if (!note.empty()) return text + note;
+  // A database file needs no server; a server needs to be up and reachable.
+  if (m[1].str().find("SQLite") != std::string::npos)
+    return text +
+           "请检查设置文件 [connections] "
+           "中的连接所指的数据库文件是否存在、是否可以读写；仍不能打开时，请与系统管理员联系。";
   return text +
          "请确认数据库服务器正在运行、网络可以连通，并检查设置文件 [connections] "
          "中的连接和登录用户；仍不能连接时，请与系统管理员联系。";

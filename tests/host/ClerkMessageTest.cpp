@@ -4,10 +4,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "host/ClerkMessage.h"
+#include "host/Host.h"
+#include "platform/classes/FormLoader.h"
+#include "platform/forms/Forms.h"
 #include "platform/grid/GridReport.h"
 #include "platform/grid/SafeFile.h"
+#include "platform/qt/QtPlatform.h"
 
 namespace {
 
@@ -98,6 +103,68 @@ TEST(ClerkMessage, APasswordFileThatOthersMayReadIsNamedWithItsFix)
   const std::string text = ClerkMessage(refused);
   ::unsetenv("PGPASSFILE");
   EXPECT_NE(text.find("chmod 600 " + pgpass.string()), std::string::npos) << text;
+  fs::remove_all(dir);
+}
+
+// The host at a desk: what reaches the clerk's message box.
+class TSeenBoxes final : public TApplicationServices {
+public:
+  explicit TSeenBoxes(TApplicationServices* base) : FBase(base) {}
+  std::vector<std::string> Boxes;
+  void ProcessMessages() override { FBase->ProcessMessages(); }
+  bool HandleMessage() override { return FBase->HandleMessage(); }
+  void Post(std::function<void()> call) override { FBase->Post(std::move(call)); }
+  int MessageBox(const std::string& text, const std::string&, int) override
+  {
+    Boxes.push_back(text);
+    return IDOK;
+  }
+  void ShowException(const std::string& message) override { Boxes.push_back(message); }
+  bool ExecuteSaveDialog(TSaveDialog*) override { return false; }
+  bool SelectDirectory(const std::string&, std::string&) override { return false; }
+
+private:
+  TApplicationServices* FBase;
+};
+
+TEST(ClerkMessageAtTheDesk, TheHostsMessageBoxesSayItInChinese)
+{
+  const fs::path dir = fs::temp_directory_path() / ("clerk-desk-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  THostSettings s;
+  s.file = (dir / "host.ini").string();
+  s.directory = dir.string();
+  s.budgetYear = 2013;
+  s.library = std::string(std::getenv("TALVENOR_BINARY_DIR")) + "/bin/libbTalvenor.so";
+  s.departmentCode = "101001";
+  s.connections = {{"Def", "Provider=SQLite;Data Source=" + (dir / "missing.db").string()}};
+  FormsInitialization();
+  QtInitialization(true);
+  {
+    TSeenBoxes seen(Application->Services());
+    Application->SetServices(&seen);
+    {
+      std::ostringstream events;
+      THost host(s, events, true);
+      Application->ProcessMessages();
+      // The department that cannot be read, and then an error of a command.
+      try {
+        throw Exception("PrintReport: no printer is configured on this system");
+      } catch (...) {
+        Application->HandleException(nullptr);
+      }
+      ASSERT_EQ(seen.Boxes.size(), 2u);
+      EXPECT_EQ(FirstLine(seen.Boxes[0]).rfind("无法连接数据库（", 0), 0u) << seen.Boxes[0];
+      EXPECT_NE(seen.Boxes[0].find("missing.db"), std::string::npos) << seen.Boxes[0];
+      EXPECT_NE(seen.Boxes[0].find("数据库文件是否存在"), std::string::npos) << seen.Boxes[0];
+      EXPECT_EQ(FirstLine(seen.Boxes[1]), "没有可用的打印机，未打印。") << seen.Boxes[1];
+      EXPECT_EQ(events.str().find("error"), std::string::npos) << events.str();
+    }
+    Application->SetServices(nullptr);
+  }
+  QtFinalization();
+  FormsFinalization();
+  ClassesFinalization();
   fs::remove_all(dir);
 }
 
