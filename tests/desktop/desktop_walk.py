@@ -515,6 +515,21 @@ def run(w):
         w.keys("Escape")
         w.gone("打印预览")
 
+    # Alt+C ticks 连续打印: one export writes every table into a folder.
+    tables = os.path.join(work, "tables")
+    os.mkdir(tables)
+    w.keys("alt+c", "alt+p", "e")
+    if check(w.window("请选择保存路径") is not None, "the continuous export asks for a folder"):
+        w.type(tables)
+        w.keys("Return")
+        if check(w.window("Sorvandt 7.1-提示信息", 20) is not None, "the continuous export succeeds"):
+            w.keys("Return")
+            w.gone("Sorvandt 7.1-提示信息")
+        written = [f for f in os.listdir(tables) if f.endswith(".xls")]
+        check(len(written) >= 2 and any("汇总" in f for f in written),
+              "every table is written, the summary among them (%d files)" % len(written))
+    w.keys("alt+c")
+
     # 窗口 -> 层叠, then Ctrl+F4 closes the report window: its menu
     # 数据操作(&P), a popup window of its own, no longer opens.
     w.keys("alt+w", "c")
