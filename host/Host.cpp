@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/classes/ClassInfo.h"
+#include "host/ClerkMessage.h"
 #include "host/context/HostContext.h"
 #include "host/frame/HostFrame.h"
 #include "host/InstallPaths.h"
@@ -75,6 +76,8 @@ THost::THost(THostSettings settings, std::ostream& events, bool interactive)
   cs.levelFlag = FSettings.levelFlag;
   cs.sysParams = FSettings.sysParams;
   AddInstalledTemplates(cs.sysParams);
+  // Named, so that no numbered parameter of a site can collide with it.
+  if (FSettings.fundNaturesVisible) cs.sysParams.emplace_back("fund_natures", "visible");
   cs.connections = FSettings.connections;
   cs.settingsDir = FSettings.directory;
   FContext = std::make_unique<THostContext>(cs);
@@ -92,6 +95,9 @@ THost::THost(THostSettings settings, std::ostream& events, bool interactive)
   Application->Printer().OnJobPrinted = [this](const std::string& file, const std::string& queue, int job) {
     OnPrinted(file, queue, job);
   };
+  Application->OnFileExported = [this](const std::string& file) {
+    if (auto* frame = dynamic_cast<THostFrame*>(FFrame)) frame->ShowExported(file);
+  };
   FInfo.PlugInID = 1001;
   FParam.PubVariable = FContext->PubVariable();
   FParam.PlugInInfo = &FInfo;
@@ -101,6 +107,10 @@ THost::THost(THostSettings settings, std::ostream& events, bool interactive)
   Application->SetTitle(FSettings.title);
   if (!FInteractive)
     Application->OnException = [this](TObject* sender, const Exception& e) { ReportException(sender, e); };
+  else
+    Application->OnException = [](TObject*, const Exception& e) {
+      Application->ShowException(Exception(ClerkMessage(e.Message())));
+    };
   THostFrameInfo info;
   info.title = FSettings.title;
   info.budgetYear = FSettings.budgetYear;
@@ -126,6 +136,7 @@ THost::~THost()
   FQuiet = true;
   CloseAll();
   Application->Printer().OnJobPrinted = nullptr;
+  Application->OnFileExported = nullptr;
   Application->OnException = nullptr;
   // Whatever the plug-in left with the application goes before the library does.
   Application->DestroyComponents();
@@ -151,7 +162,7 @@ void THost::ReportError(const std::string& message)
   ++FErrors;
   FErrorMessages.push_back(message);
   // Once the frame's event loop runs, over the frame.
-  Application->Post([e] { Application->ShowException(e); });
+  Application->Post([e] { Application->ShowException(Exception(ClerkMessage(e.Message()))); });
 }
 
 void THost::OnRelease(int32_t plugInId)

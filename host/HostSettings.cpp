@@ -141,6 +141,12 @@ int OnValue(void* user, const char* section, const char* name, const char* value
         return fail("pdf must name a file ending in .pdf, not '" + std::string(value) + "'");
       s.printerPdf = value;
     } else return fail("unknown setting '" + std::string(name) + "' in [printer]");
+  } else if (sec == "report") {
+    if (key != "fund_natures") return fail("unknown setting '" + std::string(name) + "' in [report]");
+    const std::string v = LowerCase(Trim(value));
+    if (v != "visible" && v != "hidden")
+      return fail("fund_natures must be visible or hidden, not '" + std::string(value) + "'");
+    s.fundNaturesVisible = v == "visible";
   } else {
     return fail("unknown section [" + std::string(section) + "]");
   }

@@ -20,6 +20,9 @@ struct THostSettings {
   std::string levelFlag;
   std::string departmentCode;  // its row of pubdept, class and name included, is the department
   std::string printerPdf;      // a PDF file that stands for the printer, or empty
+  // [report] fund_natures = visible: the report window shows its fund-nature
+  // list and continuous-print box, which its stored form hides.
+  bool fundNaturesVisible = false;
   // Every connection and every system parameter is handed to the plug-in
   // through the host context; the report itself uses only the connection
   // "Def" and parameter 11, the templates' folder (kept with its trailing '/').

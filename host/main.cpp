@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/Batch.h"
+#include "host/ClerkMessage.h"
 #include "host/Host.h"
 #include "host/HostProcess.h"
 #include "host/InstallPaths.h"
@@ -101,7 +102,8 @@ int main(int argc, char** argv)
     settings = ReadHostSettings(config);
   } catch (const Exception& e) {
     std::fprintf(stderr, "talvenor-host: %s\n", e.Message().c_str());
-    ShowStartupFailure(!batch, "设置文件有误，talvenor-host 无法启动：\n" + e.Message());
+    ShowStartupFailure(!batch,
+                       "设置文件有误，talvenor-host 无法启动。\n请按下面的说明改正设置文件后再启动：\n" + e.Message());
     return 1;
   }
   if (!ChoosePlatform(batch)) {
@@ -127,7 +129,8 @@ int main(int argc, char** argv)
   } catch (const Exception& e) {
     std::fprintf(stderr, "talvenor-host: %s\n", e.Message().c_str());
     if (!batch)
-      Application->MessageBox("talvenor-host 无法启动：\n" + e.Message(), "talvenor-host", MB_OK | MB_ICONERROR);
+      Application->MessageBox("talvenor-host 无法启动。\n" + ClerkMessage(e.Message()), "talvenor-host",
+                              MB_OK | MB_ICONERROR);
     return 1;
   }
   return status;

@@ -29,6 +29,13 @@ std::string GetSysParam(int key)
   return params->Values(IntToStr(key));
 }
 
+std::string GetSysParamNamed(const std::string& name)
+{
+  if (!PubVariable || !PubVariable->SysParams) return std::string();
+  TStrings* params = PubVariable->SysParams->Params();
+  return params ? params->Values(name) : std::string();
+}
+
 std::string ValueText(TFieldItem* item)
 {
   if (!item) return std::string();

@@ -20,6 +20,9 @@ TFieldItem* DepartmentField(int index);
 
 // The value of system parameter KEY, or empty when there is none.
 std::string GetSysParam(int key);
+// The value of the host's named parameter NAME (a site's choice that is no
+// numbered system parameter), or empty when there is none.
+std::string GetSysParamNamed(const std::string& name);
 // A department value as text; Null (and a missing item) give the empty text.
 std::string ValueText(TFieldItem* item);
 // A department value as an integer; Null raises EVariantTypeCastError.

@@ -43,10 +43,10 @@ constexpr TMethodInfo kMethods[] = {
 };
 
 const char* const kPageNumbering = "共&S页第&P页";
-const char* const kExportFilter = "文件类型 (*.xls)|*.xls";
+const char* const kExportFilter = "Excel 97-2003 工作簿 (*.xls)|*.xls";
 // Offered after the original filter; the control writes the format that the
 // chosen name's extension gives.
-const char* const kXlsxFilter = "|文件类型 (*.xlsx)|*.xlsx";
+const char* const kXlsxFilter = "|Excel 工作簿 (*.xlsx)|*.xlsx";
 const char* const kFileNameTail = "范围划分建议表.xls";
 const char* const kFolderTitle = "请选择保存路径";
 const char* const kExportDone = "数据导出成功。";
@@ -139,6 +139,7 @@ TbfrmTalvenor::TbfrmTalvenor(TComponent* owner) : TfrmBsTrvTC(owner)
 
 void TbfrmTalvenor::FormShow(TObject*)
 {
+  ShowFundNatureChoice();
   Recording([this] {
     FState.FBType = std::to_string(cobBType->ItemIndex());
     cllBudget->SetWorkbookReadonly(true);
@@ -159,6 +160,19 @@ void TbfrmTalvenor::FormShow(TObject*)
     if (!listFailure.empty()) throw TExceptTalvenor(kQueryFailed + listFailure, TReportFault::Statement);
     if (cobMid->Text().empty()) ExplainEmptyList(TListFilterKind::FormShow);
   });
+}
+
+void TbfrmTalvenor::ShowFundNatureChoice()
+{
+  if (LowerCase(Trim(GetSysParamNamed("fund_natures"))) != "visible") return;
+  // The stored form keeps the list below the panel's edge: beside the
+  // budget-type list instead, on the tool bar's one row.
+  Label1->SetBounds(cobBType->Left() + cobBType->Width() + 12, Label2->Top(), 72, Label1->Height());
+  cobMid->SetBounds(Label1->Left() + Label1->Width() + 4, cobBType->Top(), 220, cobMid->Height());
+  pnlType->SetWidth(cobMid->Left() + cobMid->Width() + 8);
+  Label1->SetVisible(true);
+  cobMid->SetVisible(true);
+  cbNum->SetVisible(true);
 }
 
 void TbfrmTalvenor::cobBTypeChange(TObject*)

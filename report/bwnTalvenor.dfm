@@ -74,18 +74,20 @@ inherited bfrmTalvenor: TbfrmTalvenor
         BevelOuter = bvNone
         TabOrder = 0
         object Label2: TLabel
-          Left = 30
+          Left = 6
           Top = 14
-          Width = 48
+          Width = 72
           Height = 12
-          Caption = '指标类型'
+          Caption = '指标类型(&T)'
+          FocusControl = cobBType
         end
         object Label1: TLabel
           Left = 6
           Top = 39
           Width = 60
           Height = 12
-          Caption = '资金性质'
+          Caption = '资金性质(&F)'
+          FocusControl = cobMid
         end
         object cobBType: TComboBox
           Left = 82
@@ -198,7 +200,7 @@ inherited bfrmTalvenor: TbfrmTalvenor
             Top = 4
             Width = 97
             Height = 17
-            Caption = '连续打印'
+            Caption = '连续打印(&C)'
             Font.Charset = GB2312_CHARSET
             Font.Color = clNavy
             Font.Height = -12
@@ -271,7 +273,7 @@ inherited bfrmTalvenor: TbfrmTalvenor
         Visible = False
       end
       object N8: TMenuItem
-        Caption = '退出(&X)'
+        Caption = '关闭窗口(&X)'
         ImageIndex = 0
         OnClick = tbnExitClick
       end

@@ -117,6 +117,9 @@ private:
   std::string FillList(TListFilterKind kind);
   // Why the list came out empty, shown in the window and raised.
   void ExplainEmptyList(TListFilterKind kind);
+  // Where the site asks for it, the fund-nature list and the continuous-print
+  // box that the stored form hides, so that a clerk reaches the detail tables.
+  void ShowFundNatureChoice();
   // Commands enabled or not, with the reason shown while they are not.
   void SetCommandsFor(const std::string& disabledReason);
   // Preview, print and export show nothing of a table that failed.

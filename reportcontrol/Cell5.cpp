@@ -93,7 +93,7 @@ void TCell5::ShowPreview(int a, int b) { Report().ShowPreview(a, b); }
 
 void TCell5::PrintReport(int a, int b) { PrintSheet(a, b); }
 
-int TCell5::ExportToExcel(const std::string& path) { return Report().ExportToExcel(path); }
+int TCell5::ExportToExcel(const std::string& path) { return ExportSheet(path); }
 
 void reportcontrolInitialization()
 {

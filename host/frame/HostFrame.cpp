@@ -127,6 +127,16 @@ void THostFrame::ShowPrinted(const std::string& file, const std::string& queue, 
   pnlMessage->SetCaption(text);
 }
 
+void THostFrame::ShowExported(const std::string& file)
+{
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::absolute(file, ec);
+  if (ec) path = file;
+  std::string text = " 已导出到文件 " + path.filename().string();
+  if (path.has_parent_path()) text += "（" + path.parent_path().string() + "）";
+  pnlMessage->SetCaption(text);
+}
+
 void THostFrame::mitemOpenReportClick(TObject*)
 {
   if (OpenReport) OpenReport();
@@ -143,7 +153,8 @@ void THostFrame::mitemCloseChildClick(TObject*)
 
 void THostFrame::mitemAboutClick(TObject*)
 {
-  Application->MessageBox(Caption() + "\n支付范围划分建议表汇总打印", "关于", MB_OK | MB_ICONINFORMATION);
+  Application->MessageBox(Caption() + "\n支付范围划分建议表汇总打印\n版本 " TALVENOR_VERSION, "关于",
+                          MB_OK | MB_ICONINFORMATION);
 }
 
 THostFrame* CreateHostFrame(const THostFrameInfo& info, std::function<void()> openReport)
@@ -151,6 +162,10 @@ THostFrame* CreateHostFrame(const THostFrameInfo& info, std::function<void()> op
   auto* frame = Create<THostFrame>(Application);
   frame->OpenReport = std::move(openReport);
   frame->SetInfo(info);
+  // The frame takes the screen's available area, whatever its size: the
+  // stored size would leave a band beside it on a large screen.
+  int left, top, width, height;
+  if (QtScreenWorkArea(left, top, width, height)) frame->SetBounds(left, top, width, height);
   Application->SetMainForm(frame);
   return frame;
 }

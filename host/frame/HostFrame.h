@@ -63,6 +63,8 @@ public:
   // Says in the status bar where a print went: into the PDF file FILE, or to
   // the print queue QUEUE as its job JOB (0: the queue told no number).
   void ShowPrinted(const std::string& file, const std::string& queue, int job);
+  // Says in the status bar which file an export wrote.
+  void ShowExported(const std::string& file);
   // The window list under 窗口(&W): one item per child, the active one checked.
   void UpdateWindowList();
 

@@ -303,6 +303,8 @@ public:
 
   TExceptionEvent OnException;
   TMessageEvent OnMessage;
+  // A control wrote a file for the user (an export): the host says where.
+  std::function<void(const std::string& file)> OnFileExported;
   void Notification(TComponent* component, TOperation operation) override;
 
 private:

@@ -8,6 +8,7 @@ namespace {
 constexpr TPropInfo kLabelProps[] = {
     T_PROP("Transparent", &TLabel::SetTransparent),
     T_PROP("WordWrap", &TLabel::SetWordWrap),
+    T_PROP("FocusControl", &TLabel::SetFocusControl),
 };
 
 constexpr TPropInfo kComboProps[] = {
@@ -33,6 +34,21 @@ constinit const TClassInfo TCheckBox::ClassInfo_ = ComponentClass<TCheckBox>("TC
 constinit const TClassInfo TButton::ClassInfo_ = ComponentClass<TButton>("TButton", kButtonProps);
 
 TLabel::TLabel(TComponent* owner) : TGraphicControl(owner) { SetBounds(0, 0, 65, 17); }
+
+void TLabel::SetFocusControl(TWinControl* v)
+{
+  if (v == FFocusControl) return;
+  if (FFocusControl) FFocusControl->RemoveFreeNotification(this);
+  FFocusControl = v;
+  if (v) v->FreeNotification(this);
+  Changed(TChange::Style);
+}
+
+void TLabel::Notification(TComponent* component, TOperation operation)
+{
+  if (operation == opRemove && component == FFocusControl) FFocusControl = nullptr;
+  TGraphicControl::Notification(component, operation);
+}
 
 // ---- TComboBox -------------------------------------------------------------------
 

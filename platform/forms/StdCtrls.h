@@ -16,10 +16,15 @@ public:
     FWordWrap = v;
     Changed(TChange::Style);
   }
+  // The control that the caption's accelerator ("&T") gives the focus to.
+  TWinControl* FocusControl() const { return FFocusControl; }
+  void SetFocusControl(TWinControl* v);
+  void Notification(TComponent* component, TOperation operation) override;
 
 private:
   bool FTransparent = false;
   bool FWordWrap = false;
+  TWinControl* FFocusControl = nullptr;
 };
 
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };

@@ -7,6 +7,7 @@
 // grid::EGridError, derived from Exception, with a UTF-8 message.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -97,6 +98,13 @@ public:
   // Writes .xlsx when the path ends in ".xlsx" (any case), else .xls. Returns 1.
   int ExportToExcel(const std::string& path);
 
+  // What the preview's own print button does: the owner's print command, so
+  // that the preview prints where that command does. It reports its own
+  // errors and says whether it printed. Without one the preview offers no
+  // printing.
+  void SetPreviewPrint(std::function<bool()> print) { FPreviewPrint = std::move(print); }
+  const std::function<bool()>& PreviewPrint() const { return FPreviewPrint; }
+
   bool WorkbookReadonly() const { return FReadonly; }
   void SetWorkbookReadonly(bool value) { FReadonly = value; }
 
@@ -126,6 +134,7 @@ private:
   std::string FTemplatePath;
   std::string FTemplateError;  // why the last LoadTemplate failed, or empty
   bool FReadonly = false;
+  std::function<bool()> FPreviewPrint;
 };
 
 }  // namespace grid

@@ -9,6 +9,16 @@ TCustomGrid::TCustomGrid(TComponent* owner) : TCustomControl(owner)
 {
   SetBounds(0, 0, 320, 240);
   SetTabStop(true);
+  // A failed print is the application's error, as it is from a command.
+  FReport.SetPreviewPrint([this] {
+    try {
+      PrintSheet(0, 0);
+      return true;
+    } catch (...) {
+      if (Application) Application->HandleException(this);
+      return false;
+    }
+  });
 }
 
 void TCustomGrid::SetWorkbookReadonly(bool value)
@@ -22,6 +32,13 @@ void TCustomGrid::ContentChanged()
 {
   ++FContentVersion;
   Changed(TChange::Content);
+}
+
+int TCustomGrid::ExportSheet(const std::string& path)
+{
+  const int r = FReport.ExportToExcel(path);
+  if (Application && Application->OnFileExported) Application->OnFileExported(path);
+  return r;
 }
 
 void TCustomGrid::PrintSheet(int a, int b)

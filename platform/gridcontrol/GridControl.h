@@ -32,6 +32,9 @@ public:
   // Prints the report (arguments as TGridReport::PrintReport) on the
   // application's printer.
   void PrintSheet(int a, int b);
+  // Exports the workbook into PATH (as TGridReport::ExportToExcel) and tells
+  // the application where it went.
+  int ExportSheet(const std::string& path);
 
 private:
   grid::TGridReport FReport;

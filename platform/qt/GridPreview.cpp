@@ -7,6 +7,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QTimer>
 
 #include "platform/grid/GridReport.h"
 #include "platform/qt/GridPageSetup.h"
@@ -96,10 +97,27 @@ void ShowGridPreview(TGridReport& report)
       view->updatePreview();
     });
   }
+  // The dialog's own print asks for a printer in a dialog of its own, which
+  // knows nothing of the host's printer setting: print as the owner's print
+  // command does instead (its printer or PDF file, its job name, its message
+  // of where the job went), and close the preview once printed, as Qt does.
+  if (QAction* print = PreviewAction(dialog, "Print")) {
+    QObject::disconnect(print, nullptr, &dialog, nullptr);
+    print->setVisible(bool(report.PreviewPrint()));
+    QObject::connect(print, &QAction::triggered, &dialog, [&] {
+      if (report.PreviewPrint()()) dialog.accept();
+    });
+  }
   // Readable at once: the whole screen, the page as wide as it, from its top.
   if (auto* fitWidth = dialog.findChild<QAction*>(QStringLiteral("fitWidthAction"))) fitWidth->trigger();
-  if (QGraphicsView* pages = view ? view->findChild<QGraphicsView*>() : nullptr)
+  if (QGraphicsView* pages = view ? view->findChild<QGraphicsView*>() : nullptr) {
     pages->installEventFilter(new TFitFromTop(view));
+    // The keyboard on the pages from the start (PageDown turns a page): the
+    // dialog focuses the preview widget, which hands no key to its pages.
+    view->setFocusProxy(pages);
+    pages->setFocusPolicy(Qt::StrongFocus);
+    QTimer::singleShot(0, pages, [pages] { pages->setFocus(Qt::OtherFocusReason); });
+  }
   dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
   dialog.exec();
   if (!error.empty()) throw EGridError(error);

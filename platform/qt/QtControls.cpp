@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <qdrawutil.h>
 
 #include "platform/forms/ExtCtrls.h"
@@ -170,12 +171,23 @@ public:
 protected:
   void ApplyCaption() override
   {
-    if (auto* w = qobject_cast<QLabel*>(FWidget.data())) w->setText(PlainCaption(FLabel->Caption()));
+    auto* w = qobject_cast<QLabel*>(FWidget.data());
+    if (!w) return;
+    // With a control to focus, "&T" is the accelerator Qt's buddy gives it.
+    QWidget* buddy = nullptr;
+    if (TWinControl* target = FLabel->FocusControl()) {
+      // Realised in its own turn (the tab order follows), then found here.
+      if (target->HandleAllocated()) buddy = static_cast<QWidget*>(target->Handle()->Native());
+      else if (FBuddyTries++ < 10) QTimer::singleShot(0, w, [this] { ApplyCaption(); });
+    }
+    w->setBuddy(buddy);
+    w->setText(buddy ? Text(FLabel->Caption()) : PlainCaption(FLabel->Caption()));
   }
   void Apply(TChange what) override
   {
     if (what == TChange::Style) {
       if (auto* w = qobject_cast<QLabel*>(FWidget.data())) w->setWordWrap(FLabel->WordWrap());
+      ApplyCaption();
       return;
     }
     THandle::Apply(what);
@@ -188,6 +200,7 @@ protected:
 
 private:
   TLabel* FLabel;
+  int FBuddyTries = 0;
 };
 
 // ---- combo box ---------------------------------------------------------------------

@@ -93,6 +93,19 @@ void TFormHandle::LayoutArea()
 
 using namespace qtr;
 
+bool QtScreenWorkArea(int& left, int& top, int& width, int& height)
+{
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return false;
+  const QRect r = screen->availableGeometry();
+  if (r.isEmpty()) return false;
+  left = r.left();
+  top = r.top();
+  width = r.width();
+  height = r.height();
+  return true;
+}
+
 void QtArrangeMDIChildren(const TCustomForm* frame, bool tile)
 {
   QWidget* w = QtNativeWidget(frame);

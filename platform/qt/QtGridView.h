@@ -10,8 +10,14 @@
 // and moved with the keys of a spreadsheet: the arrows, Home and End (first
 // and last column), Ctrl+Home (the first cell below the frozen rows),
 // Ctrl+End (the last cell), Page Up and Page Down, and the mouse. A merged
-// range is one cell. The view's accessible description names the current
-// cell, its text and the rows in view, for screen readers.
+// range is one cell. Shift with those keys, or the mouse dragged, selects a
+// range; Ctrl+C (and the context menu's 复制) copies it as tab-separated
+// lines that a spreadsheet pastes into cells, amounts as plain numbers.
+// The body scrolls by whole rows, so the row under the frozen ones is never
+// cut, and the label columns (the leading columns whose heading is one
+// column over several heading rows: 序号, 单位编码, 单位名称) stay in view
+// while the amounts scroll across. The view's accessible description names
+// the current cell, its text and the rows in view, for screen readers.
 //
 // A module that shows grids calls QtGridInitialization after
 // QtInitialization (it needs the QApplication only when a grid is shown or
@@ -34,6 +40,9 @@ struct TGridViewState {
   int FirstBodyRow = 0;                   // the first row shown (maybe in part) below them
   int CurrentCol = 0, CurrentRow = 0;     // the current cell (a merge's first cell)
   int CurrentLeft = 0, CurrentTop = 0, CurrentWidth = 0, CurrentHeight = 0;  // where it is drawn
+  int FrozenCols = 0;                                      // columns 1..FrozenCols stay in view; 0: none
+  int FrozenWidth = 0;                                     // their width
+  int SelCol1 = 0, SelRow1 = 0, SelCol2 = 0, SelRow2 = 0;  // the selected range (the current cell alone: it)
 };
 // False while GRID is not realised.
 bool QtGridViewState(const TCustomGrid* grid, TGridViewState& state);

@@ -55,5 +55,8 @@ QPixmap QtImage(const TCustomImageList* list, int index);
 // The top-level titles of FORM's menu bar as it stands on screen, in order
 // (hidden items left out); empty when the form has no bar.
 std::vector<std::string> QtMenuBarTitles(const TCustomForm* form);
+// The primary screen's available area (without panels and docks) in screen
+// coordinates; false when there is no screen.
+bool QtScreenWorkArea(int& left, int& top, int& width, int& height);
 // Cascades or tiles the MDI children of FRAME's area.
 void QtArrangeMDIChildren(const TCustomForm* frame, bool tile);

@@ -10,12 +10,15 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSpacerItem>
+#include <QStandardPaths>
 #include <QStringList>
+#include <QTimer>
 #include <QToolTip>
 #include <QTreeView>
 
@@ -80,10 +83,14 @@ void LocaliseFileDialog(QFileDialog& dlg)
   const int sample = fm.horizontalAdvance(
       QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58)), QLocale::ShortFormat) + QStringLiteral("  "));
   view->header()->resizeSection(TLocalDates::kDateColumn, sample);
+  // Names that differ in the middle (控制数, 预算数) must stay apart: what
+  // does not fit is cut at the end, never in the middle.
+  view->setTextElideMode(Qt::ElideRight);
   QObject::connect(files, &QFileSystemModel::directoryLoaded, view, [view] {
-    // The widest of the rows in view (QTreeView's hint), never narrower.
+    // The widest of the rows in view (QTreeView's hint), never narrower:
+    // the names, the sizes, the types and the dates.
     const QAbstractItemView* rows = view;
-    for (int column : {2, TLocalDates::kDateColumn})
+    for (int column : {0, 1, 2, TLocalDates::kDateColumn})
       view->header()->resizeSection(column,
                                     std::max(view->header()->sectionSize(column), rows->sizeHintForColumn(column)));
     // The dialog grows (within its screen) until the list shows every column.
@@ -112,6 +119,43 @@ void FitCaption(QMessageBox& box)
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
     grid->addItem(new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                   grid->columnCount());
+}
+
+// The folder a file was last saved into in this run; the next save dialog
+// starts there (the working folder means nothing to a user).
+QString& LastSaveFolder()
+{
+  static QString folder;
+  return folder;
+}
+
+QString StartFolder()
+{
+  if (!LastSaveFolder().isEmpty() && QDir(LastSaveFolder()).exists()) return LastSaveFolder();
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QDir(documents).exists()) return documents;
+  return QDir::homePath();
+}
+
+// A folder typed into the name field opens that folder; the name field then
+// gets back the name it held before, instead of staying empty.
+void KeepNameAcrossFolders(QFileDialog& dlg, const QString& proposed)
+{
+  auto* edit = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (!edit) return;
+  auto name = std::make_shared<QString>(proposed);
+  QObject::connect(edit, &QLineEdit::textChanged, &dlg, [name, &dlg](const QString& text) {
+    // A file name, not a way to a folder.
+    if (!text.isEmpty() && !text.contains(QLatin1Char('/')) && !QFileInfo(dlg.directory(), text).isDir()) *name = text;
+  });
+  auto restore = [name, edit](const QString&) {
+    QTimer::singleShot(0, edit, [name, edit] {
+      if (edit->text() != *name) edit->setText(*name);
+    });
+  };
+  QObject::connect(&dlg, &QFileDialog::directoryEntered, edit, restore);
+  if (auto* files = dlg.findChild<QFileSystemModel*>())
+    QObject::connect(files, &QFileSystemModel::rootPathChanged, edit, restore);
 }
 
 class TQtServices final : public TApplicationServices {
@@ -185,9 +229,13 @@ public:
     if (!d->InitialDir().empty()) dlg.setDirectory(Text(d->InitialDir()));
     else if (!d->FileName().empty() && current.dir().exists() && current.fileName() != Text(d->FileName()))
       dlg.setDirectory(current.absolutePath());
+    else dlg.setDirectory(StartFolder());
     if (!d->FileName().empty()) dlg.selectFile(current.fileName());
+    KeepNameAcrossFolders(dlg, current.fileName());
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
-    d->SetFileName(Utf8(QDir::toNativeSeparators(dlg.selectedFiles().first())));
+    const QString chosenFile = dlg.selectedFiles().first();
+    LastSaveFolder() = QFileInfo(chosenFile).absolutePath();
+    d->SetFileName(Utf8(QDir::toNativeSeparators(chosenFile)));
     qsizetype chosen = filters.indexOf(dlg.selectedNameFilter());
     if (chosen >= 0) d->SetFilterIndex(int32_t(chosen + 1));
     return true;
@@ -220,9 +268,12 @@ public:
     dlg.setFileMode(QFileDialog::Directory);
     dlg.setOption(QFileDialog::ShowDirsOnly);
     dlg.setWindowTitle(Text(title));
-    if (!directory.empty()) dlg.setDirectory(Text(directory));
+    // Like the save dialog: where the last export went, not the working folder.
+    dlg.setDirectory(directory.empty() ? StartFolder() : Text(directory));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
-    directory = Utf8(QDir::toNativeSeparators(dlg.selectedFiles().first()));
+    const QString chosen = dlg.selectedFiles().first();
+    LastSaveFolder() = QFileInfo(chosen).absoluteFilePath();
+    directory = Utf8(QDir::toNativeSeparators(chosen));
     return true;
   }
 };

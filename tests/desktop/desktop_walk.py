@@ -103,6 +103,13 @@ class Walk:
         runtime = os.path.join(self.work, "runtime")
         os.mkdir(runtime, 0o700)
         self.env["XDG_RUNTIME_DIR"] = runtime
+        # A home of its own: the save dialog starts in its documents folder.
+        self.home = os.path.join(self.work, "home")
+        self.documents = os.path.join(self.home, "Documents")
+        os.makedirs(self.documents)
+        self.env["HOME"] = self.home
+        self.env.pop("XDG_DOCUMENTS_DIR", None)
+        self.env.pop("XDG_CONFIG_HOME", None)
 
     def start(self, args, **kw):
         p = subprocess.Popen(args, env=self.env, **kw)
@@ -211,6 +218,11 @@ class Walk:
             f.write(subprocess.run(["pnmtopng"], input=pnm.stdout, capture_output=True, check=True).stdout)
         print("picture", out)
 
+    def screen_bytes(self):
+        """The X server's framebuffer as it stands."""
+        with open(os.path.join(self.fb, "Xvfb_screen0"), "rb") as f:
+            return f.read()
+
     def wait_file(self, path, since=0.0, timeout=10):
         deadline = time.time() + timeout
         while time.time() < deadline:
@@ -317,6 +329,18 @@ def walk_grid(w):
     check(down is not None and down[1] > home and int(down[0][1:]) == down[1],
           "Page Down shows the next rows and the cell at their top (%s)" % (down,))
     w.keys("Prior", "ctrl+Home")
+    # Shift with the arrows selects a range; Ctrl+C puts it on the clipboard
+    # as tab-separated cells, the amounts as plain numbers.
+    if shutil.which("xclip"):
+        w.keys("End", "shift+Left", "shift+Down", "ctrl+c")
+        time.sleep(0.5)
+        pasted = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=w.env, capture_output=True,
+                                text=True, timeout=10).stdout
+        rows = [line.split("\t") for line in pasted.splitlines()]
+        check(len(rows) == 2 and all(len(r) == 2 and all(re.match(r"^(-?\d+(\.\d+)?)?$", v) for v in r) for r in rows)
+              and any(v for r in rows for v in r),
+              "Shift+arrows and Ctrl+C copy two rows of two amounts as numbers (%r)" % pasted)
+        w.keys("ctrl+Home")
     w.xdotool("mousemove", "0", str(w.screen[1] - 1))  # out of the pictures' way
 
 
@@ -324,11 +348,16 @@ def run(w):
     work = w.work
     subprocess.run([os.path.join(w.bin_dir, "talvenor-gen"), "--lines", "2000", "--sqlite",
                     os.path.join(work, "budget.db")], check=True, stdout=subprocess.DEVNULL)
+    # A documents folder as a clerk's: a folder and an earlier workbook.
+    os.mkdir(os.path.join(w.documents, "历年报表"))
+    with open(os.path.join(w.documents, "2012年汇总表.xls"), "wb") as f:
+        f.write(b"\0" * 4096)
     with open(os.path.join(work, "host.ini"), "w", encoding="utf-8") as f:
         f.write("[host]\nbudget_year = 2013\ntitle = 财政预算管理系统\nlibrary = %s\n"
                 "[user]\nname = 演示用户\nlevel_flag = 1\n[department]\ncode = 101001\n"
                 "[connections]\nDef = Provider=SQLite;Data Source=budget.db\n"
                 "[sysparams]\n11 = %s/templates/\n[printer]\npdf = printed.pdf\n"
+                "[report]\nfund_natures = visible\n"
                 % (os.path.join(w.bin_dir, "libbTalvenor.so"), w.source_dir))
     w.start_display()
     host = w.start([os.path.join(w.bin_dir, "talvenor-host"), "--config", "host.ini"], cwd=work,
@@ -364,7 +393,8 @@ def run(w):
         dates = [n for n in listed if re.match(r"^\d{4}/\d{1,2}/\d{1,2} \d{1,2}:\d{2}$", n)]
         check(len(dates) >= 2, "the save dialog writes its dates the Chinese way (%s)" % dates[:2])
     w.keys("Return")
-    proposed = os.path.join(work, "教育局2013年国库集中支付改革预算数汇总范围划分建议表.xls")
+    # Into the documents folder: the dialog never starts in the working folder.
+    proposed = os.path.join(w.documents, "教育局2013年国库集中支付改革预算数汇总范围划分建议表.xls")
     box = w.window("Sorvandt 7.1-提示信息")
     if check(box is not None, "the success message comes"):
         # Cut to 179 pixels before it was made wide enough for its caption.
@@ -372,8 +402,13 @@ def run(w):
         check(box_width >= 240, "the message box is wide enough for its caption (%d px)" % box_width)
         w.keys("Return")
         w.gone("Sorvandt 7.1-提示信息")
+    check(w.wait_file(proposed), "the proposed name is written into the documents folder")
     with open(proposed, "rb") as f:
         check(f.read(8) == bytes.fromhex("d0cf11e0a1b11ae1"), "the proposed name gives an .xls workbook")
+    if w.a11y:
+        said = w.a11y.find(lambda role, name, desc: name.startswith(" 已导出到文件"))
+        check(said is not None and said[2] == " 已导出到文件 %s（%s）" % (os.path.basename(proposed), w.documents),
+              "the status bar names the exported file: %r" % (said[2] if said else None))
 
     # A typed .xlsx name gives an Office Open XML workbook.
     typed = os.path.join(work, "typed.xlsx")
@@ -422,12 +457,78 @@ def run(w):
         check(width >= w.screen[0] * 0.95 and height >= w.screen[1] * 0.9,
               "the preview fills the screen (%dx%d)" % (width, height))
         w.picture("desktop-preview.png")
+        # The keyboard is on the pages at once: Page Down turns to page 2.
+        before = w.screen_bytes()
+        w.keys("Next")
+        time.sleep(1)
+        check(w.screen_bytes() != before, "Page Down works as soon as the preview opens")
+        w.keys("Prior")
+        time.sleep(0.5)
         if w.a11y:
             page_setup(w)
         w.keys("Next")
         w.picture("desktop-preview-page-2.png")
         w.keys("Escape")
         check(w.gone("打印预览"), "the preview closes")
+
+    # The preview's own print button prints where the print command does.
+    w.keys("alt+p", "v")
+    if check(w.window("打印预览") is not None, "the print preview opens again") and w.a11y:
+        # The preview's own, not the report window's 打印 under it.
+        dialog = w.a11y.find(lambda role, name, desc: name == "打印预览" and role != "push button")
+        button = None
+        for node, role, name, _ in w.a11y.nodes(dialog[0]) if dialog else []:
+            if role == "push button" and name == "打印":
+                button = (node,)
+        if check(button is not None, "the preview offers its print button"):
+            x, y, width, height = w.extents(button[0])
+            w.click(x + width // 2, y + height // 2)
+            check(w.gone("打印预览"), "the preview closes once printed")
+            again = os.path.join(work, "printed-2.pdf")
+            check(w.wait_file(again), "the preview's print goes into the printer's PDF file (printed-2.pdf)")
+            check(w.window("打印", timeout=1) is None, "no print dialog of Qt's own asks for a printer")
+            said = w.a11y.find(lambda role, name, desc: name.startswith(" 已打印到文件 printed-2"))
+            check(said is not None and said[2] == " 已打印到文件 printed-2.pdf（%s）" % work,
+                  "the status bar names the preview's print: %r" % (said[2] if said else None))
+    for _ in range(2):
+        if w.gone("打印预览", timeout=1):
+            break
+        w.keys("Escape")
+
+    # The site shows the fund natures: Alt+F picks the first one, and its
+    # detail table is what prints.
+    w.keys("alt+f", "Down")
+    time.sleep(2)
+    w.picture("desktop-detail-table.png")
+    detail = sorted(f for f in os.listdir(work) if re.match(r"printed-\d+\.pdf$", f))
+    w.keys("alt+p", "p")
+    time.sleep(2)
+    after = sorted(f for f in os.listdir(work) if re.match(r"printed-\d+\.pdf$", f))
+    new = [f for f in after if f not in detail]
+    if check(len(new) == 1, "the detail table prints as a job of its own (%s)" % new) and shutil.which("pdftotext"):
+        text = subprocess.run(["pdftotext", os.path.join(work, new[0]), "-"], capture_output=True, text=True).stdout
+        check("公共财政预算资金范围划分明细建议表" in text.replace(" ", ""),
+              "the fund nature picked with Alt+F is the table printed")
+    w.keys("alt+p", "v")
+    if w.window("打印预览"):
+        w.picture("desktop-detail-preview.png")
+        w.keys("Escape")
+        w.gone("打印预览")
+
+    # Alt+C ticks 连续打印: one export writes every table into a folder.
+    tables = os.path.join(work, "tables")
+    os.mkdir(tables)
+    w.keys("alt+c", "alt+p", "e")
+    if check(w.window("请选择保存路径") is not None, "the continuous export asks for a folder"):
+        w.type(tables)
+        w.keys("Return")
+        if check(w.window("Sorvandt 7.1-提示信息", 20) is not None, "the continuous export succeeds"):
+            w.keys("Return")
+            w.gone("Sorvandt 7.1-提示信息")
+        written = [f for f in os.listdir(tables) if f.endswith(".xls")]
+        check(len(written) >= 2 and any("汇总" in f for f in written),
+              "every table is written, the summary among them (%d files)" % len(written))
+    w.keys("alt+c")
 
     # 窗口 -> 层叠, then Ctrl+F4 closes the report window: its menu
     # 数据操作(&P), a popup window of its own, no longer opens.

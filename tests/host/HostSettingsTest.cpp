@@ -120,3 +120,20 @@ TEST_F(HostSettingsTest, APasswordOnlyInAPrivateFile)
 }
 
 }  // namespace
+
+TEST_F(HostSettingsTest, TheReportSectionSaysWhetherTheFundNaturesAreShown)
+{
+  const std::string head = "[host]\nbudget_year = 2013\n";
+  struct TCase {
+    const char* text;
+    bool visible;
+  } read[] = {{"", false},
+              {"[report]\nfund_natures = visible\n", true},
+              {"[Report]\nFund_Natures = Visible\n", true},
+              {"[report]\nfund_natures = hidden\n", false}};
+  for (const TCase& c : read) EXPECT_EQ(ReadHostSettings(Write(head + c.text)).fundNaturesVisible, c.visible) << c.text;
+  EXPECT_NE(Refusal(head + "[report]\nfund_natures = yes\n")
+                .find(":4: [report] fund_natures: fund_natures must be visible or hidden, not 'yes'"),
+            std::string::npos);
+  EXPECT_NE(Refusal(head + "[report]\ntree = visible\n").find("unknown setting 'tree' in [report]"), std::string::npos);
+}

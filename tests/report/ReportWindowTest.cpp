@@ -169,7 +169,7 @@ std::vector<std::string> Items(TComboBox* box)
 const std::string kEdu = "教育局机关";
 const std::string kAll = "<全部>";
 // The save dialog's file types, as the proposal records show them.
-const std::string kFilter = "文件类型 (*.xls)|*.xls|文件类型 (*.xlsx)|*.xlsx|";
+const std::string kFilter = "Excel 97-2003 工作簿 (*.xls)|*.xls|Excel 工作簿 (*.xlsx)|*.xlsx|";
 
 class ReportWindowTest : public THostFixture {
 protected:
@@ -205,6 +205,7 @@ protected:
     s.departmentCode = code;
     s.levelFlag = levelFlag;
     s.sysParams = {{"11", Source() + "/templates/"}};
+    s.sysParams.insert(s.sysParams.end(), SiteParams.begin(), SiteParams.end());
     s.connections = {{"Def", Db->ConnectionString()}};
     s.settingsDir = Out.string();
     Context = std::make_unique<THostContext>(s);
@@ -290,6 +291,8 @@ protected:
   }
 
   std::unique_ptr<TReportDb> Db;
+  // Named parameters of the site, handed over with the next Open.
+  std::vector<std::pair<std::string, std::string>> SiteParams;
   std::unique_ptr<THostContext> Context;
   std::unique_ptr<TUserAnswers> Answers;
   fs::path Out;
@@ -344,8 +347,11 @@ TEST_F(ReportWindowTest, StoredDescriptionPlacesEveryComponent)
   for (TControl* c : {static_cast<TControl*>(w->Label2), static_cast<TControl*>(w->cobBType),
                       static_cast<TControl*>(w->Label1), static_cast<TControl*>(w->cobMid)})
     EXPECT_EQ(c->Parent(), w->pnlType);
-  EXPECT_EQ(w->Label2->Caption(), "指标类型");
-  EXPECT_EQ(w->Label1->Caption(), "资金性质");
+  // Each list has its accelerator.
+  EXPECT_EQ(w->Label2->Caption(), "指标类型(&T)");
+  EXPECT_EQ(w->Label2->FocusControl(), w->cobBType);
+  EXPECT_EQ(w->Label1->Caption(), "资金性质(&F)");
+  EXPECT_EQ(w->Label1->FocusControl(), w->cobMid);
   EXPECT_EQ(Items(w->cobBType), (std::vector<std::string>{"控制数", "预算数"}));
   EXPECT_EQ(w->cobBType->ItemIndex(), 0);
   EXPECT_EQ(w->cobBType->Style(), csDropDownList);
@@ -364,7 +370,7 @@ TEST_F(ReportWindowTest, StoredDescriptionPlacesEveryComponent)
   };
   const TItem option[] = {{w->N6, "打印设置(&R)", 3, 0, false, false},
                           {w->N7, "-", -1, 0, false, false},
-                          {w->N8, "退出(&X)", 0, 0, true, true}};
+                          {w->N8, "关闭窗口(&X)", 0, 0, true, true}};
   const TItem data[] = {{w->N4, "打印(&P)", 1, TShortCut(scCtrl | 'P'), true, true},
                         {w->N5, "打印预览(&V)", 2, 0, true, true},
                         {w->N1, "-", -1, 0, true, false},
@@ -420,7 +426,7 @@ TEST_F(ReportWindowTest, StoredDescriptionPlacesEveryComponent)
   EXPECT_TRUE(w->cllBudget->Visible());
   EXPECT_FALSE(w->cllExpExcel->Visible());
   EXPECT_EQ(w->cbNum->Parent(), w->pnlTopMessage);
-  EXPECT_EQ(w->cbNum->Caption(), "连续打印");
+  EXPECT_EQ(w->cbNum->Caption(), "连续打印(&C)");
   EXPECT_FALSE(w->cbNum->Visible());
   EXPECT_FALSE(w->cbNum->Checked());
   EXPECT_EQ(w->cbNum->Font()->Color(), clNavy);
@@ -662,6 +668,40 @@ TEST_F(ReportWindowTest, PreviewShowsTheVisibleGridWithPageNumbersWithoutRefilli
             (std::vector<std::string>{"", "共&S页第&P页", ""}));
 }
 
+TEST_F(ReportWindowTest, ThePreviewsOwnPrintPrintsWhereThePrintCommandDoesAndSaysWhere)
+{
+  SiteParams = {{"fund_natures", "visible"}};
+  TbfrmTalvenor* w = Open("101001");
+  ASSERT_NE(w, nullptr);
+  w->cobMid->UserSelect(1);
+  const std::string pdf = (Out / "printer.pdf").string();
+  Application->Printer().SetPdfFile(pdf);
+  std::vector<std::string> printed;
+  Application->Printer().OnJobPrinted = [&](const std::string& file, const std::string&, int) {
+    printed.push_back(file);
+  };
+  // The clerk presses the preview's print button.
+  static bool previewPrinted;
+  previewPrinted = false;
+  grid::TGridReport::SetPreviewHook([](grid::TGridReport& r) {
+    ASSERT_TRUE(r.PreviewPrint());
+    previewPrinted = r.PreviewPrint()();
+  });
+  w->tbnPrintView->Click();
+  Application->Printer().OnJobPrinted = nullptr;
+  ASSERT_TRUE(Errors.empty()) << Errors.front();
+  EXPECT_TRUE(previewPrinted);
+  EXPECT_EQ(printed, (std::vector<std::string>{pdf}));
+  const std::string text = PdfText(pdf);
+  EXPECT_NE(text.find("公共财政预算资金范围划分明细建议表"), std::string::npos) << text;
+  EXPECT_NE(text.find("共1页第1页"), std::string::npos) << text;
+  // A print that fails is the application's error, and the preview stays.
+  Application->Printer().SetPdfFile((Out / "no-such-folder" / "printer.pdf").string());
+  w->tbnPrintView->Click();
+  EXPECT_FALSE(previewPrinted);
+  EXPECT_EQ(Errors.size(), 1u);
+}
+
 TEST_F(ReportWindowTest, PrintWritesTheVisibleTableIntoThePrinterPdf)
 {
   TbfrmTalvenor* w = Open("101001");
@@ -678,6 +718,57 @@ TEST_F(ReportWindowTest, PrintWritesTheVisibleTableIntoThePrinterPdf)
     EXPECT_NE(text.find("共1页第1页"), std::string::npos) << text;
   }
   EXPECT_EQ(w->cobMid->Text(), kAll);
+}
+
+TEST_F(ReportWindowTest, ASiteThatShowsTheFundNaturesLetsTheClerkPickPrintAndExportADetailTable)
+{
+  // Without the setting, and with another value, the stored form's hiding holds.
+  for (const char* value : {"", "hidden"}) {
+    SCOPED_TRACE(value);
+    SiteParams = {{"fund_natures", value}};
+    TbfrmTalvenor* w = Open("101001");
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->cobMid->Visible());
+    EXPECT_FALSE(w->cbNum->Visible());
+    EXPECT_FALSE(w->pnlLeft->Visible());
+    w->Close();
+    Application->ProcessMessages();
+  }
+  SiteParams = {{"fund_natures", "visible"}};
+  TbfrmTalvenor* w = Open("101001");
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->Label1->Visible());
+  EXPECT_TRUE(w->cobMid->Visible());
+  EXPECT_TRUE(w->cbNum->Visible());
+  EXPECT_FALSE(w->pnlLeft->Visible());
+  // Both lists on the panel, side by side, inside the tool bar.
+  for (TControl* c : {static_cast<TControl*>(w->Label1), static_cast<TControl*>(w->cobMid)}) {
+    EXPECT_LE(c->Top() + c->Height(), w->pnlType->Height());
+    EXPECT_GE(c->Left(), w->cobBType->Left() + w->cobBType->Width());
+    EXPECT_LE(c->Left() + c->Width(), w->pnlType->Width());
+  }
+  EXPECT_LE(w->pnlType->Left() + w->pnlType->Width(), w->tblChildMain->Width());
+  // The clerk picks a fund nature: its table is shown and printed.
+  ASSERT_GE(w->cobMid->Items()->Count(), 2);
+  ASSERT_EQ((*w->cobMid->Items())[1], "公共财政预算资金");
+  w->cobMid->UserSelect(1);
+  ASSERT_TRUE(Errors.empty()) << Errors.front();
+  EXPECT_EQ(Shown(w->cllBudget), Expected(w, "11", "公共财政预算资金"));
+  const std::string pdf = (Out / "printer.pdf").string();
+  Application->Printer().SetPdfFile(pdf);
+  w->tbnPrint->Click();
+  ASSERT_TRUE(Errors.empty()) << Errors.front();
+  EXPECT_NE(PdfText(pdf).find("公共财政预算资金范围划分明细建议表"), std::string::npos);
+  // Every table in one go, from the window's own box; the host hears of each file.
+  std::vector<std::string> exported;
+  Application->OnFileExported = [&](const std::string& file) { exported.push_back(file); };
+  const fs::path folder = ContinuousExport(w);
+  Application->OnFileExported = nullptr;
+  ASSERT_TRUE(Errors.empty()) << Errors.front();
+  EXPECT_EQ(exported.size(), size_t(w->cobMid->Items()->Count()));
+  EXPECT_EQ(exported.front(), (folder / "2013年国库集中支付改革控制数汇总范围划分建议表.xls").string());
+  EXPECT_TRUE(fs::exists(folder / "2013年国库集中支付改革控制数汇总范围划分建议表.xls"));
+  EXPECT_TRUE(fs::exists(folder / "2013年国库集中支付改革控制数公共财政预算资金范围划分建议表.xls"));
 }
 
 TEST_F(ReportWindowTest, ContinuousPrintPrintsEveryEntryAndRestsOnTheLast)

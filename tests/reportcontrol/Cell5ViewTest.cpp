@@ -3,6 +3,10 @@
 // with real glyphs; ShowPreview opens the modal preview.
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QRawFont>
@@ -55,8 +59,9 @@ protected:
 
   // The data area of the view and, from the engine's own image of the whole
   // sheet, the part that the scroll position says should show there: the
-  // frozen rows at the top, the body below them; the current cell's frame
-  // left out of both.
+  // frozen rows at the top, the body below them, each with the frozen label
+  // columns at the left and the amounts scrolled beside them; the current
+  // cell's frame and the selection's tint left out.
   void Compare(const char* when)
   {
     SCOPED_TRACE(when);
@@ -64,30 +69,31 @@ protected:
     const TGridViewState st = State();
     QImage shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QImage sheet = grid::RenderImage(Sheet());
-    {
-      const bool frozen = st.CurrentRow <= st.FrozenRows;
-      const QRect part = frozen ? QRect(0, st.HeaderHeight, shot.width(), st.FrozenHeight)
-                                : QRect(0, st.HeaderHeight + st.FrozenHeight, shot.width(), shot.height());
-      const QRect frame =
-          QRect(st.CurrentLeft, st.CurrentTop, st.CurrentWidth, st.CurrentHeight).adjusted(-2, -2, 2, 2) & part;
-      QPainter(&shot).fillRect(frame, Qt::white);
-      QPainter(&sheet).fillRect(
-          frame.translated(st.ScrollX - st.HeaderWidth, (frozen ? 0 : st.ScrollY) - st.HeaderHeight), Qt::white);
-    }
-    const int w = std::min(shot.width() - st.HeaderWidth, sheet.width() - st.ScrollX);
+    const QRect frame = QRect(st.CurrentLeft, st.CurrentTop, st.CurrentWidth, st.CurrentHeight).adjusted(-2, -2, 2, 2);
+    const int fh = st.FrozenHeight, fw = st.FrozenWidth;
+    const int w = std::min(shot.width() - st.HeaderWidth - fw, sheet.width() - st.ScrollX - fw);
     ASSERT_GT(w, 100);
-    const int fh = st.FrozenHeight;
-    if (fh > 0) {
-      QImage onScreen = shot.copy(st.HeaderWidth, st.HeaderHeight, w, fh), expected = sheet.copy(st.ScrollX, 0, w, fh);
-      EXPECT_EQ(DiffPixels(onScreen, expected), 0) << "the frozen rows";
-    }
     const int h = std::min(shot.height() - st.HeaderHeight - fh, sheet.height() - st.ScrollY - fh);
     ASSERT_GT(fh + h, 100);
-    EXPECT_GT(InkPixels(shot.copy(st.HeaderWidth, st.HeaderHeight, w, fh + h)), 500) << "no text or lines on screen";
-    if (h <= 0) return;  // a table of headings alone
-    QImage onScreen = shot.copy(st.HeaderWidth, st.HeaderHeight + fh, w, h),
-           expected = sheet.copy(st.ScrollX, st.ScrollY + fh, w, h);
-    EXPECT_EQ(DiffPixels(onScreen, expected), 0) << "the body";
+    EXPECT_GT(InkPixels(shot.copy(st.HeaderWidth, st.HeaderHeight, fw + w, fh + h)), 500) << "no text or lines";
+    struct TPart {
+      const char* name;
+      QRect screen;  // in the viewport
+      QPoint from;   // its top left in the sheet's image
+    } parts[] = {
+        {"the frozen rows' labels", QRect(st.HeaderWidth, st.HeaderHeight, fw, fh), QPoint(0, 0)},
+        {"the frozen rows", QRect(st.HeaderWidth + fw, st.HeaderHeight, w, fh), QPoint(st.ScrollX + fw, 0)},
+        {"the body's labels", QRect(st.HeaderWidth, st.HeaderHeight + fh, fw, h), QPoint(0, st.ScrollY + fh)},
+        {"the body", QRect(st.HeaderWidth + fw, st.HeaderHeight + fh, w, h), QPoint(st.ScrollX + fw, st.ScrollY + fh)},
+    };
+    for (const TPart& part : parts) {
+      if (part.screen.width() <= 0 || part.screen.height() <= 0) continue;
+      QImage onScreen = shot.copy(part.screen), expected = sheet.copy(QRect(part.from, part.screen.size()));
+      const QRect hidden = (frame & part.screen).translated(-part.screen.topLeft());
+      QPainter(&onScreen).fillRect(hidden, Qt::white);
+      QPainter(&expected).fillRect(hidden, Qt::white);
+      EXPECT_EQ(DiffPixels(onScreen, expected), 0) << part.name;
+    }
   }
   void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
   {
@@ -213,6 +219,151 @@ TEST_F(Cell5ViewTest, SpreadsheetKeysMoveTheCurrentCellAndKeepItInView)
   EXPECT_TRUE(said.contains(QStringLiteral("显示第 %1 至 %2 行").arg(end.FirstBodyRow).arg(last)))
       << said.toStdString();
   EXPECT_TRUE(said.endsWith(QStringLiteral("第 1 至 7 行固定"))) << said.toStdString();
+}
+
+// Cell (col,row)'s place on screen, at its middle.
+QPoint Middle(const TGridViewState& st, const grid::TSheet& sheet, int col, int row)
+{
+  int x = st.HeaderWidth, y = st.HeaderHeight;
+  for (int c = 1; c < col; ++c) x += sheet.ColWidth(c);
+  for (int r = 1; r < row; ++r) y += sheet.RowHeight(r);
+  if (col > st.FrozenCols) x -= st.ScrollX;
+  if (row > st.FrozenRows) y -= st.ScrollY;
+  return QPoint(x + sheet.ColWidth(col) / 2, y + sheet.RowHeight(row) / 2);
+}
+
+std::vector<int> Range(const TGridViewState& st) { return {st.SelCol1, st.SelRow1, st.SelCol2, st.SelRow2}; }
+
+TEST_F(Cell5ViewTest, ShiftOrTheMouseSelectsARangeThatCopiesAsCellsASpreadsheetPastes)
+{
+  view->setFocus();
+  EXPECT_EQ(Range(State()), (std::vector<int>{1, 8, 1, 8}));
+  // Row 8 is a total, 资金性质 in column 1; rows 9 on hold codes and amounts.
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Right);
+  Key(Qt::Key_Right, Qt::ShiftModifier);
+  Key(Qt::Key_Right, Qt::ShiftModifier);
+  Key(Qt::Key_Right, Qt::ShiftModifier);
+  Key(Qt::Key_Right, Qt::ShiftModifier);
+  Key(Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(Range(State()), (std::vector<int>{2, 9, 6, 10}));
+  EXPECT_EQ(State().CurrentCol, 6);
+  Key(Qt::Key_C, Qt::ControlModifier);
+  const QString copied = QGuiApplication::clipboard()->text();
+  // Codes as they stand, amounts as plain numbers.
+  const QStringList lines = copied.split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 3) << copied.toStdString();
+  EXPECT_EQ(lines[2], "");
+  const QString name1 = QString::fromUtf8("行政运行（一般公共服务）第1项"),
+                name2 = QString::fromUtf8("行政运行（一般公共服务）第2项");
+  EXPECT_EQ(lines[0], QStringLiteral("202\t02\t01\t") + name1 + QStringLiteral("\t1235.50"));
+  EXPECT_EQ(lines[1], QStringLiteral("203\t03\t01\t") + name2 + QStringLiteral("\t1236.50"));
+  // A move without Shift leaves one cell selected.
+  Key(Qt::Key_Left);
+  EXPECT_EQ(Range(State()), (std::vector<int>{5, 10, 5, 10}));
+
+  // The mouse: pressed on one cell, dragged to another.
+  TGridViewState st = State();
+  const QPoint from = Middle(st, Sheet(), 6, 9), to = Middle(st, Sheet(), 8, 11);
+  QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+  QMouseEvent move(QEvent::MouseMove, QPointF(to), view->viewport()->mapToGlobal(QPointF(to)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view->viewport(), &move);
+  QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+  Drain();
+  EXPECT_EQ(Range(State()), (std::vector<int>{6, 9, 8, 11}));
+  // Shift with a click reaches further from the same corner.
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, Middle(State(), Sheet(), 7, 12));
+  EXPECT_EQ(Range(State()), (std::vector<int>{6, 9, 7, 12}));
+  // A range over a merge takes the whole merge: 资金性质 is rows 3 to 6.
+  Key(Qt::Key_Home, Qt::ControlModifier);
+  Key(Qt::Key_Up, Qt::ShiftModifier);
+  Key(Qt::Key_Up, Qt::ShiftModifier);
+  EXPECT_EQ(Range(State()), (std::vector<int>{1, 3, 1, 8}));
+}
+
+TEST_F(Cell5ViewTest, ItsContextMenuCopiesTheSelection)
+{
+  view->setFocus();
+  QGuiApplication::clipboard()->clear();
+  QStringList offered;
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* a : menu->actions()) offered << a->text();
+    for (QAction* a : menu->actions())
+      if (a->text().startsWith(QString::fromUtf8("复制"))) {
+        menu->hide();
+        a->trigger();
+      }
+    menu->close();
+  });
+  const QPoint at = Middle(State(), Sheet(), 6, 9);
+  QContextMenuEvent e(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(view->viewport(), &e);
+  Drain();
+  EXPECT_TRUE(offered.contains(QString::fromUtf8("复制(&C)"))) << offered.join('|').toStdString();
+  // The cell under the mouse became the selection, and was copied.
+  EXPECT_EQ(Range(State()), (std::vector<int>{6, 9, 6, 9}));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("1235.50\n"));
+}
+
+TEST_F(Cell5ViewTest, TheRowUnderTheFrozenHeadingsIsNeverCutInHalf)
+{
+  QScrollBar* bar = view->verticalScrollBar();
+  int tops = 0;
+  for (int v : {1, 7, 19, 20, 33, bar->maximum() / 2, bar->maximum() - 3, bar->maximum()}) {
+    bar->setValue(v);
+    Drain();
+    const TGridViewState st = State();
+    // The first body row's top lies exactly where the body begins.
+    int top = 0;
+    for (int r = st.FrozenRows + 1; r < st.FirstBodyRow; ++r) top += Sheet().RowHeight(r);
+    EXPECT_EQ(st.ScrollY, top) << "scrolled to " << v << ", row " << st.FirstBodyRow;
+    tops += st.ScrollY > 0;
+  }
+  EXPECT_GE(tops, 5);
+  // Scrolled on by the wheel's steps, downwards and back.
+  bar->setValue(0);
+  for (int i = 0; i < 6; ++i) bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  Drain();
+  EXPECT_GT(State().FirstBodyRow, 8);
+  const int down = State().FirstBodyRow;
+  bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  Drain();
+  EXPECT_LT(State().FirstBodyRow, down);
+  Compare("after the steps");
+}
+
+TEST_F(Cell5ViewTest, TheLabelColumnsStayWhileTheAmountsScrollAcross)
+{
+  struct TCase {
+    const char* tmpl;
+    int labels;  // 资金性质; 序号, 单位编码, 单位名称
+  } cases[] = {{gridtest::kSummaryTemplate, 1}, {gridtest::kStateDetailTemplate, 3}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.tmpl);
+    if (c.labels == 3) {
+      cell->LoadTemplate(gridtest::TemplatePath(c.tmpl), "");
+      for (int i = 0; i < 40; ++i) cell->SetRowCount(cell->GetRowCount(0) + 1, 0);
+      cell->SetCellText(3, 9, 0, "教育局");
+      cell->SetCellText(15, 9, 0, "1,234.00");
+    }
+    Drain();
+    EXPECT_EQ(State().FrozenCols, c.labels);
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    Compare("scrolled right");
+    view->setFocus();
+    // The keys reach the amounts past the labels, and a label cell stays in view.
+    Key(Qt::Key_End);
+    TGridViewState st = State();
+    EXPECT_GE(st.CurrentLeft, st.HeaderWidth + st.FrozenWidth - 1);
+    EXPECT_LE(st.CurrentLeft + st.CurrentWidth, view->viewport()->width());
+    Key(Qt::Key_Home);
+    st = State();
+    EXPECT_EQ(st.CurrentLeft, st.HeaderWidth);
+    EXPECT_EQ(st.ScrollX, 0);
+  }
 }
 
 TEST_F(Cell5ViewTest, TheScrollBarsHandleStandsOutFromItsGroove)

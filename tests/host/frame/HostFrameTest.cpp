@@ -133,6 +133,54 @@ TEST_F(HostFrameTest, FrameShowsMenusToolBarAndStatus)
   EXPECT_EQ(opened, 2);
 }
 
+TEST_F(HostFrameTest, OpensOnTheScreensAvailableAreaAndTellsItsExitFromTheWindows)
+{
+  int left, top, width, height;
+  ASSERT_TRUE(QtScreenWorkArea(left, top, width, height));
+  EXPECT_EQ((std::vector<int>{frame->Left(), frame->Top(), frame->Width(), frame->Height()}),
+            (std::vector<int>{left, top, width, height}));
+  EXPECT_EQ(QtNativeWidget(frame)->frameGeometry(), QRect(left, top, width, height));
+  // Ends the host, unlike a window's own command that closes the window.
+  EXPECT_EQ(frame->mitemExit->Caption(), "退出系统(&X)");
+}
+
+// Records the message boxes; everything else as the screen's services do.
+class TAboutBox final : public TApplicationServices {
+public:
+  explicit TAboutBox(TApplicationServices* base) : FBase(base) {}
+  std::string Text;
+  void ProcessMessages() override { FBase->ProcessMessages(); }
+  bool HandleMessage() override { return FBase->HandleMessage(); }
+  void Post(std::function<void()> call) override { FBase->Post(std::move(call)); }
+  int MessageBox(const std::string& text, const std::string&, int) override
+  {
+    Text = text;
+    return IDOK;
+  }
+  void ShowException(const std::string& message) override { Text = message; }
+  bool ExecuteSaveDialog(TSaveDialog*) override { return false; }
+  bool SelectDirectory(const std::string&, std::string&) override { return false; }
+
+private:
+  TApplicationServices* FBase;
+};
+
+TEST_F(HostFrameTest, TheAboutBoxShowsTheVersion)
+{
+  TApplicationServices* screen = Application->Services();
+  TAboutBox box(screen);
+  Application->SetServices(&box);
+  frame->mitemAbout->Click();
+  Application->SetServices(screen);
+  EXPECT_NE(box.Text.find("版本 " TALVENOR_PROJECT_VERSION), std::string::npos) << box.Text;
+}
+
+TEST_F(HostFrameTest, StatusBarSaysWhereAnExportWent)
+{
+  frame->ShowExported("/home/k/报表/教育局2013年汇总.xls");
+  EXPECT_EQ(frame->pnlMessage->Caption(), " 已导出到文件 教育局2013年汇总.xls（/home/k/报表）");
+}
+
 TEST_F(HostFrameTest, StatusBarSaysWhereThePrintWent)
 {
   EXPECT_EQ(frame->pnlMessage->Caption(), "");

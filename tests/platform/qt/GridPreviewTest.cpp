@@ -182,4 +182,54 @@ TEST_F(GridPreview, OrientationButtonsTurnTheSheetsPages)
   EXPECT_EQ(report.Workbook().Sheet(0).Page().Orientation, TOrientation::Landscape);
 }
 
+TEST_F(GridPreview, ItsPrintButtonRunsTheOwnersPrintAndClosesOnlyOnceItPrinted)
+{
+  gridtest::FillSummaryLike(report, 20, false);
+  // No owner's print: the preview offers none of its own.
+  Preview([&](QPrintPreviewDialog& dialog, QPrintPreviewWidget&) {
+    ASSERT_NE(Action(dialog, "Print"), nullptr);
+    EXPECT_FALSE(Action(dialog, "Print")->isVisible());
+  });
+  struct TCase {
+    bool prints;
+    bool closes;
+  } cases[] = {{true, true}, {false, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.prints);
+    int calls = 0;
+    report.SetPreviewPrint([&] {
+      ++calls;
+      // No dialog of Qt's own asks for a printer first.
+      EXPECT_TRUE(qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget()));
+      return c.prints;
+    });
+    bool open = true;
+    Preview([&](QPrintPreviewDialog& dialog, QPrintPreviewWidget&) {
+      QAction* print = Action(dialog, "Print");
+      ASSERT_NE(print, nullptr);
+      EXPECT_TRUE(print->isVisible());
+      print->trigger();
+      open = dialog.isVisible();
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(open, !c.closes);
+  }
+  report.SetPreviewPrint(nullptr);
+}
+
+TEST_F(GridPreview, OpensWithTheKeyboardOnItsPages)
+{
+  gridtest::FillSummaryLike(report, 60, false);
+  bool onPages = false;
+  std::string focus = "no focus";
+  Preview([&](QPrintPreviewDialog&, QPrintPreviewWidget& view) {
+    QApplication::processEvents();
+    QWidget* w = QApplication::focusWidget();
+    if (w) focus = w->metaObject()->className();
+    auto* pages = view.findChild<QGraphicsView*>();
+    onPages = pages && w && (w == pages || pages->isAncestorOf(w));
+  });
+  EXPECT_TRUE(onPages) << focus;
+}
+
 }  // namespace

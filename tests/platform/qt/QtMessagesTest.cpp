@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRawFont>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <QTimer>
@@ -377,6 +378,104 @@ TEST(QtDialogsTest, SaveDialogAsksBeforeReplacingAnExistingFile)
         question.endsWith(c.answer == QMessageBox::Yes ? QString::fromUtf8("|是(&Y)") : QString::fromUtf8("|否(&N)")))
         << question.toStdString();
   }
+}
+
+TEST(QtDialogsTest, SaveDialogStartsInTheLastFolderUsedOrTheDocumentsFolderNeverTheWorkingFolder)
+{
+  QTemporaryDir home, saved;
+  ASSERT_TRUE(home.isValid() && saved.isValid());
+  ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Documents")));
+  const QByteArray oldHome = qgetenv("HOME"), oldDocs = qgetenv("XDG_DOCUMENTS_DIR");
+  qputenv("HOME", home.path().toUtf8());
+  qunsetenv("XDG_DOCUMENTS_DIR");
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  TSaveDialog dlg(nullptr);
+  dlg.SetFilter("Excel 97-2003 工作簿 (*.xls)|*.xls");
+  QStringList started;
+  auto run = [&](const QString& answer) {
+    dlg.SetFileName("汇总表.xls");  // a bare name, as the report window proposes it
+    OnModal([&, answer](QWidget* w) {
+      auto* fd = qobject_cast<QFileDialog*>(w);
+      if (!fd) return w->close(), void();
+      started << fd->directory().absolutePath();
+      if (answer.isEmpty()) return fd->reject();
+      fd->selectFile(answer);
+      static_cast<QDialog*>(fd)->accept();
+    });
+    return dlg.Execute();
+  };
+  // Cancelled: no folder was used. Then saved into SAVED: the next starts there,
+  // and so does the folder browser of a continuous export.
+  EXPECT_FALSE(run(QString()));
+  EXPECT_TRUE(run(saved.path() + QStringLiteral("/a.xls")));
+  EXPECT_FALSE(run(QString()));
+  QString browserStart;
+  OnModal([&](QWidget* w) {
+    if (auto* fd = qobject_cast<QFileDialog*>(w)) browserStart = fd->directory().absolutePath();
+    w->close();
+  });
+  std::string folder;
+  EXPECT_FALSE(Application->Services()->SelectDirectory("请选择保存路径", folder));
+  EXPECT_EQ(browserStart, QDir(saved.path()).absolutePath());
+  qputenv("HOME", oldHome);
+  if (!oldDocs.isEmpty()) qputenv("XDG_DOCUMENTS_DIR", oldDocs);
+  ASSERT_EQ(started.size(), 3);
+  // The first may follow an earlier test's save; never the working folder.
+  EXPECT_NE(started[0], QDir::currentPath());
+  EXPECT_TRUE(started[0] == documents || !started[0].startsWith(home.path())) << started[0].toStdString();
+  EXPECT_EQ(started[2], QDir(saved.path()).absolutePath());
+}
+
+TEST(QtDialogsTest, SaveDialogShowsLongNamesWholeAndKeepsTheNameWhenAFolderIsTyped)
+{
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromUtf8("导出")));
+  const QString prefix = QString::fromUtf8("教育局2013年国库集中支付改革");
+  const QString tail = QString::fromUtf8("汇总范围划分建议表.xls");
+  for (const char* type : {"控制数", "预算数"}) {
+    QFile f(dir.path() + "/" + prefix + QString::fromUtf8(type) + tail);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(123456, 'x'));
+  }
+  const QString proposed = prefix + QString::fromUtf8("控制数") + tail;
+  TSaveDialog dlg(nullptr);
+  dlg.SetFilter("Excel 97-2003 工作簿 (*.xls)|*.xls");
+  dlg.SetFileName((dir.path() + "/" + proposed).toStdString());
+  bool namesFit = false, sizesFit = false;
+  Qt::TextElideMode elide = Qt::ElideMiddle;
+  QString afterFolder, folderShown;
+  OnModal([&](QWidget* w) {
+    auto* fd = qobject_cast<QFileDialog*>(w);
+    auto* view = fd ? fd->findChild<QTreeView*>(QStringLiteral("treeView")) : nullptr;
+    auto* edit = fd ? fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    if (!view || !edit) return w->close(), void();
+    if (!QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == 3; }, 3000)) return fd->reject();
+    QTest::qWait(50);
+    elide = view->textElideMode();
+    const QFontMetrics fm(view->font());
+    namesFit = sizesFit = true;
+    for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r) {
+      auto text = [&](int c) { return view->model()->index(r, c, view->rootIndex()).data().toString(); };
+      // The name beside its 16-pixel icon.
+      namesFit = namesFit && fm.horizontalAdvance(text(0)) + 20 <= view->header()->sectionSize(0);
+      sizesFit = sizesFit && fm.horizontalAdvance(text(1)) < view->header()->sectionSize(1);
+    }
+    // The clerk types a folder and presses Return: the dialog goes there
+    // and the name field holds the proposed name again.
+    edit->setText(dir.path() + QString::fromUtf8("/导出"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::qWait(50);
+    folderShown = fd->directory().absolutePath();
+    afterFolder = edit->text();
+    fd->reject();
+  });
+  EXPECT_FALSE(dlg.Execute());
+  EXPECT_EQ(elide, Qt::ElideRight);
+  EXPECT_TRUE(namesFit);
+  EXPECT_TRUE(sizesFit);
+  EXPECT_EQ(folderShown, QDir(dir.path() + QString::fromUtf8("/导出")).absolutePath());
+  EXPECT_EQ(afterFolder, proposed);
 }
 
 TEST(QtDialogsTest, MessageBoxIsWideEnoughForItsCaptionAndSpeaksChinese)
