@@ -66,11 +66,11 @@ std::vector<std::string> Unshorten()
 // One data set on PostgreSQL and on the stand-in, and sign-ins on either.
 class TBothEngines {
 public:
-  TBothEngines(const std::string& server) : FPg(TSchemaEngine::PostgreSQL, false), FLite(TSchemaEngine::SQLite, false)
+  explicit TBothEngines(const std::string& server)
+      : FPg(TSchemaEngine::PostgreSQL, false), FLite(TSchemaEngine::SQLite, false)
   {
     FOracle = std::make_unique<TOracleStandIn>(server);
   }
-  bool Skipped() const { return FPg.Skipped(); }
   // talvenor-gen's data of ARGS on both, without the tied pairs.
   void Generate(const std::string& args)
   {
@@ -113,7 +113,6 @@ public:
     ctx->SysParams()->Params()->Add("11=" + TemplateFolder());
     return ctx;
   }
-  TOracleStandIn& Oracle() { return *FOracle; }
 
 private:
   TTempDir FDir;
@@ -142,8 +141,10 @@ protected:
 // list, the statements' rows and the tables.
 struct TReportRun {
   std::vector<std::string> fundNatures;
-  std::vector<std::vector<TReportRow>> rows;            // summary, then each fund nature's detail
-  std::vector<std::unique_ptr<TLayoutControl>> tables;  // the same, shown, then exported
+  // The summary, each fund nature's detail, then every fund nature's.
+  std::vector<std::vector<TReportRow>> rows;
+  // The summary and each fund nature's table, shown, then exported.
+  std::vector<std::unique_ptr<TLayoutControl>> tables;
 };
 
 TReportRun Run(const std::string& bType)
@@ -171,6 +172,8 @@ TReportRun Run(const std::string& bType)
   run.rows.push_back(ReadRows(sql, kSumTexts, kSumAmounts));
   for (const char* mid : kFundNatures)
     run.rows.push_back(ReadRows(ComposeDetailSQL(DetailInputs(st, mid)), kDetailTexts, kDetailAmounts));
+  // Every fund nature: the detail of a name the list does not know.
+  run.rows.push_back(ReadRows(ComposeDetailSQL(DetailInputs(st, "")), kDetailTexts, kDetailAmounts));
 
   for (bool numbers : {false, true}) {
     BuildTitlesForCode(st, "", bTypeText);
@@ -237,7 +240,7 @@ void ExpectSameReports(TBothEngines& db, const std::vector<std::pair<std::string
       ASSERT_EQ(ora.rows.size(), pg.rows.size());
       size_t filled = 0;
       for (size_t i = 0; i < pg.rows.size(); ++i) {
-        SCOPED_TRACE(i == 0 ? std::string("summary") : std::string("detail ") + kFundNatures[i - 1]);
+        SCOPED_TRACE(i == 0 ? std::string("summary") : "detail " + std::to_string(i));
         filled += pg.rows[i].size();
         ExpectSameRows(ora.rows[i], pg.rows[i]);
       }

@@ -253,6 +253,19 @@ TEST_P(ReportText, DetailStatementIsTheFixedText)
   EXPECT_FALSE(DefConnection()->Connected());
 }
 
+TEST_P(ReportText, FundNatureListFiltersAreTheFixedTexts)
+{
+  TReportState st;
+  st.FDeptCode = "1'01";
+  st.FBType = "0";
+  const std::string lead = std::string(" where datayear=2013 and eid like '1''01%'  and ") + K->paid;
+  const std::string tail =
+      " and BType='0' and BKid = '21' and " + std::string(K->not22) + " and BTypeChild='0'  and deptclass='1' ";
+  EXPECT_EQ(BuildListFilter(st, TListFilterKind::FormShow), lead + " " + tail);
+  EXPECT_EQ(BuildListFilter(st, TListFilterKind::BTypeChange), lead + " and status='1' " + tail);
+  EXPECT_FALSE(DefConnection()->Connected());
+}
+
 std::string KindName(const testing::TestParamInfo<int>& i)
 {
   const char* const names[] = {"Access", "SqlServer", "Oracle", "SQLite", "PostgreSQL"};
