@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include "data/untDataBase.h"
+#include "platform/ado/ConnectionString.h"
 #include "platform/forms/StdCtrls.h"
 #include "plugin/PubVariableState.h"
 #include "plugin/untSysParam.h"
@@ -93,8 +94,10 @@ public:
     ExecAll(conn, FixtureInserts(lines));
     FOracle->LoadFrom(FLite.SqliteFile());
   }
-  // Signs in as CODE on PostgreSQL, or on the stand-in.
-  std::unique_ptr<THostContext> SignIn(bool oracle, const std::string& code, const std::string& levelFlag)
+  // Signs in as CODE on PostgreSQL, or on the stand-in with the Oracle
+  // provider name PROVIDER.
+  std::unique_ptr<THostContext> SignIn(bool oracle, const std::string& code, const std::string& levelFlag,
+                                       const char* provider = "OraOLEDB.Oracle")
   {
     std::unique_ptr<THostContext> ctx;
     if (!oracle) {
@@ -104,7 +107,9 @@ public:
       s.budgetYear = 2013;
       s.departmentCode = code;
       s.levelFlag = levelFlag;
-      s.connections = {{"Def", FOracle->ConnectionString()}};
+      TConnectionString cs = TConnectionString::Parse(FOracle->ConnectionString());
+      cs.Set("Provider", provider);
+      s.connections = {{"Def", cs.ToString()}};
       s.settingsDir = FDir.Path().string();
       ctx = std::make_unique<THostContext>(s);
       EXPECT_NE(ctx->Department(), nullptr) << ctx->DepartmentError();
@@ -285,17 +290,20 @@ TEST_F(ReportOracle, FixtureRowsAreTheLinesRows)
   struct Case {
     const char *code, *levelFlag, *fund;
     TRefInputs ref;
+    const char* provider = "OraOLEDB.Oracle";
   } cases[] = {
       {"101001", "0", "11", {2013, "101", "0", 1, "教育局机关", "11", false, 3}},
       {"101001", "1", "", {2013, "101", "0", 1, "教育局机关", "", false, 3}},
+      {"101001", "1", "", {2013, "101", "0", 1, "教育局机关", "", false, 3}, "MSDAORA"},
       {"102001", "0", "", {2013, "102", "0", 2, "卫生局机关", "", true, 2}},
       {"103001", "0", "", {2013, "103", "0", 9, "农业局机关", "", false, 10}},
       {"104", "0", "", {2013, "", "0", 1, "财政局", "", false, 10}},
       {"1'9001", "0", "", {2013, "1'9", "0", 1, "引号单位", "", true, 1}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.code);
-    auto ctx = FDb->SignIn(true, c.code, c.levelFlag);
+    SCOPED_TRACE(std::string(c.code) + " " + c.provider);
+    auto ctx = FDb->SignIn(true, c.code, c.levelFlag, c.provider);
+    ASSERT_EQ(SqlKind(DefConnection()), TSqlKind::Oracle);
     TReportState st;
     st.FBType = "0";
     st.FDeptCode = DeptCodePrefix(c.code);
