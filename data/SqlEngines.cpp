@@ -21,13 +21,7 @@ std::string CaseCond(const std::string& e, const std::vector<std::string>& v) { 
 
 std::string Coalesce(const std::string& e, const std::string& d) { return "COALESCE(" + e + ",'" + d + "')"; }
 
-// ---- Oracle
-std::string DecodeCond(const std::string& e, const std::vector<std::string>& values)
-{
-  std::string s = "DECODE(" + e;
-  for (const std::string& v : values) s += "," + v;
-  return s + ")";
-}
+// ---- Oracle: the values may finish a condition, which DECODE cannot take.
 std::string Nvl(const std::string& e, const std::string& d) { return "NVL(" + e + ",'" + d + "')"; }
 
 // ---- Access
@@ -55,9 +49,9 @@ std::string SingleIif(const std::string& e, const std::vector<std::string>& v)
 const TSqlEngine kEngines[] = {
     {.Kind = TSqlKind::Oracle, .Name = "Oracle", .Keys = {"ORACLE", "ORAOLEDB", "MSDAORA"},
      .Route = TAdoEngine::ODBC, .Schema = std::nullopt,
-     .CondExpr = DecodeCond, .ColumnCondExpr = DecodeCond, .NullDefExpr = Nvl,
-     .SubstrFunc = "SUBSTR", .ConcatOp = "+", .LengthFunc = "len",
-     .GroupsNamesByCode = false, .SumsOnceFirst = false},
+     .CondExpr = CaseCond, .ColumnCondExpr = CaseCond, .NullDefExpr = Nvl,
+     .SubstrFunc = "SUBSTR", .ConcatOp = "||", .LengthFunc = "LENGTH",
+     .GroupsNamesByCode = false, .SumsOnceFirst = false, .OracleRules = true},
     {.Kind = TSqlKind::Access, .Name = "Access", .Keys = {"ACCESS", "JET.OLEDB"},
      .Route = TAdoEngine::ODBC, .Schema = std::nullopt,
      .CondExpr = IifChain, .ColumnCondExpr = IifChain, .NullDefExpr = IifIsNull,

@@ -40,6 +40,10 @@ struct TSqlEngine {
   // Amounts are exact decimals: the filtered lines may be summed once by
   // their keys and every branch sum those sums.
   bool SumsOnceFirst;
+  // Oracle's rules, which the statements' own texts follow too: the empty
+  // text is NULL (a stored empty text is one), so it fails every comparison
+  // and sorts after every text; '/' divides exactly.
+  bool OracleRules = false;
 };
 
 std::span<const TSqlEngine> SqlEngines();

@@ -77,3 +77,26 @@ std::string NullDefExpr(TAdoConn* c, const std::string& expression, const std::s
 std::string SubstrFunc(TAdoConn* c) { return SubstrFunc(SqlKind(c)); }
 std::string ConcatOp(TAdoConn* c) { return ConcatOp(SqlKind(c)); }
 std::string LengthFunc(TAdoConn* c) { return LengthFunc(SqlKind(c)); }
+
+std::string NotEmptyTest(TSqlKind kind, const std::string& column)
+{
+  return SqlEngine(kind).OracleRules ? column + " IS NOT NULL" : column + "<>''";
+}
+
+std::string DiffersTest(TSqlKind kind, const std::string& column, const std::string& literal)
+{
+  const std::string differs = column + " <> " + literal;
+  return SqlEngine(kind).OracleRules ? "(" + differs + " or " + column + " IS NULL)" : differs;
+}
+
+std::string TextSortKey(TSqlKind kind, const std::string& column)
+{
+  // NULLS FIRST is not understood by every engine that takes Oracle's rules.
+  return SqlEngine(kind).OracleRules ? "CASE WHEN " + column + " IS NULL THEN 0 ELSE 1 END," + column : column;
+}
+
+std::string WholeQuotient(TSqlKind kind, const std::string& dividend, const std::string& divisor)
+{
+  const std::string quotient = dividend + "/" + divisor;
+  return SqlEngine(kind).OracleRules ? "FLOOR(" + quotient + ")" : quotient;
+}

@@ -43,3 +43,17 @@ std::string ConcatOp(TAdoConn* connection);
 // The name of the text length function.
 std::string LengthFunc(TSqlKind kind);
 std::string LengthFunc(TAdoConn* connection);
+
+// The statements' own tests and keys, in the kind's rules: they differ only
+// where the empty text is NULL (Oracle's rules), and there they give what
+// the other kinds give with empty texts stored.
+// COLUMN holds a text that is not empty: "pid<>''" or "pid IS NOT NULL".
+std::string NotEmptyTest(TSqlKind kind, const std::string& column);
+// COLUMN holds a text other than LITERAL, the empty text included:
+// "IPid <> '22'" or "(IPid <> '22' or IPid IS NULL)".
+std::string DiffersTest(TSqlKind kind, const std::string& column, const std::string& literal);
+// A text sort key that puts the empty text first: COLUMN, or
+// "CASE WHEN COLUMN IS NULL THEN 0 ELSE 1 END,COLUMN".
+std::string TextSortKey(TSqlKind kind, const std::string& column);
+// The whole part of a quotient of whole numbers: "a/b" or "FLOOR(a/b)".
+std::string WholeQuotient(TSqlKind kind, const std::string& dividend, const std::string& divisor);

@@ -60,14 +60,17 @@ std::string SharedFilter(const char* lead, int year, const std::string& prefix, 
          " and deptclass='" + std::to_string(deptClass) + "' ";
 }
 
+// The payment test: lines with a payment code.
+std::string PaidTest(TSqlKind kind) { return " and " + NotEmptyTest(kind, "pid") + " "; }
+
 // The summary's and the fund-nature list's filter; PID is their payment (and status) test.
-std::string SumFilter(const char* lead, const TSumInputs& in, const char* pid)
+std::string SumFilter(TSqlKind kind, const char* lead, const TSumInputs& in, const std::string& pid)
 {
   const std::string bt = Q(in.bType);
-  return SharedFilter(
-      lead, in.budgetYear, in.deptPrefix,
-      pid + std::string(" and BType='") + bt + "' and BKid = '21' and IPid <> '22' and BTypeChild='" + bt + "' ",
-      in.deptClass);
+  return SharedFilter(lead, in.budgetYear, in.deptPrefix,
+                      pid + " and BType='" + bt + "' and BKid = '21' and " + DiffersTest(kind, "IPid", "'22'") +
+                          " and BTypeChild='" + bt + "' ",
+                      in.deptClass);
 }
 
 }  // namespace
@@ -85,8 +88,9 @@ char LikeWildcardIn(const std::string& prefix)
 
 std::string BuildListFilter(const TReportState& state, TListFilterKind kind)
 {
-  return SumFilter(" where ", SumInputs(state),
-                   kind == TListFilterKind::FormShow ? " and pid<>'' " : " and pid<>'' and status='1' ");
+  const TSqlKind sql = SqlKind(DefConnection());
+  return SumFilter(sql, " where ", SumInputs(state),
+                   kind == TListFilterKind::FormShow ? PaidTest(sql) : PaidTest(sql) + "and status='1' ");
 }
 
 int FillFundNatureList(TComboBox* combo, const TReportState& state, TListFilterKind kind,
@@ -157,7 +161,7 @@ std::string ComposeSumSQL(const TSumInputs& in) { return ComposeSumSQL(in, SqlKi
 
 std::string ComposeSumSQL(const TSumInputs& in, TSqlKind kind)
 {
-  const std::string F = SumFilter(" and ", in, " and pid<>'' ");
+  const std::string F = SumFilter(kind, " and ", in, PaidTest(kind));
   const std::string G = "      group by " + GroupKeys(kind, "mid,mname,bid,bname", "mid,bid");
   // A kind that sums once first reads the filtered lines once, summed by fund
   // nature, subject and the codes the terms test, and every branch sums those
@@ -264,7 +268,7 @@ std::string ComposeSumSQL(const TSumInputs& in, TSqlKind kind)
   b4 += ") b ";
 
   return with + "select * from (" + b0 + " union all " + b1 + " union all " + b2 + " union all " + b3 + " union all " +
-         b4 + ") t where summ>0 order by orderid,bid ";
+         b4 + ") t where summ>0 order by orderid," + TextSortKey(kind, "bid") + " ";
 }
 
 void BuildSumSQL(const TReportState& state, std::string& sql) { sql = ComposeSumSQL(SumInputs(state)); }
@@ -291,9 +295,8 @@ std::string ComposeDetailSQL(const TDetailInputs& in) { return ComposeDetailSQL(
 
 std::string ComposeDetailSQL(const TDetailInputs& in, TSqlKind kind)
 {
-  std::string F =
-      SharedFilter(" and ", in.budgetYear, in.deptPrefix,
-                   " and pid<>'' and status='1'  " + std::string(" and BType='") + Q(in.bType) + "' ", in.deptClass);
+  std::string F = SharedFilter(" and ", in.budgetYear, in.deptPrefix,
+                               PaidTest(kind) + "and status='1'  " + " and BType='" + Q(in.bType) + "' ", in.deptClass);
   if (!in.fundNature.empty()) F += " and mid='" + Q(in.fundNature) + "'";
 
   static const TTermPiece kNine[9][2] = {
@@ -319,6 +322,7 @@ std::string ComposeDetailSQL(const TDetailInputs& in, TSqlKind kind)
   const std::string unitExpr =
       CondExpr(kind, LengthFunc(kind) + "(eid)", {"'3'", "eid" + ConcatOp(kind) + "'001'", "eid"});
 
+  const std::string level = WholeQuotient(kind, LengthFunc(kind) + "(eid)", "3") + "-1";
   std::string text;
   if (!in.soleUnit) {
     text = "select 0 as orderid,'' as eid,'" + Q(in.deptName) + "合计' as ename," +
@@ -328,16 +332,16 @@ std::string ComposeDetailSQL(const TDetailInputs& in, TSqlKind kind)
   const int first = in.deptClass;
   const int last = in.lastLevel < first ? first : in.lastLevel;
   for (int i = first; i <= last; ++i) {
-    const std::string level = std::to_string(i);
+    const std::string number = std::to_string(i);
     std::string caption, cond;
     if (i == 1) {
       caption = Q(in.deptName) + "本级合计";
-      cond = " and ((" + LengthFunc(kind) + "(eid)/3-1)=" + level + " or eid='" + Q(in.deptPrefix) + "') ";
+      cond = " and ((" + level + ")=" + number + " or eid='" + Q(in.deptPrefix) + "') ";
     } else {
       caption = LevelNumeral(i) + "级单位合计";
-      cond = " and (" + LengthFunc(kind) + "(eid)/3-1)=" + level;
+      cond = " and (" + level + ")=" + number;
     }
-    text += "select " + level + " as orderid,b.eid,b.ename,b.bid,b.bname,b.iid,b.iname," + CodeColumns(kind) +
+    text += "select " + number + " as orderid,b.eid,b.ename,b.bid,b.bname,b.iid,b.iname," + CodeColumns(kind) +
             "b.summ/10000 as summ,b.jbsb/10000 as jbsb,b.xmsb/10000 as xmsb," +
             "b.jbzj/10000 as jbzj,b.jbsq/10000 as jbsq,b.xmzj/10000 as xmzj,b.xmsq/10000 as xmsq, " +
             "b.gyzb/10000 as gyzb,b.gyfy/10000 as gyfy,b.gyqt/10000 as gyqt " + "from (";
@@ -356,7 +360,8 @@ std::string ComposeDetailSQL(const TDetailInputs& in, TSqlKind kind)
   // project's own kinds break the tie on every other column, so that every
   // plan (parallel or not) gives the same rows in the same order.
   const bool ownKind = kind == TSqlKind::SQLite || kind == TSqlKind::PostgreSQL;
-  return "select * from (" + text + ") t where summ>0 order by orderid,eid,bid,iid" +
+  return "select * from (" + text + ") t where summ>0 order by orderid," + TextSortKey(kind, "eid") + "," +
+         TextSortKey(kind, "bid") + "," + TextSortKey(kind, "iid") +
          (ownKind ? ",ename,bname,iname,summ,jbsb,xmsb,jbzj,jbsq,xmzj,xmsq,gyzb,gyfy,gyqt" : "");
 }
 

@@ -69,8 +69,9 @@ TEST(SqlDialect, OriginalKindsGiveTheirExactTexts)
        " CASE   WHEN ipid=a THEN b  WHEN ipid=c THEN d  ELSE e  END  ", "ISNULL(sum(x),'0')", "SUBSTRING", "+", "len"},
       {"Microsoft.Jet.OLEDB.4.0", " IIF(ipid='11' and pid='31' ,BudgMoney,0)", " IIF(ipid=a,b,( IIF(ipid=c,d,e)))",
        "IIF(ISNULL(sum(x)),'0',sum(x))", "MID", "+", "len"},
-      {"OraOLEDB.Oracle", "DECODE(ipid,'11' and pid='31' ,BudgMoney,0)", "DECODE(ipid,a,b,c,d,e)", "NVL(sum(x),'0')",
-       "SUBSTR", "+", "len"},
+      // Oracle's own forms: a DECODE would take the rest of a condition as a value.
+      {"OraOLEDB.Oracle", " CASE   WHEN ipid='11' and pid='31'  THEN BudgMoney  ELSE 0  END  ",
+       " CASE   WHEN ipid=a THEN b  WHEN ipid=c THEN d  ELSE e  END  ", "NVL(sum(x),'0')", "SUBSTR", "||", "LENGTH"},
       {"MSDASQL", "IIF(ipid='11' and pid='31' ,BudgMoney,0)", "IIF(ipid=a,b,e)", "COALESCE(sum(x),'0')", "SUBSTRING",
        "+", "len"},
   };
@@ -82,6 +83,31 @@ TEST(SqlDialect, OriginalKindsGiveTheirExactTexts)
     EXPECT_EQ(SubstrFunc(conn.get()), c.substr) << c.provider;
     EXPECT_EQ(ConcatOp(conn.get()), c.concat) << c.provider;
     EXPECT_EQ(LengthFunc(conn.get()), c.length) << c.provider;
+  }
+}
+
+// The statements' own tests and keys: the kinds that store empty texts keep
+// the texts they had; where the empty text is NULL, the same rows follow.
+TEST(SqlDialect, TestsAndKeysFollowOraclesRulesOnlyThere)
+{
+  struct Case {
+    TSqlKind kind;
+    const char *notEmpty, *differs, *key, *whole;
+  } cases[] = {
+      {TSqlKind::Access, "pid<>''", "IPid <> '22'", "bid", "n/3"},
+      {TSqlKind::SqlServer, "pid<>''", "IPid <> '22'", "bid", "n/3"},
+      {TSqlKind::SQLite, "pid<>''", "IPid <> '22'", "bid", "n/3"},
+      {TSqlKind::PostgreSQL, "pid<>''", "IPid <> '22'", "bid", "n/3"},
+      {TSqlKind::Fallback, "pid<>''", "IPid <> '22'", "bid", "n/3"},
+      {TSqlKind::Oracle, "pid IS NOT NULL", "(IPid <> '22' or IPid IS NULL)",
+       "CASE WHEN bid IS NULL THEN 0 ELSE 1 END,bid", "FLOOR(n/3)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(SqlEngine(c.kind).Name);
+    EXPECT_EQ(NotEmptyTest(c.kind, "pid"), c.notEmpty);
+    EXPECT_EQ(DiffersTest(c.kind, "IPid", "'22'"), c.differs);
+    EXPECT_EQ(TextSortKey(c.kind, "bid"), c.key);
+    EXPECT_EQ(WholeQuotient(c.kind, "n", "3"), c.whole);
   }
 }
 

@@ -36,6 +36,11 @@ struct TKindForms {
   const char* sumGroup;
   const char* detailGroup;
   bool linesOnce;  // the summary reads the lines once, grouped by code
+  // The statements' own tests and keys, where the empty text is NULL.
+  const char* paid = "pid<>''";
+  const char* not22 = "IPid <> '22'";
+  std::function<std::string(const std::string&)> textKey = [](const std::string& c) { return c; };
+  std::function<std::string(const std::string&)> whole = [](const std::string& q) { return q; };
 };
 
 const TKindForms kKinds[] = {
@@ -44,9 +49,11 @@ const TKindForms kKinds[] = {
      [](auto& x) { return "IIF(ISNULL(" + x + "),'0'," + x + ")"; }, "MID", "len", "+", "", kAllSum, kAllDetail, false},
     {"SQLOLEDB.1", kCaseForm, [](auto& x) { return "ISNULL(" + x + ",'0')"; }, "SUBSTRING", "len", "+", "", kAllSum,
      kAllDetail, false},
-    {"OraOLEDB.Oracle.1",
-     [](auto& e, auto& v, auto& r, auto& o) { return "DECODE(" + e + "," + v + "," + r + "," + o + ")"; },
-     [](auto& x) { return "NVL(" + x + ",'0')"; }, "SUBSTR", "len", "+", "", kAllSum, kAllDetail, false},
+    // Oracle's rules: conditions in CASE, || and LENGTH, no empty text.
+    {"OraOLEDB.Oracle.1", kCaseForm, [](auto& x) { return "NVL(" + x + ",'0')"; }, "SUBSTR", "LENGTH", "||", "",
+     kAllSum, kAllDetail, false, "pid IS NOT NULL", "(IPid <> '22' or IPid IS NULL)",
+     [](const std::string& c) { return "CASE WHEN " + c + " IS NULL THEN 0 ELSE 1 END," + c; },
+     [](const std::string& q) { return "FLOOR(" + q + ")"; }},
     // SQLite groups by the codes alone and takes the names as bare columns.
     {"SQLite", kCaseForm, kCoalesce, "SUBSTR", "length", "||", "||''", "mid,bid", "eid,bid,iid", false},
     // PostgreSQL's summary sums the lines once by code, then those sums.
@@ -75,12 +82,11 @@ protected:
   {
     return K->nullZero("sum(" + K->cond(e, v, "BudgMoney", "0") + ")");
   }
-  // COND with the kind's length function.
-  std::string Len(std::string cond) const
+  // COND with the kind's level of a unit code for LEVEL.
+  std::string Level(std::string cond) const
   {
-    for (size_t at = cond.find("len("); at != std::string::npos; at = cond.find("len(", at + 1))
-      cond.replace(at, 3, K->len);
-    return cond;
+    const size_t at = cond.find("LEVEL");
+    return cond.replace(at, 5, K->whole(std::string(K->len) + "(eid)/3") + "-1");
   }
   std::string Codes() const
   {
@@ -98,9 +104,8 @@ TEST_P(ReportText, SummaryStatementIsTheFixedText)
   TReportState st;
   st.FDeptCode = "1'01";
   st.FBType = "0";
-  const std::string F =
-      " and datayear=2013 and eid like '1''01%'  and pid<>''  and BType='0' and BKid = '21' "
-      "and IPid <> '22' and BTypeChild='0'  and deptclass='1' ";
+  const std::string F = std::string(" and datayear=2013 and eid like '1''01%'  and ") + K->paid +
+                        "  and BType='0' and BKid = '21' and " + K->not22 + " and BTypeChild='0'  and deptclass='1' ";
   const std::string b0 =
       "select 0 as orderid,'' as mid,'' as mname,'' as bid,'' as bname,'' as lei,'' as kuan,'' as xiang,"
       "sum(BudgMoney)/10000 as summ,0 as jbsb,0 as xmsb," +
@@ -158,7 +163,7 @@ TEST_P(ReportText, SummaryStatementIsTheFixedText)
       "      select mid,mname,bid,bname,sum(BudgMoney) as summ," + L4 + "      from vwbudgetadj      where 1=1 " + F +
       " and mid='31' " + "      group by " + K->sumGroup + " ) b ";
   std::string expected = "select * from (" + b0 + " union all " + b1 + " union all " + b2 + " union all " + b3 +
-                         " union all " + b4 + ") t where summ>0 order by orderid,bid ";
+                         " union all " + b4 + ") t where summ>0 order by orderid," + K->textKey("bid") + " ";
   if (K->linesOnce) {
     // Every branch reads g, where the filtered lines are summed by code.
     size_t n = 0;
@@ -203,9 +208,9 @@ TEST_P(ReportText, DetailStatementIsTheFixedText)
            caption +
            "' as ename,'' as bid,'' as bname,"
            "        '' as iid,'' as iname,sum(BudgMoney) as summ,0 as jbsb,0 as xmsb," +
-           nine(" as ", 2) + "      from vwbudgetadj      where 1=1 " + F + Len(cond) +
+           nine(" as ", 2) + "      from vwbudgetadj      where 1=1 " + F + Level(cond) +
            "      union all       select " + unit + " as eid, ename,bid,bname,iid,iname,sum(BudgMoney) as summ," +
-           nine(" as ", 0) + "      from vwbudgetadj      where 1=1 " + F + Len(cond) + "      group by " +
+           nine(" as ", 0) + "      from vwbudgetadj      where 1=1 " + F + Level(cond) + "      group by " +
            K->detailGroup + ") b ";
   };
   struct Case {
@@ -213,22 +218,22 @@ TEST_P(ReportText, DetailStatementIsTheFixedText)
     std::string F;
     std::vector<std::tuple<int, std::string, std::string>> blocks;  // level, caption, level condition
   };
+  const std::string paid = std::string("  and ") + K->paid + " and status='1'   and BType=";
   const Case cases[] = {
       // Class 1 down to 3, a fund nature, with the grand total.
       {{2013, "1'01", "0", 1, "教'育局", "1'1", false, 3},
-       " and datayear=2013 and eid like '1''01%'  and pid<>'' and status='1'   and BType='0'  and deptclass='1'  and "
-       "mid='1''1'",
-       {{1, "教''育局本级合计", " and ((len(eid)/3-1)=1 or eid='1''01') "},
-        {2, "二级单位合计", " and (len(eid)/3-1)=2"},
-        {3, "三级单位合计", " and (len(eid)/3-1)=3"}}},
+       " and datayear=2013 and eid like '1''01%'" + paid + "'0'  and deptclass='1'  and mid='1''1'",
+       {{1, "教''育局本级合计", " and ((LEVEL)=1 or eid='1''01') "},
+        {2, "二级单位合计", " and (LEVEL)=2"},
+        {3, "三级单位合计", " and (LEVEL)=3"}}},
       // A sole unit of class 9, leaves at 10, every fund nature.
       {{2014, "", "1", 9, "局", "", true, 10},
-       " and datayear=2014 and eid like '%'  and pid<>'' and status='1'   and BType='1'  and deptclass='9' ",
-       {{9, "九级单位合计", " and (len(eid)/3-1)=9"}, {10, "级单位合计", " and (len(eid)/3-1)=10"}}},
+       " and datayear=2014 and eid like '%'" + paid + "'1'  and deptclass='9' ",
+       {{9, "九级单位合计", " and (LEVEL)=9"}, {10, "级单位合计", " and (LEVEL)=10"}}},
       // No leaf below the class: the class alone.
       {{2013, "102", "0", 2, "局", "", true, 0},
-       " and datayear=2013 and eid like '102%'  and pid<>'' and status='1'   and BType='0'  and deptclass='2' ",
-       {{2, "二级单位合计", " and (len(eid)/3-1)=2"}}},
+       " and datayear=2013 and eid like '102%'" + paid + "'0'  and deptclass='2' ",
+       {{2, "二级单位合计", " and (LEVEL)=2"}}},
   };
   for (const Case& c : cases) {
     std::string text;
@@ -244,10 +249,24 @@ TEST_P(ReportText, DetailStatementIsTheFixedText)
     // The project's own kinds (SQLite, PostgreSQL) break the keys' ties on every other column.
     const bool ownKind = std::string(K->provider) == "SQLite" || std::string(K->provider) == "PostgreSQL";
     const std::string expected =
-        "select * from (" + text + ") t where summ>0 order by orderid,eid,bid,iid" +
+        "select * from (" + text + ") t where summ>0 order by orderid," + K->textKey("eid") + "," + K->textKey("bid") +
+        "," + K->textKey("iid") +
         (ownKind ? ",ename,bname,iname,summ,jbsb,xmsb,jbzj,jbsq,xmzj,xmsq,gyzb,gyfy,gyqt" : "");
     EXPECT_EQ(ComposeDetailSQL(c.in), expected) << c.in.deptClass;
   }
+  EXPECT_FALSE(DefConnection()->Connected());
+}
+
+TEST_P(ReportText, FundNatureListFiltersAreTheFixedTexts)
+{
+  TReportState st;
+  st.FDeptCode = "1'01";
+  st.FBType = "0";
+  const std::string lead = std::string(" where datayear=2013 and eid like '1''01%'  and ") + K->paid;
+  const std::string tail =
+      " and BType='0' and BKid = '21' and " + std::string(K->not22) + " and BTypeChild='0'  and deptclass='1' ";
+  EXPECT_EQ(BuildListFilter(st, TListFilterKind::FormShow), lead + " " + tail);
+  EXPECT_EQ(BuildListFilter(st, TListFilterKind::BTypeChange), lead + " and status='1' " + tail);
   EXPECT_FALSE(DefConnection()->Connected());
 }
 
