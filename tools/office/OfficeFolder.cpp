@@ -19,6 +19,9 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kPartialPrefix = ".talvenor-office-partial-";
+// The file that tells a partial folder of this program's from a user's
+// folder of the same name: only a folder holding it is removed as a leftover.
+const char* const kPartialMarker = ".talvenor-office-partial";
 
 std::string ErrorText(int err) { return std::strerror(err); }
 
@@ -96,9 +99,12 @@ TOfficeFolder::TOfficeFolder(std::string root) : FRoot(std::move(root))
                       "--out)");
     }
   }
-  for (const auto& e : fs::directory_iterator(FRoot, ec))
-    if (e.path().filename().string().rfind(kPartialPrefix, 0) == 0 && e.is_directory(ec) && !e.is_symlink(ec))
-      fs::remove_all(e.path(), ec);
+  for (const auto& e : fs::directory_iterator(FRoot, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(kPartialPrefix, 0) != 0 || !S_ISDIR(ModeAt(FLock, name))) continue;
+    const TFd partial(openat(FLock, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (partial.fd >= 0 && S_ISREG(ModeAt(partial.fd, kPartialMarker))) fs::remove_all(e.path(), ec);
+  }
 }
 
 TOfficeFolder::~TOfficeFolder() { close(FLock); }
@@ -109,6 +115,13 @@ std::string TOfficeFolder::NewPartial()
   if (!mkdtemp(path.data())) throw Exception("cannot make a folder in " + FRoot + ": " + ErrorText(errno));
   // A desk's folder gets the modes of any new folder, not mkdtemp's private ones.
   chmod(path.c_str(), 0777 & ~FUmask);
+  const int marker = open((path + "/" + kPartialMarker).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (marker < 0) {
+    const int err = errno;
+    rmdir(path.c_str());
+    throw Exception("cannot make a folder in " + FRoot + ": " + ErrorText(err));
+  }
+  close(marker);
   return path;
 }
 
@@ -197,6 +210,10 @@ TFolderRecord TOfficeFolder::Commit(const std::string& partial, const std::strin
     // empty folder made in the meantime). The rename reaches the disk with
     // the manifest's.
     WriteFolderRecord(partial, kRecordFile, written);
+    // Were the run killed now, the folder without its marker would stay: the
+    // user's to remove, as no run can tell it from a folder of theirs.
+    if (unlinkat(from.fd, kPartialMarker, 0) != 0)
+      throw Exception("cannot put " + target + " in place: " + ErrorText(errno));
     if (renameat2(AT_FDCWD, partial.c_str(), FLock, name.c_str(), RENAME_NOREPLACE) != 0)
       throw Exception("cannot put " + target + " in place: " + ErrorText(errno));
     return written;

@@ -28,7 +28,8 @@ public:
   TOfficeFolder& operator=(const TOfficeFolder&) = delete;
 
   const std::string& Root() const { return FRoot; }
-  // A new, empty partial folder (its absolute path).
+  // A new partial folder (its absolute path), empty but for the marker that
+  // lets a later run remove it as a leftover.
   std::string NewPartial();
   // Removes a partial folder and what is in it.
   void Drop(const std::string& partial);

@@ -527,13 +527,19 @@ TEST_F(OfficeTest, ATimeLimitFailsTheDeskAndTheRunGoesOn)
 }
 
 // A run killed outright leaves its partial folders; the next run into the
-// same folder removes them. Two runs into one folder at once: the second is refused.
+// same folder removes them, and only them: a folder of the user's with the
+// same kind of name (no marker inside) stays. Two runs into one folder at
+// once: the second is refused.
 TEST_F(OfficeTest, LeftoversOfAKilledRunGoAndTwoRunsAtOnceAreRefused)
 {
   const std::string bureau = Settings(Dir.Path() / "bureau.ini", DemoDb(), "101001");
-  const fs::path out = Dir.Path() / "out", stale = out / ".talvenor-office-partial-Xy12ab";
+  const fs::path out = Dir.Path() / "out", stale = out / ".talvenor-office-partial-Xy12ab",
+                 users = out / ".talvenor-office-partial-mine";
   fs::create_directories(stale);
+  std::ofstream(stale / ".talvenor-office-partial");
   std::ofstream(stale / "2013年国库集中支付改革控制数汇总范围划分建议表.xls") << "half";
+  fs::create_directories(users);
+  std::ofstream(users / "notes.txt") << "mine";
   // Without .xls among the formats the figures still come from the tables' workbooks.
   const std::string args = "--config " + Quote(bureau) + " --out " + Quote(out.string()) +
                            " --departments 109001 --budget-types 控制数 --formats xlsx,pdf";
@@ -548,7 +554,10 @@ TEST_F(OfficeTest, LeftoversOfAKilledRunGoAndTwoRunsAtOnceAreRefused)
   }
   const TRun run = Office(args);
   EXPECT_EQ(run.code, 0) << run.err;
-  EXPECT_EQ(Names(out), (std::set<std::string>{"109001 环境保护局", "manifest.csv", "manifest.json"}));
+  EXPECT_EQ(Names(out), (std::set<std::string>{"109001 环境保护局", ".talvenor-office-partial-mine", "manifest.csv",
+                                               "manifest.json"}));
+  EXPECT_EQ(ReadFile(users / "notes.txt"), "mine");
+  EXPECT_FALSE(fs::exists(out / "109001 环境保护局" / ".talvenor-office-partial"));
   std::map<std::string, int> kinds;
   for (const std::string& f : DeskFiles(out / "109001 环境保护局")) {
     const std::string ext = fs::path(f).extension().string(),
