@@ -11,7 +11,9 @@
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -1078,3 +1080,23 @@ TEST_F(OfficeTest, AnEarlierVersionsFolderIsTakenOverByItsManifest)
 }
 
 }  // namespace
+
+// The same data gives the same bytes: two runs, a second apart, write every
+// file of every format with the same SHA-256 (no moment of writing in them).
+TEST_F(OfficeTest, TheSameDataGivesTheSameFilesOnEveryRun)
+{
+  const std::string bureau = Settings(Dir.Path() / "bureau.ini", DemoDb(), "101001");
+  std::map<std::string, std::string> first;
+  for (const char* name : {"first", "second"}) {
+    if (!first.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const fs::path out = Dir.Path() / name;
+    const TRun run = Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) +
+                            " --departments 101001 --formats xls,xlsx,pdf --jobs 1");
+    ASSERT_EQ(run.code, 0) << run.err;
+    std::map<std::string, std::string> sums;
+    for (const json& l : Manifest(out)) sums[l.at("file")] = l.at("sha256");
+    EXPECT_EQ(sums.size(), 30u);
+    if (first.empty()) first = sums;
+    else EXPECT_EQ(sums, first);
+  }
+}
