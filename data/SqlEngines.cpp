@@ -68,12 +68,12 @@ const TSqlEngine kEngines[] = {
      .CondExpr = CaseCond, .ColumnCondExpr = CaseCond, .NullDefExpr = IsNull,
      .SubstrFunc = "SUBSTRING", .ConcatOp = "+", .LengthFunc = "len",
      .GroupsNamesByCode = false, .SumsOnceFirst = false},
-    {.Kind = TSqlKind::SQLite, .Name = "SQLite", .Keys = {"SQLITE"},
+    {.Kind = TSqlKind::SQLite, .Name = "SQLite", .Keys = {},
      .Route = TAdoEngine::SQLite, .Schema = TSchemaEngine::SQLite,
      .CondExpr = TextCaseCond, .ColumnCondExpr = CaseCond, .NullDefExpr = Coalesce,
      .SubstrFunc = "SUBSTR", .ConcatOp = "||", .LengthFunc = "length",
      .GroupsNamesByCode = true, .SumsOnceFirst = false},
-    {.Kind = TSqlKind::PostgreSQL, .Name = "PostgreSQL", .Keys = {"POSTGRES"},
+    {.Kind = TSqlKind::PostgreSQL, .Name = "PostgreSQL", .Keys = {},
      .Route = TAdoEngine::PostgreSQL, .Schema = TSchemaEngine::PostgreSQL,
      .CondExpr = CaseCond, .ColumnCondExpr = CaseCond, .NullDefExpr = Coalesce,
      .SubstrFunc = "SUBSTRING", .ConcatOp = "||", .LengthFunc = "length",
@@ -98,6 +98,13 @@ std::string IifChain(const std::string& e, const std::vector<std::string>& value
 
 std::span<const TSqlEngine> SqlEngines() { return kEngines; }
 
+std::vector<const char*> KindKeys(const TSqlEngine& kind)
+{
+  const TAdoRoute& route = Route(kind.Route);
+  if (route.Bridge) return kind.Keys;
+  return std::vector<const char*>(route.ProviderKeys.begin(), route.ProviderKeys.end());
+}
+
 const TSqlEngine& SqlEngine(TSqlKind kind)
 {
   for (const TSqlEngine& e : kEngines)
@@ -108,7 +115,7 @@ const TSqlEngine& SqlEngine(TSqlKind kind)
 bool NamesAKind(const std::string& upperText)
 {
   for (const TSqlEngine& e : kEngines)
-    for (const char* k : e.Keys)
+    for (const char* k : KindKeys(e))
       if (upperText.find(k) != std::string::npos) return true;
   return false;
 }

@@ -6,7 +6,7 @@ namespace {
 
 bool Has(const std::string& text, TSqlKind kind)
 {
-  for (const char* k : SqlEngine(kind).Keys)
+  for (const char* k : KindKeys(SqlEngine(kind)))
     if (text.find(k) != std::string::npos) return true;
   return false;
 }
@@ -19,7 +19,7 @@ std::string KindText(TAdoConn* connection)
 {
   std::string text = UpperCase(connection->Provider());
   connection->FProviderText = Utf8ToWide(text);
-  if (NamesAKind(text) || connection->Engine() != TAdoEngine::ODBC) return text;
+  if (NamesAKind(text) || !Route(connection->Engine()).Bridge) return text;
   std::string system;
   try {
     system = connection->DbmsName();

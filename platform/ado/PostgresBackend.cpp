@@ -6,9 +6,78 @@
 #include <QSqlResult>
 #include <charconv>
 
+#include <algorithm>
+
 #include "platform/ado/AdoBackend.h"
+#include "platform/ado/AdoPrivate.h"
 
 namespace {
+
+// The ADO names a PostgreSQL string may use for libpq's host, port, dbname,
+// user and password.
+const std::initializer_list<std::string_view> kPostgresMapped = {
+    "Host", "Server", "Data Source", "Port",     "Database", "Initial Catalog", "dbname", "User ID",
+    "UID",  "User",   "Username",    "Password", "PWD"};
+
+// libpq's own option names (sslmode, sslrootcert, service, passfile, ...),
+// as the installed client knows them.
+bool IsLibpqOption(const std::string& lowerKey)
+{
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    if (PQconninfoOption* opts = PQconndefaults()) {
+      for (PQconninfoOption* o = opts; o->keyword; ++o) out.emplace_back(o->keyword);
+      PQconninfoFree(opts);
+    }
+    return out;
+  }();
+  return std::find(names.begin(), names.end(), lowerKey) != names.end();
+}
+
+std::string LibpqQuote(const std::string& v)
+{
+  std::string out = "'";
+  for (char c : v) {
+    if (c == '\'' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "'";
+}
+
+// The PostgreSQL port, -1 when the string gives none.
+int PostgresPort(const TConnectionString& cs)
+{
+  std::string port = cs.FirstOf({"Port"});
+  if (port.empty()) return -1;
+  int32_t p;
+  if (!TryStrToInt(port, p) || p <= 0 || p > 65535)
+    throw EConnectionStringError("PostgreSQL connection string: the Port is no number from 1 to 65535");
+  return p;
+}
+
+std::string ConfigurePostgres(QSqlDatabase& db, const TConnectionString& cs, int timeout)
+{
+  std::string host = cs.FirstOf({"Host", "Server", "Data Source"});
+  std::string dbname = cs.FirstOf({"Database", "Initial Catalog", "dbname"});
+  std::string user = cs.FirstOf({"User ID", "UID", "User", "Username"});
+  std::string password = cs.FirstOf({"Password", "PWD"});
+  db.setHostName(QString::fromStdString(host));
+  if (int port = PostgresPort(cs); port > 0) db.setPort(port);
+  db.setDatabaseName(QString::fromStdString(dbname));
+  db.setUserName(QString::fromStdString(user));
+  db.setPassword(QString::fromStdString(password));
+  std::string opts = "connect_timeout=" + std::to_string(timeout);
+  for (size_t i = 0; i < cs.Pairs().size(); ++i) {
+    const auto& [k, v] = cs.Pairs()[i];
+    if (IsAdoOnlyKey(k) || IsOneOf(k, kPostgresMapped)) continue;
+    // Qt joins the options with ';', so a value cannot hold one.
+    if (v.find(';') != std::string::npos)
+      throw EDatabaseError("PostgreSQL connection option " + cs.PartName(i) + " holds a ';'");
+    opts += ";" + LowerCase(k) + "=" + LibpqQuote(v);
+  }
+  db.setConnectOptions(QString::fromStdString(opts));
+  return "PostgreSQL database '" + dbname + "' on '" + (host.empty() ? std::string("local socket") : host) + "'";
+}
 
 // PostgreSQL. The Qt driver keeps a scrollable result whole in one PGresult
 // and converts every value from its text anew (numbers through a slow
@@ -110,6 +179,17 @@ bool SessionLost(const QSqlDatabase& db)
 class TPostgresBackend final : public TAdoBackend {
 public:
   TAdoEngine Engine() const override { return TAdoEngine::PostgreSQL; }
+  // The ADO names above and libpq's own options.
+  bool KnowsKey(std::string_view k) const override
+  {
+    return IsOneOf(k, kPostgresMapped) || IsLibpqOption(LowerCase(std::string(k)));
+  }
+  bool MapsKey(std::string_view k) const override { return IsOneOf(k, kPostgresMapped); }
+  void CheckValues(const TConnectionString& cs) const override { PostgresPort(cs); }
+  std::string Configure(QSqlDatabase& db, const TConnectionString& cs, int timeout, std::string&) const override
+  {
+    return ConfigurePostgres(db, cs, timeout);
+  }
   bool ForwardOnly() const override { return false; }
   bool ReadRows(QSqlQuery& q, const QSqlDatabase& db, int cols, std::vector<Variant>& cells,
                 const std::vector<std::string>&) const override

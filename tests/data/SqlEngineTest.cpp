@@ -28,12 +28,16 @@ TEST(SqlEngines, EachDescriptorIsNamedAndRoutedByItsOwnKeys)
     EXPECT_EQ(&SqlEngine(e.Kind), &e);
     ASSERT_TRUE(e.CondExpr && e.ColumnCondExpr && e.NullDefExpr && e.SubstrFunc && e.ConcatOp && e.LengthFunc);
     if (e.Kind == TSqlKind::Fallback) {
-      EXPECT_TRUE(e.Keys.empty());
+      EXPECT_TRUE(KindKeys(e).empty());
       EXPECT_EQ(&e, &SqlEngines().back()) << "the fallback must be asked last";
       continue;
     }
-    ASSERT_FALSE(e.Keys.empty());
-    for (const char* key : e.Keys) {
+    ASSERT_FALSE(KindKeys(e).empty());
+    // A kind with a route of its own is named by that route's words alone.
+    if (!Route(e.Route).Bridge) {
+      EXPECT_TRUE(e.Keys.empty());
+    }
+    for (const char* key : KindKeys(e)) {
       SCOPED_TRACE(key);
       EXPECT_EQ(UpperCase(key), key);
       // A versioned provider in its own letter case, as a site writes it; no
