@@ -78,6 +78,14 @@ const TSqlEngine kEngines[] = {
      .CondExpr = CaseCond, .ColumnCondExpr = CaseCond, .NullDefExpr = Coalesce,
      .SubstrFunc = "SUBSTRING", .ConcatOp = "||", .LengthFunc = "length",
      .GroupsNamesByCode = false, .SumsOnceFirst = true},
+    // Its route's set-up makes || join texts; char_length counts characters
+    // (length counts bytes). Behind the bridge the session must be given the
+    // same mode (README).
+    {.Kind = TSqlKind::MariaDB, .Name = "MariaDB", .Keys = {},
+     .Route = TAdoEngine::MariaDB, .Schema = TSchemaEngine::MariaDB,
+     .CondExpr = CaseCond, .ColumnCondExpr = CaseCond, .NullDefExpr = Coalesce,
+     .SubstrFunc = "SUBSTRING", .ConcatOp = "||", .LengthFunc = "CHAR_LENGTH",
+     .GroupsNamesByCode = false, .SumsOnceFirst = true},
     {.Kind = TSqlKind::Fallback, .Name = "other", .Keys = {},
      .Route = TAdoEngine::ODBC, .Schema = std::nullopt,
      .CondExpr = SingleIif, .ColumnCondExpr = SingleIif, .NullDefExpr = Coalesce,

@@ -12,7 +12,7 @@
 #include "platform/ado/AdoRoutes.h"
 
 // The kinds, in the order the kind tests ask them (Fallback last).
-enum class TSqlKind { Oracle, Access, SqlServer, SQLite, PostgreSQL, Fallback };
+enum class TSqlKind { Oracle, Access, SqlServer, SQLite, PostgreSQL, MariaDB, Fallback };
 
 struct TSqlEngine {
   TSqlKind Kind;

@@ -76,4 +76,5 @@ void ReadThroughQt(QSqlQuery& q, int cols, std::vector<Variant>& cells, const st
 
 const TAdoBackend& SqliteBackend();
 const TAdoBackend& PostgresBackend();
+const TAdoBackend& MariaDbBackend();
 const TAdoBackend& OdbcBackend();

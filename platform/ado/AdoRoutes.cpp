@@ -32,6 +32,23 @@ const TAdoRoute kRoutes[] = {
      .FileKeys = {},
      .Bridge = false,
      .Backend = PostgresBackend},
+    {.Engine = TAdoEngine::MariaDB,
+     .Name = "MariaDB",
+     .ProviderKeys = {"MARIADB", "MYSQL"},
+     .QtDriver = "QMYSQL",
+     // The statements' forms: || joins texts, a backslash is no escape in a
+     // literal (the statements double quotes only), and no server-wide mode
+     // changes either.
+     .Setup = {{"SET SESSION sql_mode='PIPES_AS_CONCAT,NO_BACKSLASH_ESCAPES,STRICT_TRANS_TABLES,"
+                "ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION'",
+                true}},
+     // No statement brings a session back to its start (the client's reset
+     // is no statement): none is kept.
+     .Keepable = false,
+     .Reset = {},
+     .FileKeys = {},
+     .Bridge = false,
+     .Backend = MariaDbBackend},
     // The bridge itself; every other provider's connections go through it
     // too. What a driver's session holds is not known here: none is kept.
     {.Engine = TAdoEngine::ODBC,

@@ -10,7 +10,7 @@
 
 class TAdoBackend;
 
-enum class TAdoEngine { SQLite, PostgreSQL, ODBC };
+enum class TAdoEngine { SQLite, PostgreSQL, MariaDB, ODBC };
 
 struct TAdoSetup {
   const char* Statement;

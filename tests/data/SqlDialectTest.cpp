@@ -153,7 +153,7 @@ protected:
     return NullDefExpr(FConn.get(), "sum(" + CondExpr(FConn.get(), e, {v, "BudgMoney", "0"}) + ")", "0");
   }
   std::unique_ptr<TAdoConn> FConn;
-  std::unique_ptr<TPgSchema> FSchema;
+  std::unique_ptr<TServerDatabase> FSchema;
   TTempDir FDir;
 };
 

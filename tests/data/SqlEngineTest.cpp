@@ -131,7 +131,7 @@ TEST_P(DescriptorOnEngine, EveryCaseGivesItsRows)
 {
   EnsureQtApp();
   TTempDir dir;
-  std::unique_ptr<TPgSchema> schema;
+  std::unique_ptr<TServerDatabase> schema;
   TAdoConn conn(nullptr);
   if (!OpenSchemaDatabase(GetParam().schema, dir, "e.db", conn, schema))
     GTEST_SKIP() << "TALVENOR_TEST_PG is not set: no PostgreSQL server for this test";

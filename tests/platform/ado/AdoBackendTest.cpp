@@ -100,7 +100,7 @@ protected:
     return rows;
   }
   TTempDir FDir;
-  std::unique_ptr<TPgSchema> FSchema;
+  std::unique_ptr<TServerDatabase> FSchema;
   TADOConnection FConn{nullptr};
 };
 

@@ -75,7 +75,7 @@ TEST_P(AdoReader, ClientAndQtReadEveryRowAlike)
   EnsureQtApp();
   TTempDir dir;
   TADOConnection conn(nullptr);
-  std::unique_ptr<TPgSchema> schema;
+  std::unique_ptr<TServerDatabase> schema;
   if (!OpenSchemaDatabase(GetParam().Engine, dir, "r.db", conn, schema))
     GTEST_SKIP() << "TALVENOR_TEST_PG is not set: no PostgreSQL server for this test";
   ExecAll(conn, GetParam().Fill);
