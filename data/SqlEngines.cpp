@@ -21,6 +21,14 @@ std::string CaseCond(const std::string& e, const std::vector<std::string>& v) { 
 
 std::string Coalesce(const std::string& e, const std::string& d) { return "COALESCE(" + e + ",'" + d + "')"; }
 
+// ---- MariaDB: COALESCE of a number and a text literal is a text ("2.50"),
+// so a default that is a number is written as one.
+std::string TypedCoalesce(const std::string& e, const std::string& d)
+{
+  const bool number = !d.empty() && d.find_first_not_of("0123456789") == std::string::npos;
+  return number ? "COALESCE(" + e + "," + d + ")" : Coalesce(e, d);
+}
+
 // ---- Oracle
 std::string DecodeCond(const std::string& e, const std::vector<std::string>& values)
 {
@@ -83,7 +91,7 @@ const TSqlEngine kEngines[] = {
     // same mode (README).
     {.Kind = TSqlKind::MariaDB, .Name = "MariaDB", .Keys = {},
      .Route = TAdoEngine::MariaDB, .Schema = TSchemaEngine::MariaDB,
-     .CondExpr = CaseCond, .ColumnCondExpr = CaseCond, .NullDefExpr = Coalesce,
+     .CondExpr = CaseCond, .ColumnCondExpr = CaseCond, .NullDefExpr = TypedCoalesce,
      .SubstrFunc = "SUBSTRING", .ConcatOp = "||", .LengthFunc = "CHAR_LENGTH",
      .GroupsNamesByCode = false, .SumsOnceFirst = true},
     {.Kind = TSqlKind::Fallback, .Name = "other", .Keys = {},

@@ -134,7 +134,7 @@ TEST_P(DescriptorOnEngine, EveryCaseGivesItsRows)
   std::unique_ptr<TServerDatabase> schema;
   TAdoConn conn(nullptr);
   if (!OpenSchemaDatabase(GetParam().schema, dir, "e.db", conn, schema))
-    GTEST_SKIP() << "TALVENOR_TEST_PG is not set: no PostgreSQL server for this test";
+    GTEST_SKIP() << "no " << SchemaEngineName(GetParam().schema) << " test server";
   ExecAll(conn, {"CREATE TABLE conf (code varchar(10), num integer, name varchar(20), amount numeric(18,2))",
                  "INSERT INTO conf VALUES ('11', 11, 'abc', 1.25), ('12', 12, NULL, 2.5), ('13', 13, 'xy', 3.75)"});
   if (GetParam().throughOdbc) {
@@ -164,7 +164,9 @@ INSTANTIATE_TEST_SUITE_P(Engines, DescriptorOnEngine,
                          testing::Values(TEngineCase{"SQLite", TSchemaEngine::SQLite, false},
                                          TEngineCase{"PostgreSQL", TSchemaEngine::PostgreSQL, false},
                                          TEngineCase{"OdbcSQLite", TSchemaEngine::SQLite, true},
-                                         TEngineCase{"OdbcPostgreSQL", TSchemaEngine::PostgreSQL, true}),
+                                         TEngineCase{"OdbcPostgreSQL", TSchemaEngine::PostgreSQL, true},
+                                         TEngineCase{"MariaDB", TSchemaEngine::MariaDB, false},
+                                         TEngineCase{"OdbcMariaDB", TSchemaEngine::MariaDB, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -75,7 +75,7 @@ protected:
   {
     EnsureQtApp();
     if (!OpenSchemaDatabase(GetParam().schema, FDir, "b.db", FConn, FSchema))
-      GTEST_SKIP() << "TALVENOR_TEST_PG is not set: no PostgreSQL server for this test";
+      GTEST_SKIP() << "no " << SchemaEngineName(GetParam().schema) << " test server";
     ExecAll(FConn, {"CREATE TABLE cases (id integer, code varchar(10), num integer, amount numeric(18,2), "
                     "name varchar(20))",
                     "INSERT INTO cases VALUES (1, '11', 11, 1.25, 'abc'), (2, NULL, NULL, NULL, NULL), "
@@ -137,6 +137,20 @@ TEST_P(AdoBackend, ALostDatabaseIsAnErrorNeverRows)
     EXPECT_THROW(Rows("select count(*) from cases"), EDatabaseError);
     return;
   }
+  if (GetParam().schema == TSchemaEngine::MariaDB) {
+    // Another session kills this one between two statements of a command:
+    // the second fails, the next command reconnects.
+    const std::string id = Rows("select connection_id()").at(0);
+    TADOConnection killer(nullptr);
+    killer.SetConnectionString(FSchema->ConnectionString());
+    killer.ExecuteSQL("KILL " + id);
+    EXPECT_THROW(Rows("select count(*) from cases"), EDatabaseError);
+    if (!GetParam().throughOdbc) {
+      QCoreApplication::processEvents();
+      EXPECT_EQ(Rows("select count(*) from cases"), std::vector<std::string>{"3"});
+    }
+    return;
+  }
   // The server ends the session under the statement.
   EXPECT_EQ(Rows("select 1"), std::vector<std::string>{"1"});
   EXPECT_THROW(Rows("select pg_terminate_backend(pg_backend_pid())"), EDatabaseError);
@@ -151,7 +165,9 @@ INSTANTIATE_TEST_SUITE_P(Engines, AdoBackend,
                          testing::Values(TBackendCase{"SQLite", TSchemaEngine::SQLite, false, SqliteRepeat},
                                          TBackendCase{"PostgreSQL", TSchemaEngine::PostgreSQL, false, PgRepeat},
                                          TBackendCase{"OdbcSQLite", TSchemaEngine::SQLite, true, SqliteRepeat},
-                                         TBackendCase{"OdbcPostgreSQL", TSchemaEngine::PostgreSQL, true, PgRepeat}),
+                                         TBackendCase{"OdbcPostgreSQL", TSchemaEngine::PostgreSQL, true, PgRepeat},
+                                         TBackendCase{"MariaDB", TSchemaEngine::MariaDB, false, PgRepeat},
+                                         TBackendCase{"OdbcMariaDB", TSchemaEngine::MariaDB, true, PgRepeat}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
