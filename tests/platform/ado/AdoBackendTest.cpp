@@ -40,6 +40,8 @@ struct TRowsCase {
   const char* what;
   std::function<std::string(const TBackendCase&)> sql;
   std::vector<std::string> rows;
+  // A route where a driver's known fault breaks the case (said where it is).
+  const char* knownFaultOn = nullptr;
 };
 
 const std::string kLong = [] {
@@ -66,6 +68,17 @@ const TRowsCase kRowsCases[] = {
     {"decimal sums and quotients",
      [](const TBackendCase&) { return std::string("select sum(amount)/10000 as s, count(*) as n from cases"); },
      {"7.5E-5|3"}},
+    {"CJK texts in a union with an empty literal first",
+     [](const TBackendCase&) {
+       return std::string(
+           "select t from (select 1 as k, '' as t union all select 2, '高中教育' union all "
+           "select 3, name from cases where id = 3) s order by k");
+     },
+     {"", "高中教育", "单位"},
+     // Debian's MariaDB ODBC driver (3.1) hands the second row over as 高中教
+     // (three characters, no truncation reported); Qt's own ODBC read gets
+     // the same. The native route reads it whole.
+     "OdbcMariaDB"},
     {"no rows", [](const TBackendCase&) { return std::string("select code from cases where 1 = 0"); }, {}},
 };
 
@@ -107,6 +120,7 @@ protected:
 TEST_P(AdoBackend, EveryCaseReadsItsRowsThroughTheClient)
 {
   for (const TRowsCase& c : kRowsCases) {
+    if (c.knownFaultOn && std::string(c.knownFaultOn) == GetParam().name) continue;
     const std::string sql = c.sql(GetParam());
     SCOPED_TRACE(std::string(c.what) + ": " + sql.substr(0, 200));
     EXPECT_EQ(Rows(sql), c.rows);
