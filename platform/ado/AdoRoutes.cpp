@@ -41,7 +41,12 @@ const TAdoRoute kRoutes[] = {
      // changes either.
      .Setup = {{"SET SESSION sql_mode='PIPES_AS_CONCAT,NO_BACKSLASH_ESCAPES,STRICT_TRANS_TABLES,"
                 "ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION'",
-                true}},
+                true},
+               // The fund-nature list's "mid in (select ...)" as a first match
+               // looks up every fund nature's lines of all departments (0.14 s
+               // a department at 2M lines); materialized, it reads the
+               // prefix's range once (2 ms).
+               {"SET SESSION optimizer_switch='firstmatch=off'", false}},
      // No statement brings a session back to its start (the client's reset
      // is no statement): none is kept.
      .Keepable = false,
