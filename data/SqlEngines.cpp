@@ -86,9 +86,9 @@ const TSqlEngine kEngines[] = {
      .CondExpr = CaseCond, .ColumnCondExpr = CaseCond, .NullDefExpr = Coalesce,
      .SubstrFunc = "SUBSTRING", .ConcatOp = "||", .LengthFunc = "length",
      .GroupsNamesByCode = false, .SumsOnceFirst = true},
-    // Its route's set-up makes || join texts; char_length counts characters
-    // (length counts bytes). Behind the bridge the session must be given the
-    // same mode (README).
+    // Its route's set-up makes || join texts (SqlKind gives a session behind
+    // the bridge the same); char_length counts characters (length counts
+    // bytes).
     {.Kind = TSqlKind::MariaDB, .Name = "MariaDB", .Keys = {},
      .Route = TAdoEngine::MariaDB, .Schema = TSchemaEngine::MariaDB,
      .CondExpr = CaseCond, .ColumnCondExpr = CaseCond, .NullDefExpr = TypedCoalesce,

@@ -69,8 +69,6 @@ std::string OdbcBridgeString(const std::string& adoString)
     odbc.Set("Database", ado.Value("Database"));
     odbc.Set("UID", ado.Value("User ID"));
     odbc.Set("PWD", ado.Value("Password"));
-    // The session mode the MariaDB route sets up (README).
-    odbc.Set("InitStmt", "SET SESSION sql_mode='PIPES_AS_CONCAT,NO_BACKSLASH_ESCAPES'");
     return odbc.ToString();
   }
   odbc.Set("Driver", "PostgreSQL Unicode");
