@@ -101,6 +101,28 @@ bool IsOneOf(std::string_view k, std::initializer_list<std::string_view> keys)
   return false;
 }
 
+bool IsServerLoginKey(std::string_view k)
+{
+  return IsOneOf(k, {"Host", "Server", "Data Source", "Port", "Database", "Initial Catalog", "dbname", "User ID", "UID",
+                     "User", "Username", "Password", "PWD"});
+}
+
+TServerLogin ServerLogin(const TConnectionString& cs, const char* route)
+{
+  TServerLogin out;
+  out.Host = cs.FirstOf({"Host", "Server", "Data Source"});
+  out.Database = cs.FirstOf({"Database", "Initial Catalog", "dbname"});
+  out.User = cs.FirstOf({"User ID", "UID", "User", "Username"});
+  out.Password = cs.FirstOf({"Password", "PWD"});
+  if (std::string port = cs.FirstOf({"Port"}); !port.empty()) {
+    int32_t p;
+    if (!TryStrToInt(port, p) || p <= 0 || p > 65535)
+      throw EConnectionStringError(std::string(route) + " connection string: the Port is no number from 1 to 65535");
+    out.Port = p;
+  }
+  return out;
+}
+
 std::string Scrub(std::string text, const std::vector<std::string>& secrets)
 {
   for (const std::string& s : secrets) {

@@ -13,40 +13,25 @@
 
 namespace {
 
-// The ADO names a MariaDB string may use for the client's host, port,
-// database, user and password.
-const std::initializer_list<std::string_view> kMariaDbMapped = {
-    "Host", "Server", "Data Source", "Port",     "Database", "Initial Catalog", "dbname", "User ID",
-    "UID",  "User",   "Username",    "Password", "PWD"};
-// The client's own options taken besides them.
-const std::initializer_list<std::string_view> kMariaDbOptions = {"Socket"};
-
-int MariaDbPort(const TConnectionString& cs)
-{
-  std::string port = cs.FirstOf({"Port"});
-  if (port.empty()) return -1;
-  int32_t p;
-  if (!TryStrToInt(port, p) || p <= 0 || p > 65535)
-    throw EConnectionStringError("MariaDB connection string: the Port is no number from 1 to 65535");
-  return p;
-}
+// Besides ADO's names of the login, the client's local socket.
+bool IsMariaDbKey(std::string_view k) { return IsServerLoginKey(k) || SameText(k, "Socket"); }
 
 std::string ConfigureMariaDb(QSqlDatabase& db, const TConnectionString& cs, int timeout)
 {
-  std::string host = cs.FirstOf({"Host", "Server", "Data Source"});
-  std::string dbname = cs.FirstOf({"Database", "Initial Catalog", "dbname"});
-  std::string socket = cs.FirstOf({"Socket"});
-  db.setHostName(QString::fromStdString(host));
-  if (int port = MariaDbPort(cs); port > 0) db.setPort(port);
-  db.setDatabaseName(QString::fromStdString(dbname));
-  db.setUserName(QString::fromStdString(cs.FirstOf({"User ID", "UID", "User", "Username"})));
-  db.setPassword(QString::fromStdString(cs.FirstOf({"Password", "PWD"})));
+  const TServerLogin login = ServerLogin(cs, "MariaDB");
+  const std::string socket = cs.FirstOf({"Socket"});
+  db.setHostName(QString::fromStdString(login.Host));
+  if (login.Port > 0) db.setPort(login.Port);
+  db.setDatabaseName(QString::fromStdString(login.Database));
+  db.setUserName(QString::fromStdString(login.User));
+  db.setPassword(QString::fromStdString(login.Password));
   // Qt joins the options with ';', so a value cannot hold one.
   if (socket.find(';') != std::string::npos) throw EDatabaseError("MariaDB connection option Socket holds a ';'");
   std::string opts = "MYSQL_OPT_CONNECT_TIMEOUT=" + std::to_string(timeout);
   if (!socket.empty()) opts += ";UNIX_SOCKET=" + socket;
   db.setConnectOptions(QString::fromStdString(opts));
-  return "MariaDB database '" + dbname + "' on '" + (host.empty() ? std::string("local socket") : host) + "'";
+  return "MariaDB database '" + login.Database + "' on '" +
+         (login.Host.empty() ? std::string("local socket") : login.Host) + "'";
 }
 
 // The Qt driver keeps a result whole in the client's MYSQL_RES and converts
@@ -150,9 +135,10 @@ bool SessionLost(const QSqlDatabase& db)
 class TMariaDbBackend final : public TAdoBackend {
 public:
   TAdoEngine Engine() const override { return TAdoEngine::MariaDB; }
-  bool KnowsKey(std::string_view k) const override { return IsOneOf(k, kMariaDbMapped) || IsOneOf(k, kMariaDbOptions); }
-  bool MapsKey(std::string_view k) const override { return IsOneOf(k, kMariaDbMapped) || IsOneOf(k, kMariaDbOptions); }
-  void CheckValues(const TConnectionString& cs) const override { MariaDbPort(cs); }
+  bool KnowsKey(std::string_view k) const override { return IsMariaDbKey(k); }
+  // The socket's path is the client's as it stands.
+  bool MapsKey(std::string_view k) const override { return IsServerLoginKey(k); }
+  void CheckValues(const TConnectionString& cs) const override { ServerLogin(cs, "MariaDB"); }
   std::string Configure(QSqlDatabase& db, const TConnectionString& cs, int timeout, std::string&) const override
   {
     return ConfigureMariaDb(db, cs, timeout);

@@ -13,12 +13,6 @@
 
 namespace {
 
-// The ADO names a PostgreSQL string may use for libpq's host, port, dbname,
-// user and password.
-const std::initializer_list<std::string_view> kPostgresMapped = {
-    "Host", "Server", "Data Source", "Port",     "Database", "Initial Catalog", "dbname", "User ID",
-    "UID",  "User",   "Username",    "Password", "PWD"};
-
 // libpq's own option names (sslmode, sslrootcert, service, passfile, ...),
 // as the installed client knows them.
 bool IsLibpqOption(const std::string& lowerKey)
@@ -44,39 +38,26 @@ std::string LibpqQuote(const std::string& v)
   return out + "'";
 }
 
-// The PostgreSQL port, -1 when the string gives none.
-int PostgresPort(const TConnectionString& cs)
-{
-  std::string port = cs.FirstOf({"Port"});
-  if (port.empty()) return -1;
-  int32_t p;
-  if (!TryStrToInt(port, p) || p <= 0 || p > 65535)
-    throw EConnectionStringError("PostgreSQL connection string: the Port is no number from 1 to 65535");
-  return p;
-}
-
 std::string ConfigurePostgres(QSqlDatabase& db, const TConnectionString& cs, int timeout)
 {
-  std::string host = cs.FirstOf({"Host", "Server", "Data Source"});
-  std::string dbname = cs.FirstOf({"Database", "Initial Catalog", "dbname"});
-  std::string user = cs.FirstOf({"User ID", "UID", "User", "Username"});
-  std::string password = cs.FirstOf({"Password", "PWD"});
-  db.setHostName(QString::fromStdString(host));
-  if (int port = PostgresPort(cs); port > 0) db.setPort(port);
-  db.setDatabaseName(QString::fromStdString(dbname));
-  db.setUserName(QString::fromStdString(user));
-  db.setPassword(QString::fromStdString(password));
+  const TServerLogin login = ServerLogin(cs, "PostgreSQL");
+  db.setHostName(QString::fromStdString(login.Host));
+  if (login.Port > 0) db.setPort(login.Port);
+  db.setDatabaseName(QString::fromStdString(login.Database));
+  db.setUserName(QString::fromStdString(login.User));
+  db.setPassword(QString::fromStdString(login.Password));
   std::string opts = "connect_timeout=" + std::to_string(timeout);
   for (size_t i = 0; i < cs.Pairs().size(); ++i) {
     const auto& [k, v] = cs.Pairs()[i];
-    if (IsAdoOnlyKey(k) || IsOneOf(k, kPostgresMapped)) continue;
+    if (IsAdoOnlyKey(k) || IsServerLoginKey(k)) continue;
     // Qt joins the options with ';', so a value cannot hold one.
     if (v.find(';') != std::string::npos)
       throw EDatabaseError("PostgreSQL connection option " + cs.PartName(i) + " holds a ';'");
     opts += ";" + LowerCase(k) + "=" + LibpqQuote(v);
   }
   db.setConnectOptions(QString::fromStdString(opts));
-  return "PostgreSQL database '" + dbname + "' on '" + (host.empty() ? std::string("local socket") : host) + "'";
+  return "PostgreSQL database '" + login.Database + "' on '" +
+         (login.Host.empty() ? std::string("local socket") : login.Host) + "'";
 }
 
 // PostgreSQL. The Qt driver keeps a scrollable result whole in one PGresult
@@ -179,13 +160,13 @@ bool SessionLost(const QSqlDatabase& db)
 class TPostgresBackend final : public TAdoBackend {
 public:
   TAdoEngine Engine() const override { return TAdoEngine::PostgreSQL; }
-  // The ADO names above and libpq's own options.
+  // ADO's names of the login and libpq's own options.
   bool KnowsKey(std::string_view k) const override
   {
-    return IsOneOf(k, kPostgresMapped) || IsLibpqOption(LowerCase(std::string(k)));
+    return IsServerLoginKey(k) || IsLibpqOption(LowerCase(std::string(k)));
   }
-  bool MapsKey(std::string_view k) const override { return IsOneOf(k, kPostgresMapped); }
-  void CheckValues(const TConnectionString& cs) const override { PostgresPort(cs); }
+  bool MapsKey(std::string_view k) const override { return IsServerLoginKey(k); }
+  void CheckValues(const TConnectionString& cs) const override { ServerLogin(cs, "PostgreSQL"); }
   std::string Configure(QSqlDatabase& db, const TConnectionString& cs, int timeout, std::string&) const override
   {
     return ConfigurePostgres(db, cs, timeout);
