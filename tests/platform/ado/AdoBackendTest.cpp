@@ -14,6 +14,7 @@
 
 #include "platform/ado/AdoConnection.h"
 #include "platform/ado/AdoQuery.h"
+#include "platform/ado/ConnectionString.h"
 #include "tests/support/db/DbTestSupport.h"
 
 namespace {
@@ -129,7 +130,13 @@ TEST_P(AdoBackend, EveryCaseReadsItsRowsThroughTheClient)
 
 TEST_P(AdoBackend, AFailedStatementIsAnErrorWithTheEnginesTextAndTheConnectionGoesOn)
 {
-  for (const char* sql : {"select * from no_such_table", "select code from cases where"}) {
+  // The engine repeats a missing table's name: one named after the password
+  // shows none of it.
+  const TConnectionString cs = TConnectionString::Parse(FConn.ConnectionString());
+  const std::string password = cs.Has("Password") ? cs.Value("Password") : cs.Value("PWD");
+  std::vector<std::string> statements = {"select * from no_such_table", "select code from cases where"};
+  if (!password.empty()) statements.push_back("select * from t_" + password);
+  for (const std::string& sql : statements) {
     SCOPED_TRACE(sql);
     try {
       Rows(sql);
@@ -137,6 +144,10 @@ TEST_P(AdoBackend, AFailedStatementIsAnErrorWithTheEnginesTextAndTheConnectionGo
     } catch (const EADOError& e) {
       EXPECT_FALSE(e.DatabaseText().empty() && e.DriverText().empty());
       EXPECT_NE(std::string(e.what()).find("Query failed"), std::string::npos) << e.what();
+      if (!password.empty()) {
+        for (const std::string& said : {std::string(e.what()), e.DatabaseText(), e.DriverText()})
+          EXPECT_EQ(said.find(password), std::string::npos) << said;
+      }
     }
     EXPECT_EQ(Rows("select count(*) from cases"), std::vector<std::string>{"3"});
   }
