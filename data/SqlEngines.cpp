@@ -21,6 +21,14 @@ std::string CaseCond(const std::string& e, const std::vector<std::string>& v) { 
 
 std::string Coalesce(const std::string& e, const std::string& d) { return "COALESCE(" + e + ",'" + d + "')"; }
 
+// ---- MariaDB: COALESCE of a number and a text literal is a text ("2.50"),
+// so a default that is a number is written as one.
+std::string TypedCoalesce(const std::string& e, const std::string& d)
+{
+  const bool number = !d.empty() && d.find_first_not_of("0123456789") == std::string::npos;
+  return number ? "COALESCE(" + e + "," + d + ")" : Coalesce(e, d);
+}
+
 // ---- Oracle: the values may finish a condition, which DECODE cannot take.
 std::string Nvl(const std::string& e, const std::string& d) { return "NVL(" + e + ",'" + d + "')"; }
 
@@ -62,15 +70,23 @@ const TSqlEngine kEngines[] = {
      .CondExpr = CaseCond, .ColumnCondExpr = CaseCond, .NullDefExpr = IsNull,
      .SubstrFunc = "SUBSTRING", .ConcatOp = "+", .LengthFunc = "len",
      .GroupsNamesByCode = false, .SumsOnceFirst = false},
-    {.Kind = TSqlKind::SQLite, .Name = "SQLite", .Keys = {"SQLITE"},
+    {.Kind = TSqlKind::SQLite, .Name = "SQLite", .Keys = {},
      .Route = TAdoEngine::SQLite, .Schema = TSchemaEngine::SQLite,
      .CondExpr = TextCaseCond, .ColumnCondExpr = CaseCond, .NullDefExpr = Coalesce,
      .SubstrFunc = "SUBSTR", .ConcatOp = "||", .LengthFunc = "length",
      .GroupsNamesByCode = true, .SumsOnceFirst = false},
-    {.Kind = TSqlKind::PostgreSQL, .Name = "PostgreSQL", .Keys = {"POSTGRES"},
+    {.Kind = TSqlKind::PostgreSQL, .Name = "PostgreSQL", .Keys = {},
      .Route = TAdoEngine::PostgreSQL, .Schema = TSchemaEngine::PostgreSQL,
      .CondExpr = CaseCond, .ColumnCondExpr = CaseCond, .NullDefExpr = Coalesce,
      .SubstrFunc = "SUBSTRING", .ConcatOp = "||", .LengthFunc = "length",
+     .GroupsNamesByCode = false, .SumsOnceFirst = true},
+    // Its route's set-up makes || join texts (SqlKind gives a session behind
+    // the bridge the same); char_length counts characters (length counts
+    // bytes).
+    {.Kind = TSqlKind::MariaDB, .Name = "MariaDB", .Keys = {},
+     .Route = TAdoEngine::MariaDB, .Schema = TSchemaEngine::MariaDB,
+     .CondExpr = CaseCond, .ColumnCondExpr = CaseCond, .NullDefExpr = TypedCoalesce,
+     .SubstrFunc = "SUBSTRING", .ConcatOp = "||", .LengthFunc = "CHAR_LENGTH",
      .GroupsNamesByCode = false, .SumsOnceFirst = true},
     {.Kind = TSqlKind::Fallback, .Name = "other", .Keys = {},
      .Route = TAdoEngine::ODBC, .Schema = std::nullopt,
@@ -92,6 +108,13 @@ std::string IifChain(const std::string& e, const std::vector<std::string>& value
 
 std::span<const TSqlEngine> SqlEngines() { return kEngines; }
 
+std::vector<const char*> KindKeys(const TSqlEngine& kind)
+{
+  const TAdoRoute& route = Route(kind.Route);
+  if (route.Bridge) return kind.Keys;
+  return std::vector<const char*>(route.ProviderKeys.begin(), route.ProviderKeys.end());
+}
+
 const TSqlEngine& SqlEngine(TSqlKind kind)
 {
   for (const TSqlEngine& e : kEngines)
@@ -102,7 +125,7 @@ const TSqlEngine& SqlEngine(TSqlKind kind)
 bool NamesAKind(const std::string& upperText)
 {
   for (const TSqlEngine& e : kEngines)
-    for (const char* k : e.Keys)
+    for (const char* k : KindKeys(e))
       if (upperText.find(k) != std::string::npos) return true;
   return false;
 }

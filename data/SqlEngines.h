@@ -12,16 +12,18 @@
 #include "platform/ado/AdoRoutes.h"
 
 // The kinds, in the order the kind tests ask them (Fallback last).
-enum class TSqlKind { Oracle, Access, SqlServer, SQLite, PostgreSQL, Fallback };
+enum class TSqlKind { Oracle, Access, SqlServer, SQLite, PostgreSQL, MariaDB, Fallback };
 
 struct TSqlEngine {
   TSqlKind Kind;
   const char* Name;
-  // Upper-case words, searched in the provider and, behind an ODBC bridge,
-  // in the database system the driver names. None for the fallback.
+  // Upper-case words of a kind reached only through the bridge, searched in
+  // the provider and in the database system the driver names. A kind with
+  // a route of its own takes that route's words (KindKeys); none for the
+  // fallback.
   std::vector<const char*> Keys;
-  // The route a provider naming this kind takes (ODBC for kinds reached
-  // only through it), and the host schema script made for it, if any.
+  // The route a provider naming this kind takes (the bridge for kinds
+  // reached only through it), and the host schema script made for it, if any.
   TAdoEngine Route;
   std::optional<TSchemaEngine> Schema;
 
@@ -47,6 +49,8 @@ struct TSqlEngine {
 };
 
 std::span<const TSqlEngine> SqlEngines();
+// The words naming KIND: its own, or its route's.
+std::vector<const char*> KindKeys(const TSqlEngine& kind);
 const TSqlEngine& SqlEngine(TSqlKind kind);
 // Whether any descriptor's key is part of the upper-cased TEXT.
 bool NamesAKind(const std::string& upperText);

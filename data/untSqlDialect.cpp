@@ -6,7 +6,7 @@ namespace {
 
 bool Has(const std::string& text, TSqlKind kind)
 {
-  for (const char* k : SqlEngine(kind).Keys)
+  for (const char* k : KindKeys(SqlEngine(kind)))
     if (text.find(k) != std::string::npos) return true;
   return false;
 }
@@ -19,7 +19,7 @@ std::string KindText(TAdoConn* connection)
 {
   std::string text = UpperCase(connection->Provider());
   connection->FProviderText = Utf8ToWide(text);
-  if (NamesAKind(text) || connection->Engine() != TAdoEngine::ODBC) return text;
+  if (NamesAKind(text) || !Route(connection->Engine()).Bridge) return text;
   std::string system;
   try {
     system = connection->DbmsName();
@@ -27,6 +27,19 @@ std::string KindText(TAdoConn* connection)
     system = connection->OdbcDriverName();
   }
   return text + " " + UpperCase(system);
+}
+
+// A kind with a route of its own reached through the bridge: its forms need
+// what its route sets up for a session (MariaDB's || joins texts only in its
+// mode), so the open session gets the route's required set-up, as a session
+// of the route has it. A connection not open here is left to the open that
+// follows, which says why it fails.
+void FitSession(TAdoConn* connection, const TSqlEngine& kind)
+{
+  const TAdoRoute& route = Route(kind.Route);
+  if (route.Bridge || !Route(connection->Engine()).Bridge || !connection->Connected()) return;
+  for (const TAdoSetup& step : route.Setup)
+    if (step.Required) connection->ExecuteSQL(step.Statement);
 }
 
 }  // namespace
@@ -41,7 +54,10 @@ TSqlKind SqlKind(TAdoConn* c)
 {
   const std::string text = KindText(c);
   for (const TSqlEngine& e : SqlEngines())
-    if (Has(text, e.Kind)) return e.Kind;
+    if (Has(text, e.Kind)) {
+      FitSession(c, e);
+      return e.Kind;
+    }
   return TSqlKind::Fallback;
 }
 

@@ -19,7 +19,8 @@ bool IsPostgreSQL(TAdoConn* connection);
 // first descriptor (SqlEngines.h) whose key the provider names; behind an
 // ODBC bridge, the database system the driver reports.
 // Asks the tests once; a statement resolves its kind with this and builds
-// every fragment from the answer.
+// every fragment from the answer. Behind the bridge, the open session of a
+// kind with a route of its own first gets that route's required set-up.
 TSqlKind SqlKind(TAdoConn* connection);
 
 // A conditional value: VALUES are pairs (compared value, result), an odd last

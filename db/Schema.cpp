@@ -3,11 +3,17 @@
 namespace talvenor_schema {
 extern const std::string_view SqliteSql;
 extern const std::string_view PostgresqlSql;
+extern const std::string_view MariadbSql;
 }  // namespace talvenor_schema
 
 std::string_view SchemaScript(TSchemaEngine engine)
 {
-  return engine == TSchemaEngine::SQLite ? talvenor_schema::SqliteSql : talvenor_schema::PostgresqlSql;
+  switch (engine) {
+    case TSchemaEngine::SQLite: return talvenor_schema::SqliteSql;
+    case TSchemaEngine::PostgreSQL: return talvenor_schema::PostgresqlSql;
+    case TSchemaEngine::MariaDB: break;
+  }
+  return talvenor_schema::MariadbSql;
 }
 
 std::vector<std::string> ScriptStatements(std::string_view script)

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-enum class TSchemaEngine { SQLite, PostgreSQL };
+enum class TSchemaEngine { SQLite, PostgreSQL, MariaDB };
 enum class TSchemaPart {
   All,
   Tables,   // tables and the view

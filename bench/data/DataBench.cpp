@@ -2,6 +2,7 @@
 // the same statements read with the engine's own C client on the same data.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
+#include <mysql.h>
 #include <sqlite3.h>
 
 #include <QCoreApplication>
@@ -12,6 +13,8 @@
 #include <stdexcept>
 
 #include "bench/data/ReportStatements.h"
+#include "platform/ado/AdoConnection.h"
+#include "platform/ado/AdoQuery.h"
 #include "platform/rtl/Utf.h"
 #include "plugin/PubVariableState.h"
 
@@ -77,6 +80,65 @@ std::string PgAdo(const std::string& conninfo, const std::string& schema)
   }
   return s + ";options=\"-c search_path=" + schema + "\"";
 }
+
+// "host=H port=P user=U password=W" of TALVENOR_TEST_MARIADB, as a map.
+std::map<std::string, std::string> Parameters(const std::string& conninfo)
+{
+  std::map<std::string, std::string> out;
+  size_t p = 0;
+  while (p < conninfo.size()) {
+    size_t e = conninfo.find(' ', p);
+    if (e == std::string::npos) e = conninfo.size();
+    std::string tok = conninfo.substr(p, e - p);
+    p = e + 1;
+    auto eq = tok.find('=');
+    if (eq != std::string::npos) out[tok.substr(0, eq)] = tok.substr(eq + 1);
+  }
+  return out;
+}
+
+MYSQL* MariaDbConnect(const std::string& conninfo, const std::string& db)
+{
+  auto p = Parameters(conninfo);
+  MYSQL* c = mysql_init(nullptr);
+  mysql_options(c, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  if (!mysql_real_connect(c, p["host"].c_str(), p["user"].c_str(), p["password"].c_str(),
+                          db.empty() ? nullptr : db.c_str(), static_cast<unsigned>(std::atoi(p["port"].c_str())),
+                          nullptr, 0))
+    throw std::runtime_error(mysql_error(c));
+  return c;
+}
+
+// The database of LINES lines of demo data on the MariaDB server, made once.
+std::string MariaDbFor(const std::string& conninfo, int lines)
+{
+  std::string db = "bench_" + std::to_string(lines);
+  MYSQL* c = MariaDbConnect(conninfo, "");
+  std::string q =
+      "select count(*) from information_schema.tables where table_schema='" + db + "' and table_name='busibudgetadj'";
+  mysql_real_query(c, q.data(), q.size());
+  MYSQL_RES* r = mysql_store_result(c);
+  bool exists = r && std::string(mysql_fetch_row(r)[0]) != "0";
+  if (r) mysql_free_result(r);
+  q = "create database if not exists " + db + " character set utf8mb4 collate utf8mb4_bin";
+  mysql_real_query(c, q.data(), q.size());
+  mysql_close(c);
+  if (!exists)
+    Run(std::string(TALVENOR_GEN) + " --lines " + std::to_string(lines) + " --seed 1 --mariadb \"" + conninfo +
+        " dbname=" + db + "\"");
+  return db;
+}
+
+std::string MariaDbAdo(const std::string& conninfo, const std::string& db)
+{
+  auto p = Parameters(conninfo);
+  return "Provider=MariaDB;Host=" + p["host"] + ";Port=" + p["port"] + ";Database=" + db + ";User ID=" + p["user"] +
+         ";Password=" + p["password"];
+}
+
+// Every line of the department prefix, as stored: many rows of every column
+// type, where reading the rows is the cost.
+std::string LinesStatement() { return "select * from vwbudgetadj where datayear=2013 and eid like '101%'"; }
 
 TReportFilter Filter(bool detail)
 {
@@ -180,6 +242,61 @@ void BenchLibpq(benchmark::State& state, std::string conninfo, std::string schem
   PQfinish(c);
 }
 
+// The statement through TADOQuery, its rows read by the engine's client
+// (CLIENT) or through Qt's value conversions.
+void BenchQuery(benchmark::State& state, std::string connection, std::string sql, bool client)
+{
+  TADOConnection conn(nullptr);
+  conn.SetConnectionString(connection);
+  for (auto _ : state) {
+    TADOQuery q(nullptr);
+    q.SetConnection(&conn);
+    q.SetClientReader(client);
+    q.SQL()->SetText(sql);
+    q.Open();
+    if (q.ReadByClient() != client) throw std::runtime_error("not read as asked");
+    double sum = 0;
+    size_t bytes = 0;
+    for (q.First(); !q.Eof(); q.Next())
+      for (int i = 0; i < q.FieldCount(); ++i) {
+        TField* f = q.Fields(i);
+        if (f->Value().VarType() == Variant::Type::Text) bytes += f->AsString().size();
+        else sum += f->AsFloat();
+      }
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(bytes);
+    state.counters["rows"] = q.RecordCount();
+  }
+}
+
+void BenchMariaDbC(benchmark::State& state, std::string conninfo, std::string db, std::string sql)
+{
+  MYSQL* c = MariaDbConnect(conninfo, db);
+  const char* mode = "SET SESSION sql_mode='PIPES_AS_CONCAT,NO_BACKSLASH_ESCAPES'";  // as the route sets it up
+  mysql_real_query(c, mode, std::strlen(mode));
+  for (auto _ : state) {
+    if (mysql_real_query(c, sql.data(), sql.size()) != 0) throw std::runtime_error(mysql_error(c));
+    MYSQL_RES* r = mysql_store_result(c);
+    const unsigned cols = mysql_num_fields(r);
+    const MYSQL_FIELD* fields = mysql_fetch_fields(r);
+    std::vector<std::string> texts;
+    int rows = 0;
+    while (MYSQL_ROW row = mysql_fetch_row(r)) {
+      ++rows;
+      const unsigned long* len = mysql_fetch_lengths(r);
+      for (unsigned i = 0; i < cols; ++i) {
+        if (!row[i]) continue;
+        if (IS_NUM(fields[i].type)) benchmark::DoNotOptimize(std::strtod(row[i], nullptr));
+        else texts.emplace_back(row[i], len[i]);
+      }
+    }
+    mysql_free_result(r);
+    benchmark::DoNotOptimize(texts.data());
+    state.counters["rows"] = rows;
+  }
+  mysql_close(c);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -212,6 +329,27 @@ int main(int argc, char** argv)
             ->Iterations(iters)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("PostgreSQL/libpq/" + name).c_str(), BenchLibpq, std::string(pg), schema, detail)
+            ->Iterations(iters)
+            ->Unit(benchmark::kMillisecond);
+      }
+    }
+    if (const char* my = std::getenv("TALVENOR_TEST_MARIADB"); my && *my) {
+      const std::string db = MariaDbFor(my, lines);
+      const std::string ado = MariaDbAdo(my, db);
+      TAdoConn kind(nullptr);
+      kind.SetConnectionString("Provider=MariaDB");
+      const std::pair<const char*, std::string> statements[] = {{"summary", SummaryStatement(&kind, Filter(false))},
+                                                                {"detail", DetailStatement(&kind, Filter(true))},
+                                                                {"lines", LinesStatement()}};
+      for (const auto& [what, sql] : statements) {
+        std::string name = std::string(what) + "/" + std::to_string(lines);
+        benchmark::RegisterBenchmark(("MariaDB/ado/" + name).c_str(), BenchQuery, ado, sql, true)
+            ->Iterations(iters)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("MariaDB/qt/" + name).c_str(), BenchQuery, ado, sql, false)
+            ->Iterations(iters)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("MariaDB/capi/" + name).c_str(), BenchMariaDbC, std::string(my), db, sql)
             ->Iterations(iters)
             ->Unit(benchmark::kMillisecond);
       }

@@ -23,8 +23,8 @@ std::string THostContext::ResolveConnectionString(const std::string& connectionS
   } catch (const EConnectionStringError&) {
     return connectionString;  // reported when the connection opens
   }
-  if (UpperCase(cs.Value("Provider")).find("SQLITE") == std::string::npos) return connectionString;
-  for (const char* key : {"Data Source", "Database", "DBQ"}) {
+  // Only a route that opens a file has keys naming one.
+  for (const char* key : RouteOf(cs.Value("Provider")).FileKeys) {
     if (!cs.Has(key)) continue;
     std::filesystem::path p = cs.Value(key);
     if (p.empty() || p.is_absolute() || dir.empty()) return connectionString;

@@ -51,12 +51,4 @@ void ReadThroughQt(QSqlQuery& q, int cols, std::vector<Variant>& cells, const st
   if (q.lastError().isValid()) RaiseAdoError("Reading the result failed", q.lastError(), secrets);
 }
 
-const TAdoBackend& Backend(TAdoEngine engine)
-{
-  switch (engine) {
-    case TAdoEngine::SQLite: return SqliteBackend();
-    case TAdoEngine::PostgreSQL: return PostgresBackend();
-    case TAdoEngine::ODBC: break;
-  }
-  return OdbcBackend();
-}
+const TAdoBackend& Backend(TAdoEngine engine) { return Route(engine).Backend(); }

@@ -1,8 +1,9 @@
 // One engine's side of the ADO components, chosen once by the connection's
-// route: how it runs statements (forward-only or not), how it reads rows and
-// converts their values, whether its session was lost, and the name of the
-// database system behind it. Statements open and run through Qt SQL; each
-// backend reads its rows through its engine's own client. Not for the
+// route: the connection-string keys it knows and how it sets a connection up
+// from them, how it runs statements (forward-only or not), how it reads rows
+// and converts their values, whether its session was lost, and the name of
+// the database system behind it. Statements open and run through Qt SQL;
+// each backend reads its rows through its engine's own client. Not for the
 // system's code.
 #pragma once
 
@@ -13,12 +14,30 @@
 #include <vector>
 
 #include "platform/ado/AdoRoutes.h"
+#include "platform/ado/ConnectionString.h"
 #include "platform/rtl/Variant.h"
 
 class TAdoBackend {
 public:
   virtual ~TAdoBackend() = default;
   virtual TAdoEngine Engine() const = 0;
+  // Whether KEY (besides ADO's own keys) means something to this route's
+  // connections; the others are refused, the message naming the key only.
+  virtual bool KnowsKey(std::string_view key) const = 0;
+  // Whether the route maps KEY's value to a parameter of its client, which
+  // then never takes it as it stands (so it is no password's tail).
+  virtual bool MapsKey(std::string_view) const { return false; }
+  // Refuses a value the route cannot take (EConnectionStringError); the
+  // message names the key only. Keys are checked before.
+  virtual void CheckValues(const TConnectionString&) const {}
+  // Fills DB from CS (keys and values checked), with TIMEOUT seconds to
+  // connect. Returns what the messages call the database, and in
+  // REQUIREDFILE a file that must exist before the driver opens it.
+  virtual std::string Configure(QSqlDatabase& db, const TConnectionString& cs, int timeout,
+                                std::string& requiredFile) const = 0;
+  // The driver a bridge's string names, directly or through its data
+  // source; empty elsewhere.
+  virtual std::string DriverName(const TConnectionString&) const { return std::string(); }
   // Whether queries run forward-only: scrollable ODBC queries open static
   // server cursors; the PostgreSQL driver reads a forward-only result row by
   // row (one result object per row), a scrollable one whole at once.
@@ -57,4 +76,5 @@ void ReadThroughQt(QSqlQuery& q, int cols, std::vector<Variant>& cells, const st
 
 const TAdoBackend& SqliteBackend();
 const TAdoBackend& PostgresBackend();
+const TAdoBackend& MariaDbBackend();
 const TAdoBackend& OdbcBackend();

@@ -1,11 +1,5 @@
 #include "platform/ado/AdoConnection.h"
 
-#include <odbcinst.h>
-#include <sql.h>
-#include <sqlext.h>
-
-#include <libpq-fe.h>
-
 #include <QCoreApplication>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -43,55 +37,57 @@ struct TThreadCleaner {
 };
 thread_local TThreadCleaner ThreadCleaner;
 
-// SQLite URI file names: only these three characters are special.
-QString SqliteUri(const std::string& path)
+// Every key must mean something to the route: ADO's own keys and the ones
+// its backend knows. The message names the key only.
+void CheckKeys(const TAdoRoute& route, const TConnectionString& cs)
 {
-  std::string out = "file:";
-  for (char c : path) {
-    if (c == '%') out += "%25";
-    else if (c == '?') out += "%3f";
-    else if (c == '#') out += "%23";
-    else out += c;
+  const auto& pairs = cs.Pairs();
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    const std::string& k = pairs[i].first;
+    if (IsAdoOnlyKey(k) || route.Backend().KnowsKey(k)) continue;
+    throw EConnectionStringError("Connection string: " + cs.PartName(i) + " is no key that " + route.Name +
+                                 " connections know (a value holding ';' must be quoted: \"...\")");
   }
-  // mode=rw: a missing file is an error, never a new empty database.
-  out += "?mode=rw";
-  return Q(out);
 }
 
-std::string LibpqQuote(const std::string& v)
+void CheckString(const TAdoRoute& route, const TConnectionString& cs)
 {
-  std::string out = "'";
-  for (char c : v) {
-    if (c == '\'' || c == '\\') out += '\\';
-    out += c;
+  CheckKeys(route, cs);
+  route.Backend().CheckValues(cs);
+}
+
+// What messages must not show besides the secrets themselves: the value of
+// an option that the engine's client takes as it stands, right after a secret
+// pair, may be a password's tail (libpq repeats a bad option value). A key
+// some route maps to its client's parameters is not taken so.
+std::vector<std::string> ScrubList(const TConnectionString& cs)
+{
+  auto mapped = [](std::string_view k) {
+    for (const TAdoRoute& r : Routes())
+      if (r.Backend().MapsKey(k)) return true;
+    return false;
+  };
+  std::vector<std::string> out = cs.Secrets();
+  const auto& pairs = cs.Pairs();
+  for (size_t i = 1; i < pairs.size(); ++i) {
+    const auto& [k, v] = pairs[i];
+    if (!TConnectionString::IsSecretKey(pairs[i - 1].first) || v.empty()) continue;
+    if (IsAdoOnlyKey(k) || mapped(k)) continue;
+    out.push_back(v);
   }
-  return out + "'";
+  return out;
 }
 
-// An entry of unixODBC's data-source (odbc.ini) or driver (odbcinst.ini) lists.
-std::string OdbcIniValue(const std::string& section, const char* key, const char* file)
+// Fills DB from the connection string. Returns what the messages name, and
+// in REQUIREDFILE a file that must exist before the driver opens it.
+std::string Configure(QSqlDatabase& db, const TAdoRoute& route, const TConnectionString& cs, int timeout,
+                      std::string& requiredFile)
 {
-  char buf[1024] = {};
-  if (SQLGetPrivateProfileString(section.c_str(), key, "", buf, static_cast<int>(sizeof buf), file) <= 0)
-    return std::string();
-  return buf;
+  CheckString(route, cs);
+  return route.Backend().Configure(db, cs, timeout, requiredFile);
 }
 
-// The driver a string names, directly or through its data source.
-std::string OdbcDriverOf(const TConnectionString& cs)
-{
-  if (cs.Has("Driver")) return cs.Value("Driver");
-  if (cs.Has("DSN")) return OdbcIniValue(cs.Value("DSN"), "Driver", "odbc.ini");
-  return std::string();
-}
-
-// By its name or its library: a data source's Driver entry may be either.
-bool IsSqliteDriver(const std::string& driver)
-{
-  if (driver.empty()) return false;
-  return UpperCase(driver).find("SQLITE") != std::string::npos ||
-         UpperCase(OdbcIniValue(driver, "Driver", "odbcinst.ini")).find("SQLITE") != std::string::npos;
-}
+}  // namespace
 
 bool IsAdoOnlyKey(std::string_view k)
 {
@@ -105,159 +101,27 @@ bool IsOneOf(std::string_view k, std::initializer_list<std::string_view> keys)
   return false;
 }
 
-const std::initializer_list<std::string_view> kSqliteKeys = {"Data Source", "Database", "DBQ"};
-// The ADO names a PostgreSQL string may use for libpq's host, port, dbname,
-// user and password.
-const std::initializer_list<std::string_view> kPostgresMapped = {
-    "Host", "Server", "Data Source", "Port",     "Database", "Initial Catalog", "dbname", "User ID",
-    "UID",  "User",   "Username",    "Password", "PWD"};
-
-// libpq's own option names (sslmode, sslrootcert, service, passfile, ...),
-// as the installed client knows them.
-bool IsLibpqOption(const std::string& lowerKey)
+bool IsServerLoginKey(std::string_view k)
 {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> out;
-    if (PQconninfoOption* opts = PQconndefaults()) {
-      for (PQconninfoOption* o = opts; o->keyword; ++o) out.emplace_back(o->keyword);
-      PQconninfoFree(opts);
-    }
-    return out;
-  }();
-  return std::find(names.begin(), names.end(), lowerKey) != names.end();
+  return IsOneOf(k, {"Host", "Server", "Data Source", "Port", "Database", "Initial Catalog", "dbname", "User ID", "UID",
+                     "User", "Username", "Password", "PWD"});
 }
 
-// Every key must mean something to the engine: SQLite takes only its file,
-// PostgreSQL the ADO names above and libpq's options, ODBC hands every key to
-// its driver, which alone knows its keys. The message names the key only.
-void CheckKeys(TAdoEngine engine, const TConnectionString& cs)
+TServerLogin ServerLogin(const TConnectionString& cs, const char* route)
 {
-  const auto& pairs = cs.Pairs();
-  for (size_t i = 0; i < pairs.size(); ++i) {
-    const std::string& k = pairs[i].first;
-    bool known = IsAdoOnlyKey(k);
-    const char* what = "";
-    switch (engine) {
-      case TAdoEngine::SQLite:
-        known = known || IsOneOf(k, kSqliteKeys);
-        what = "SQLite";
-        break;
-      case TAdoEngine::PostgreSQL:
-        known = known || IsOneOf(k, kPostgresMapped) || IsLibpqOption(LowerCase(k));
-        what = "PostgreSQL";
-        break;
-      case TAdoEngine::ODBC: known = true; break;
-    }
-    if (!known)
-      throw EConnectionStringError("Connection string: " + cs.PartName(i) + " is no key that " + what +
-                                   " connections know (a value holding ';' must be quoted: \"...\")");
-  }
-}
-
-// The PostgreSQL port, -1 when the string gives none.
-int PostgresPort(const TConnectionString& cs)
-{
-  std::string port = cs.FirstOf({"Port"});
-  if (port.empty()) return -1;
-  int32_t p;
-  if (!TryStrToInt(port, p) || p <= 0 || p > 65535)
-    throw EConnectionStringError("PostgreSQL connection string: the Port is no number from 1 to 65535");
-  return p;
-}
-
-// What messages must not show besides the secrets themselves: the value of
-// an option that the engine's client takes as it stands, right after a secret
-// pair, may be a password's tail (libpq repeats a bad option value).
-std::vector<std::string> ScrubList(const TConnectionString& cs)
-{
-  std::vector<std::string> out = cs.Secrets();
-  const auto& pairs = cs.Pairs();
-  for (size_t i = 1; i < pairs.size(); ++i) {
-    const auto& [k, v] = pairs[i];
-    if (!TConnectionString::IsSecretKey(pairs[i - 1].first) || v.empty()) continue;
-    if (IsAdoOnlyKey(k) || IsOneOf(k, kPostgresMapped) || IsOneOf(k, kSqliteKeys)) continue;
-    out.push_back(v);
+  TServerLogin out;
+  out.Host = cs.FirstOf({"Host", "Server", "Data Source"});
+  out.Database = cs.FirstOf({"Database", "Initial Catalog", "dbname"});
+  out.User = cs.FirstOf({"User ID", "UID", "User", "Username"});
+  out.Password = cs.FirstOf({"Password", "PWD"});
+  if (std::string port = cs.FirstOf({"Port"}); !port.empty()) {
+    int32_t p;
+    if (!TryStrToInt(port, p) || p <= 0 || p > 65535)
+      throw EConnectionStringError(std::string(route) + " connection string: the Port is no number from 1 to 65535");
+    out.Port = p;
   }
   return out;
 }
-
-// Fills DB from the connection string. Returns what the messages name, and
-// in REQUIREDFILE a SQLite file that must exist before the driver opens it.
-std::string Configure(QSqlDatabase& db, TAdoEngine engine, const TConnectionString& cs, int timeout,
-                      std::string& requiredFile)
-{
-  CheckKeys(engine, cs);
-  switch (engine) {
-    case TAdoEngine::SQLite: {
-      std::string path = cs.FirstOf({"Data Source", "Database", "DBQ"});
-      if (path.empty()) throw EDatabaseError("SQLite connection string has no Data Source");
-      db.setDatabaseName(SqliteUri(path));
-      db.setConnectOptions("QSQLITE_OPEN_URI");
-      return "SQLite database '" + path + "'";
-    }
-    case TAdoEngine::PostgreSQL: {
-      std::string host = cs.FirstOf({"Host", "Server", "Data Source"});
-      std::string dbname = cs.FirstOf({"Database", "Initial Catalog", "dbname"});
-      std::string user = cs.FirstOf({"User ID", "UID", "User", "Username"});
-      std::string password = cs.FirstOf({"Password", "PWD"});
-      db.setHostName(Q(host));
-      if (int port = PostgresPort(cs); port > 0) db.setPort(port);
-      db.setDatabaseName(Q(dbname));
-      db.setUserName(Q(user));
-      db.setPassword(Q(password));
-      std::string opts = "connect_timeout=" + std::to_string(timeout);
-      for (size_t i = 0; i < cs.Pairs().size(); ++i) {
-        const auto& [k, v] = cs.Pairs()[i];
-        if (IsAdoOnlyKey(k) || IsOneOf(k, kPostgresMapped)) continue;
-        // Qt joins the options with ';', so a value cannot hold one.
-        if (v.find(';') != std::string::npos)
-          throw EDatabaseError("PostgreSQL connection option " + cs.PartName(i) + " holds a ';'");
-        opts += ";" + LowerCase(k) + "=" + LibpqQuote(v);
-      }
-      db.setConnectOptions(Q(opts));
-      return "PostgreSQL database '" + dbname + "' on '" + (host.empty() ? std::string("local socket") : host) + "'";
-    }
-    case TAdoEngine::ODBC: {
-      TConnectionString odbc;
-      for (const auto& [k, v] : cs.Pairs()) {
-        if (IsAdoOnlyKey(k)) continue;
-        if (SameText(k, "User ID")) odbc.Set("UID", v);
-        else if (SameText(k, "Password")) odbc.Set("PWD", v);
-        else if (SameText(k, "Initial Catalog")) odbc.Set("DATABASE", v);
-        else odbc.Set(k, v);
-      }
-      if (IsSqliteDriver(OdbcDriverOf(cs))) {
-        // The SQLite driver creates a missing file unless told not to; the
-        // file is also checked before each open, for a message naming it.
-        requiredFile = odbc.Has("Database") ? odbc.Value("Database")
-                       : cs.Has("DSN")      ? OdbcIniValue(cs.Value("DSN"), "Database", "odbc.ini")
-                                            : std::string();
-        if (requiredFile == ":memory:") requiredFile.clear();
-        if (!odbc.Has("NoCreat")) odbc.Set("NoCreat", "1");
-      }
-      std::string text = odbc.ToString(true);
-      // Qt turns any string holding ".dsn" into a FILEDSN= string.
-      if (UpperCase(text).find(".DSN") != std::string::npos)
-        throw EDatabaseError("ODBC connection strings that contain '.dsn' are not supported");
-      std::string upper = UpperCase(text);
-      if (upper.find("DRIVER=") == std::string::npos && upper.find("SERVER=") == std::string::npos) {
-        // Qt prefixes "DSN=" itself in this case.
-        if (!odbc.Has("DSN")) throw EDatabaseError("ODBC connection string needs Driver= or DSN=");
-        std::string dsn = odbc.Value("DSN");
-        odbc.Remove("DSN");
-        std::string rest = odbc.ToString(true);
-        text = dsn + (rest.empty() ? "" : ";" + rest);
-      }
-      db.setDatabaseName(Q(text));
-      db.setConnectOptions(Q("SQL_ATTR_LOGIN_TIMEOUT=" + std::to_string(timeout)));
-      std::string shown = odbc.Has("DSN") ? "DSN '" + odbc.Value("DSN") + "'" : "driver '" + odbc.Value("Driver") + "'";
-      return "ODBC data source (" + shown + ")";
-    }
-  }
-  return std::string();
-}
-
-}  // namespace
 
 std::string Scrub(std::string text, const std::vector<std::string>& secrets)
 {
@@ -370,7 +234,7 @@ QSqlDatabase TAdoConnectionState::Database(TADOConnection& conn, bool open)
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
     std::string what, requiredFile;
     try {
-      what = Configure(db, engine, cs, conn.ConnectionTimeout(), requiredFile);
+      what = Configure(db, Route(engine), cs, conn.ConnectionTimeout(), requiredFile);
     } catch (...) {
       db = QSqlDatabase();
       QSqlDatabase::removeDatabase(name);
@@ -573,8 +437,8 @@ TAdoEngine TADOConnection::Engine() const { return RouteOf(Provider()).Engine; }
 
 std::string TADOConnection::DbmsName()
 {
-  // Only the ODBC bridge leaves the answer to what lies behind it.
-  if (Engine() != TAdoEngine::ODBC) return Backend(Engine()).DbmsName(QSqlDatabase());
+  // Only the bridge leaves the answer to what lies behind it.
+  if (!Route(Engine()).Bridge) return Backend(Engine()).DbmsName(QSqlDatabase());
   {
     std::lock_guard g(FState->Lock);
     if (!FState->DbmsName.empty()) return FState->DbmsName;
@@ -587,7 +451,7 @@ std::string TADOConnection::DbmsName()
 
 std::string TADOConnection::OdbcDriverName() const
 {
-  return Engine() == TAdoEngine::ODBC ? OdbcDriverOf(TConnectionString::Parse(FConnectionString)) : std::string();
+  return Backend(Engine()).DriverName(TConnectionString::Parse(FConnectionString));
 }
 
 int TADOConnection::ConnectionTimeout() const
@@ -616,8 +480,7 @@ std::string TADOConnection::DisplayConnectionString() const
     // A key the engine does not know, or a value it refuses, may be a
     // password's tail; so may an option's value right after the password.
     TConnectionString cs = TConnectionString::Parse(FConnectionString);
-    CheckKeys(Engine(), cs);
-    if (Engine() == TAdoEngine::PostgreSQL) PostgresPort(cs);
+    CheckString(Route(Engine()), cs);
     return Scrub(cs.Masked(), ScrubList(cs));
   } catch (const EConnectionStringError&) {
     return "(unreadable connection string)";

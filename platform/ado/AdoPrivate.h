@@ -6,10 +6,12 @@
 #include <QString>
 #include <QVariant>
 #include <atomic>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -48,3 +50,18 @@ struct TAdoConnectionState : std::enable_shared_from_this<TAdoConnectionState> {
 [[noreturn]] void RaiseAdoError(const std::string& context, const QSqlError& error,
                                 const std::vector<std::string>& secrets);
 std::string Scrub(std::string text, const std::vector<std::string>& secrets);
+// The keys ADO itself takes, which no engine's client sees.
+bool IsAdoOnlyKey(std::string_view key);
+bool IsOneOf(std::string_view key, std::initializer_list<std::string_view> keys);
+
+// What a server route's string names by ADO's keys (Host or Server or Data
+// Source, Port, Database or Initial Catalog or dbname, User ID or UID or User
+// or Username, Password or PWD), the first key of each given taking it.
+struct TServerLogin {
+  std::string Host, Database, User, Password;
+  int Port = -1;  // none given
+};
+bool IsServerLoginKey(std::string_view key);
+// Raises EConnectionStringError, naming ROUTE, when the Port is no number
+// from 1 to 65535.
+TServerLogin ServerLogin(const TConnectionString& cs, const char* route);

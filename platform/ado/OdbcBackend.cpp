@@ -1,4 +1,5 @@
 // Every other provider through Qt's QODBC driver and unixODBC.
+#include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -12,6 +13,69 @@
 #include "platform/rtl/Utf.h"
 
 namespace {
+
+// An entry of unixODBC's data-source (odbc.ini) or driver (odbcinst.ini) lists.
+std::string OdbcIniValue(const std::string& section, const char* key, const char* file)
+{
+  char buf[1024] = {};
+  if (SQLGetPrivateProfileString(section.c_str(), key, "", buf, static_cast<int>(sizeof buf), file) <= 0)
+    return std::string();
+  return buf;
+}
+
+// The driver a string names, directly or through its data source.
+std::string OdbcDriverOf(const TConnectionString& cs)
+{
+  if (cs.Has("Driver")) return cs.Value("Driver");
+  if (cs.Has("DSN")) return OdbcIniValue(cs.Value("DSN"), "Driver", "odbc.ini");
+  return std::string();
+}
+
+// By its name or its library: a data source's Driver entry may be either.
+bool IsSqliteDriver(const std::string& driver)
+{
+  if (driver.empty()) return false;
+  return UpperCase(driver).find("SQLITE") != std::string::npos ||
+         UpperCase(OdbcIniValue(driver, "Driver", "odbcinst.ini")).find("SQLITE") != std::string::npos;
+}
+
+std::string ConfigureOdbc(QSqlDatabase& db, const TConnectionString& cs, int timeout, std::string& requiredFile)
+{
+  TConnectionString odbc;
+  for (const auto& [k, v] : cs.Pairs()) {
+    if (IsAdoOnlyKey(k)) continue;
+    if (SameText(k, "User ID")) odbc.Set("UID", v);
+    else if (SameText(k, "Password")) odbc.Set("PWD", v);
+    else if (SameText(k, "Initial Catalog")) odbc.Set("DATABASE", v);
+    else odbc.Set(k, v);
+  }
+  if (IsSqliteDriver(OdbcDriverOf(cs))) {
+    // The SQLite driver creates a missing file unless told not to; the
+    // file is also checked before each open, for a message naming it.
+    requiredFile = odbc.Has("Database") ? odbc.Value("Database")
+                   : cs.Has("DSN")      ? OdbcIniValue(cs.Value("DSN"), "Database", "odbc.ini")
+                                        : std::string();
+    if (requiredFile == ":memory:") requiredFile.clear();
+    if (!odbc.Has("NoCreat")) odbc.Set("NoCreat", "1");
+  }
+  std::string text = odbc.ToString(true);
+  // Qt turns any string holding ".dsn" into a FILEDSN= string.
+  if (UpperCase(text).find(".DSN") != std::string::npos)
+    throw EDatabaseError("ODBC connection strings that contain '.dsn' are not supported");
+  std::string upper = UpperCase(text);
+  if (upper.find("DRIVER=") == std::string::npos && upper.find("SERVER=") == std::string::npos) {
+    // Qt prefixes "DSN=" itself in this case.
+    if (!odbc.Has("DSN")) throw EDatabaseError("ODBC connection string needs Driver= or DSN=");
+    std::string dsn = odbc.Value("DSN");
+    odbc.Remove("DSN");
+    std::string rest = odbc.ToString(true);
+    text = dsn + (rest.empty() ? "" : ";" + rest);
+  }
+  db.setDatabaseName(QString::fromStdString(text));
+  db.setConnectOptions(QString::fromStdString("SQL_ATTR_LOGIN_TIMEOUT=" + std::to_string(timeout)));
+  std::string shown = odbc.Has("DSN") ? "DSN '" + odbc.Value("DSN") + "'" : "driver '" + odbc.Value("Driver") + "'";
+  return "ODBC data source (" + shown + ")";
+}
 
 // ODBC. Drivers type an expression column as they please (the SQLite driver
 // by the first row's value, so "0 as x" makes a later 2.75 an integer 2), and
@@ -126,6 +190,14 @@ bool ReadOdbc(QSqlQuery& q, int cols, std::vector<Variant>& cells, const std::ve
 class TOdbcBackend final : public TAdoBackend {
 public:
   TAdoEngine Engine() const override { return TAdoEngine::ODBC; }
+  // Every key goes to the driver, which alone knows its keys.
+  bool KnowsKey(std::string_view) const override { return true; }
+  std::string Configure(QSqlDatabase& db, const TConnectionString& cs, int timeout,
+                        std::string& requiredFile) const override
+  {
+    return ConfigureOdbc(db, cs, timeout, requiredFile);
+  }
+  std::string DriverName(const TConnectionString& cs) const override { return OdbcDriverOf(cs); }
   bool ForwardOnly() const override { return true; }
   bool ReadRows(QSqlQuery& q, const QSqlDatabase&, int cols, std::vector<Variant>& cells,
                 const std::vector<std::string>& secrets) const override

@@ -6,9 +6,59 @@
 #include <QSqlResult>
 #include <charconv>
 
+#include <algorithm>
+
 #include "platform/ado/AdoBackend.h"
+#include "platform/ado/AdoPrivate.h"
 
 namespace {
+
+// libpq's own option names (sslmode, sslrootcert, service, passfile, ...),
+// as the installed client knows them.
+bool IsLibpqOption(const std::string& lowerKey)
+{
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    if (PQconninfoOption* opts = PQconndefaults()) {
+      for (PQconninfoOption* o = opts; o->keyword; ++o) out.emplace_back(o->keyword);
+      PQconninfoFree(opts);
+    }
+    return out;
+  }();
+  return std::find(names.begin(), names.end(), lowerKey) != names.end();
+}
+
+std::string LibpqQuote(const std::string& v)
+{
+  std::string out = "'";
+  for (char c : v) {
+    if (c == '\'' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "'";
+}
+
+std::string ConfigurePostgres(QSqlDatabase& db, const TConnectionString& cs, int timeout)
+{
+  const TServerLogin login = ServerLogin(cs, "PostgreSQL");
+  db.setHostName(QString::fromStdString(login.Host));
+  if (login.Port > 0) db.setPort(login.Port);
+  db.setDatabaseName(QString::fromStdString(login.Database));
+  db.setUserName(QString::fromStdString(login.User));
+  db.setPassword(QString::fromStdString(login.Password));
+  std::string opts = "connect_timeout=" + std::to_string(timeout);
+  for (size_t i = 0; i < cs.Pairs().size(); ++i) {
+    const auto& [k, v] = cs.Pairs()[i];
+    if (IsAdoOnlyKey(k) || IsServerLoginKey(k)) continue;
+    // Qt joins the options with ';', so a value cannot hold one.
+    if (v.find(';') != std::string::npos)
+      throw EDatabaseError("PostgreSQL connection option " + cs.PartName(i) + " holds a ';'");
+    opts += ";" + LowerCase(k) + "=" + LibpqQuote(v);
+  }
+  db.setConnectOptions(QString::fromStdString(opts));
+  return "PostgreSQL database '" + login.Database + "' on '" +
+         (login.Host.empty() ? std::string("local socket") : login.Host) + "'";
+}
 
 // PostgreSQL. The Qt driver keeps a scrollable result whole in one PGresult
 // and converts every value from its text anew (numbers through a slow
@@ -110,6 +160,17 @@ bool SessionLost(const QSqlDatabase& db)
 class TPostgresBackend final : public TAdoBackend {
 public:
   TAdoEngine Engine() const override { return TAdoEngine::PostgreSQL; }
+  // ADO's names of the login and libpq's own options.
+  bool KnowsKey(std::string_view k) const override
+  {
+    return IsServerLoginKey(k) || IsLibpqOption(LowerCase(std::string(k)));
+  }
+  bool MapsKey(std::string_view k) const override { return IsServerLoginKey(k); }
+  void CheckValues(const TConnectionString& cs) const override { ServerLogin(cs, "PostgreSQL"); }
+  std::string Configure(QSqlDatabase& db, const TConnectionString& cs, int timeout, std::string&) const override
+  {
+    return ConfigurePostgres(db, cs, timeout);
+  }
   bool ForwardOnly() const override { return false; }
   bool ReadRows(QSqlQuery& q, const QSqlDatabase& db, int cols, std::vector<Variant>& cells,
                 const std::vector<std::string>&) const override

@@ -12,6 +12,28 @@
 
 namespace {
 
+// SQLite URI file names: only these three characters are special.
+QString SqliteUri(const std::string& path)
+{
+  std::string out = "file:";
+  for (char c : path) {
+    if (c == '%') out += "%25";
+    else if (c == '?') out += "%3f";
+    else if (c == '#') out += "%23";
+    else out += c;
+  }
+  // mode=rw: a missing file is an error, never a new empty database.
+  out += "?mode=rw";
+  return QString::fromStdString(out);
+}
+
+bool IsFileKey(std::string_view k)
+{
+  for (const char* f : Route(TAdoEngine::SQLite).FileKeys)
+    if (SameText(k, f)) return true;
+  return false;
+}
+
 // SQLite. Qt's exec has stepped the statement onto its first row (or run it
 // to completion and reset it); the rest is stepped here, reading each value
 // as the Qt driver would, without its UTF-16 round trip.
@@ -62,6 +84,22 @@ bool ReadSqlite(QSqlQuery& q, const QSqlDatabase& db, int cols, std::vector<Vari
 class TSqliteBackend final : public TAdoBackend {
 public:
   TAdoEngine Engine() const override { return TAdoEngine::SQLite; }
+  // Its file only.
+  bool KnowsKey(std::string_view k) const override { return IsFileKey(k); }
+  bool MapsKey(std::string_view k) const override { return IsFileKey(k); }
+  std::string Configure(QSqlDatabase& db, const TConnectionString& cs, int, std::string&) const override
+  {
+    std::string path;
+    for (const char* f : Route(TAdoEngine::SQLite).FileKeys)
+      if (cs.Has(f)) {
+        path = cs.Value(f);
+        break;
+      }
+    if (path.empty()) throw EDatabaseError("SQLite connection string has no Data Source");
+    db.setDatabaseName(SqliteUri(path));
+    db.setConnectOptions("QSQLITE_OPEN_URI");
+    return "SQLite database '" + path + "'";
+  }
   bool ForwardOnly() const override { return true; }
   bool ReadRows(QSqlQuery& q, const QSqlDatabase& db, int cols, std::vector<Variant>& cells,
                 const std::vector<std::string>& secrets) const override

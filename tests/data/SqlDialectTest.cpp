@@ -157,7 +157,7 @@ protected:
     EnsureQtApp();
     FConn = std::make_unique<TAdoConn>(nullptr);
     if (!OpenSchemaDatabase(GetParam(), FDir, "d.db", *FConn, FSchema))
-      GTEST_SKIP() << "TALVENOR_TEST_PG is not set: no PostgreSQL server for this test";
+      GTEST_SKIP() << "no " << SchemaEngineName(GetParam()) << " test server";
     ExecAll(*FConn, {
                         "INSERT INTO pubdept (eid, ename, class) VALUES "
                         "('101','教育局',0),('101002','第一中学',1),('101002001','分部',2)",
@@ -179,7 +179,7 @@ protected:
     return NullDefExpr(FConn.get(), "sum(" + CondExpr(FConn.get(), e, {v, "BudgMoney", "0"}) + ")", "0");
   }
   std::unique_ptr<TAdoConn> FConn;
-  std::unique_ptr<TPgSchema> FSchema;
+  std::unique_ptr<TServerDatabase> FSchema;
   TTempDir FDir;
 };
 
@@ -252,10 +252,9 @@ TEST_P(DialectOnEngine, ColumnTermsMatchCodesStoredAsNumbers)
   EXPECT_DOUBLE_EQ(q->GetQuery()->FieldByName("b")->AsFloat(), 1005.5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DialectOnEngine, testing::Values(TSchemaEngine::SQLite, TSchemaEngine::PostgreSQL),
-                         [](const auto& info) {
-                           return info.param == TSchemaEngine::SQLite ? "SQLite" : "PostgreSQL";
-                         });
+INSTANTIATE_TEST_SUITE_P(Engines, DialectOnEngine,
+                         testing::Values(TSchemaEngine::SQLite, TSchemaEngine::PostgreSQL, TSchemaEngine::MariaDB),
+                         [](const auto& info) { return std::string(SchemaEngineName(info.param)); });
 
 // Behind a provider that names no kind, the database system the ODBC driver
 // reports decides, then the driver's name; the fallback kind is left for the rest.

@@ -28,12 +28,16 @@ TEST(SqlEngines, EachDescriptorIsNamedAndRoutedByItsOwnKeys)
     EXPECT_EQ(&SqlEngine(e.Kind), &e);
     ASSERT_TRUE(e.CondExpr && e.ColumnCondExpr && e.NullDefExpr && e.SubstrFunc && e.ConcatOp && e.LengthFunc);
     if (e.Kind == TSqlKind::Fallback) {
-      EXPECT_TRUE(e.Keys.empty());
+      EXPECT_TRUE(KindKeys(e).empty());
       EXPECT_EQ(&e, &SqlEngines().back()) << "the fallback must be asked last";
       continue;
     }
-    ASSERT_FALSE(e.Keys.empty());
-    for (const char* key : e.Keys) {
+    ASSERT_FALSE(KindKeys(e).empty());
+    // A kind with a route of its own is named by that route's words alone.
+    if (!Route(e.Route).Bridge) {
+      EXPECT_TRUE(e.Keys.empty());
+    }
+    for (const char* key : KindKeys(e)) {
       SCOPED_TRACE(key);
       EXPECT_EQ(UpperCase(key), key);
       // A versioned provider in its own letter case, as a site writes it; no
@@ -127,10 +131,10 @@ TEST_P(DescriptorOnEngine, EveryCaseGivesItsRows)
 {
   EnsureQtApp();
   TTempDir dir;
-  std::unique_ptr<TPgSchema> schema;
+  std::unique_ptr<TServerDatabase> schema;
   TAdoConn conn(nullptr);
   if (!OpenSchemaDatabase(GetParam().schema, dir, "e.db", conn, schema))
-    GTEST_SKIP() << "TALVENOR_TEST_PG is not set: no PostgreSQL server for this test";
+    GTEST_SKIP() << "no " << SchemaEngineName(GetParam().schema) << " test server";
   ExecAll(conn, {"CREATE TABLE conf (code varchar(10), num integer, name varchar(20), amount numeric(18,2))",
                  "INSERT INTO conf VALUES ('11', 11, 'abc', 1.25), ('12', 12, NULL, 2.5), ('13', 13, 'xy', 3.75)"});
   if (GetParam().throughOdbc) {
@@ -160,7 +164,9 @@ INSTANTIATE_TEST_SUITE_P(Engines, DescriptorOnEngine,
                          testing::Values(TEngineCase{"SQLite", TSchemaEngine::SQLite, false},
                                          TEngineCase{"PostgreSQL", TSchemaEngine::PostgreSQL, false},
                                          TEngineCase{"OdbcSQLite", TSchemaEngine::SQLite, true},
-                                         TEngineCase{"OdbcPostgreSQL", TSchemaEngine::PostgreSQL, true}),
+                                         TEngineCase{"OdbcPostgreSQL", TSchemaEngine::PostgreSQL, true},
+                                         TEngineCase{"MariaDB", TSchemaEngine::MariaDB, false},
+                                         TEngineCase{"OdbcMariaDB", TSchemaEngine::MariaDB, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

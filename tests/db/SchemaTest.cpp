@@ -18,7 +18,7 @@ protected:
     EnsureQtApp();
     FConn = std::make_unique<TAdoConn>(nullptr);
     if (!OpenSchemaDatabase(GetParam(), FDir, "s.db", *FConn, FSchema))
-      GTEST_SKIP() << "TALVENOR_TEST_PG is not set: no PostgreSQL server for this test";
+      GTEST_SKIP() << "no " << SchemaEngineName(GetParam()) << " test server (TALVENOR_TEST_PG, TALVENOR_TEST_MARIADB)";
     ExecAll(*FConn, {
                         "INSERT INTO pubdept (eid, pareid, leafflag, ename, class, specialaccount) VALUES "
                         "('101','','0','教育局',0,'否')",
@@ -42,7 +42,7 @@ protected:
   }
   TTempDir FDir;
   std::unique_ptr<TAdoConn> FConn;
-  std::unique_ptr<TPgSchema> FSchema;
+  std::unique_ptr<TServerDatabase> FSchema;
   IARQueryPtr FQuery;
 };
 
@@ -50,7 +50,7 @@ protected:
 
 TEST_P(SchemaOnEngine, TheViewHasEveryColumnTheStatementsRead)
 {
-  TARQuery* q = Open("select * from vwbudgetadj");
+  TARQuery* q = Open("select * from vwbudgetadj order by adjid");
   ASSERT_EQ(q->RecordCount(), 2);
   struct Col {
     const char* name;
@@ -113,7 +113,7 @@ namespace {
 std::string IndexScript(TSchemaEngine engine)
 {
   std::ifstream in(std::string(std::getenv("TALVENOR_SOURCE_DIR")) + "/db/indexes-" +
-                   (engine == TSchemaEngine::SQLite ? "sqlite" : "postgresql") + ".sql");
+                   LowerCase(SchemaEngineName(engine)) + ".sql");
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
@@ -142,6 +142,7 @@ TEST_P(SchemaOnEngine, ReportPassesReadOnlyACoveringIndex)
 {
   // Enough lines of other years, units and fund natures that the planner
   // chooses by selectivity, as on a site's data.
+  if (GetParam() == TSchemaEngine::MariaDB) FConn->ExecuteSQL("SET SESSION max_recursive_iterations = 10000");
   FConn->ExecuteSQL(
       "INSERT INTO busibudgetadj (adjid, datayear, eid, mid, bid, iid, pid, IPid, BKid, BType, BTypeChild, status, "
       "deptclass, BudgMoney) WITH RECURSIVE n(k) AS (SELECT 3 UNION ALL SELECT k + 1 FROM n WHERE k < 6000) "
@@ -171,6 +172,32 @@ TEST_P(SchemaOnEngine, ReportPassesReadOnlyACoveringIndex)
        midCover, midKeys},
   };
   const bool lite = GetParam() == TSchemaEngine::SQLite;
+  if (GetParam() == TSchemaEngine::MariaDB) {
+    // Every read of the table is a range of a covering index ("Using index":
+    // no table rows), and the view's joins the pass reads nothing from are
+    // left out.
+    FConn->ExecuteSQL("ANALYZE TABLE busibudgetadj");
+    for (const TCase& c : cases) {
+      TARQuery* q = Open("explain " + c.sql);
+      std::string plan;
+      int reads = 0;
+      for (q->First(); !q->Eof(); q->Next()) {
+        const std::string table = q->FieldByName("table")->AsString(), key = q->FieldByName("key")->AsString();
+        plan += table + " " + q->FieldByName("type")->AsString() + " " + key + " " +
+                q->FieldByName("Extra")->AsString() + "\n";
+        if (table != "a" && table != "busibudgetadj") continue;
+        ++reads;
+        EXPECT_TRUE(key == eidCover || key == midCover) << c.what << "\n" << plan;
+        EXPECT_EQ(q->FieldByName("type")->AsString(), "range") << c.what << "\n" << plan;
+        EXPECT_NE(q->FieldByName("Extra")->AsString().find("Using index"), std::string::npos) << c.what << "\n" << plan;
+      }
+      EXPECT_GT(reads, 0) << c.what << "\n" << plan;
+      if (c.what != "subject rows" && c.what != "unit rows") {
+        EXPECT_EQ(plan.find("\nd "), std::string::npos) << c.what << "\n" << plan;
+      }
+    }
+    return;
+  }
   if (lite) FConn->ExecuteSQL("ANALYZE");
   else {
     // Whether this vacuum may mark the pages all-visible depends on the other
@@ -220,14 +247,18 @@ TEST_P(SchemaOnEngine, SiteIndexScriptMatchesTheSchemaAndRunsTwice)
   EXPECT_EQ(created, schema);
   for (const std::string& s : created) {
     const size_t at = std::string("CREATE INDEX IF NOT EXISTS ").size();
-    FConn->ExecuteSQL("DROP INDEX " + s.substr(at, s.find(' ', at) - at));
+    FConn->ExecuteSQL("DROP INDEX " + s.substr(at, s.find(' ', at) - at) +
+                      (GetParam() == TSchemaEngine::MariaDB ? " ON busibudgetadj" : ""));
   }
   ExecAll(*FConn, script);
   ExecAll(*FConn, script);
-  TARQuery* q =
-      Open(GetParam() == TSchemaEngine::SQLite
-               ? "select count(*) as n from sqlite_master where type='index' and name like 'ix_%'"
-               : "select count(*) as n from pg_indexes where schemaname=current_schema() and indexname like 'ix_%'");
+  TARQuery* q = Open(
+      GetParam() == TSchemaEngine::SQLite ? "select count(*) as n from sqlite_master where type='index' and name like "
+                                            "'ix_%'"
+      : GetParam() == TSchemaEngine::MariaDB
+          ? "select count(distinct index_name) as n from information_schema.statistics where "
+            "table_schema=database() and index_name like 'ix_%'"
+          : "select count(*) as n from pg_indexes where schemaname=current_schema() and indexname like 'ix_%'");
   EXPECT_EQ(q->FieldByName("n")->AsInteger(), static_cast<int>(created.size()));
 }
 
@@ -255,7 +286,6 @@ TEST(SiteIndexScript, SqlitePrefixSearchWithoutACaseInsensitiveColumn)
       << q->GetQuery()->FieldByName("detail")->AsString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, SchemaOnEngine, testing::Values(TSchemaEngine::SQLite, TSchemaEngine::PostgreSQL),
-                         [](const auto& info) {
-                           return info.param == TSchemaEngine::SQLite ? "SQLite" : "PostgreSQL";
-                         });
+INSTANTIATE_TEST_SUITE_P(Engines, SchemaOnEngine,
+                         testing::Values(TSchemaEngine::SQLite, TSchemaEngine::PostgreSQL, TSchemaEngine::MariaDB),
+                         [](const auto& info) { return std::string(SchemaEngineName(info.param)); });

@@ -36,7 +36,8 @@ class LayoutDemo : public testing::TestWithParam<TSchemaEngine> {};
 TEST_P(LayoutDemo, TotalsInTheGridAgreeWithPlainSums)
 {
   TReportDb db(GetParam(), false);
-  if (db.Skipped()) GTEST_SKIP() << "TALVENOR_TEST_PG is not set: no PostgreSQL server for this test";
+  if (db.Skipped())
+    GTEST_SKIP() << "no " << SchemaEngineName(GetParam()) << " test server (TALVENOR_TEST_PG, TALVENOR_TEST_MARIADB)";
   ASSERT_TRUE(db.FillWithDemoData(5000, 5));
   auto ctx = db.SignIn("101001");
   ctx->SysParams()->Params()->Add("11=" + TemplateFolder());
@@ -123,9 +124,19 @@ TEST_P(LayoutDemo, TotalsInTheGridAgreeWithPlainSums)
 TEST_P(LayoutDemo, AmountsThatAreNotFiniteAreAnErrorNeverATable)
 {
   TReportDb db(GetParam());
-  if (db.Skipped()) GTEST_SKIP() << "TALVENOR_TEST_PG is not set: no PostgreSQL server for this test";
+  if (db.Skipped())
+    GTEST_SKIP() << "no " << SchemaEngineName(GetParam()) << " test server (TALVENOR_TEST_PG, TALVENOR_TEST_MARIADB)";
   auto ctx = db.SignIn("101001");
   ctx->SysParams()->Params()->Add("11=" + TemplateFolder());
+  if (GetParam() == TSchemaEngine::MariaDB) {
+    // Its decimals hold no such amount: the line itself is refused.
+    EXPECT_THROW(DefConnection()->ExecuteSQL("INSERT INTO busibudgetadj (adjid, datayear, eid, mid, bid, iid, pid, "
+                                             "IPid, BKid, BType, BTypeChild, status, deptclass, BudgMoney) VALUES "
+                                             "(950,2013,'101001','11','2080101','30101','10','11','21','0','0','1',1,"
+                                             "1e308)"),
+                 EDatabaseError);
+    return;
+  }
   // SQLite's sum of three 1e308 overflows; PostgreSQL's numeric stores NaN.
   const bool pg = GetParam() == TSchemaEngine::PostgreSQL;
   const std::string line =
@@ -151,7 +162,8 @@ TEST_P(LayoutDemo, AmountsThatAreNotFiniteAreAnErrorNeverATable)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, LayoutDemo, testing::Values(TSchemaEngine::SQLite, TSchemaEngine::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Engines, LayoutDemo,
+                         testing::Values(TSchemaEngine::SQLite, TSchemaEngine::PostgreSQL, TSchemaEngine::MariaDB),
                          EngineName);
 
 }  // namespace

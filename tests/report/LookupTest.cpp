@@ -14,7 +14,8 @@ protected:
   void SetUp() override
   {
     FDb = std::make_unique<TReportDb>(GetParam());
-    if (FDb->Skipped()) GTEST_SKIP() << "TALVENOR_TEST_PG is not set: no PostgreSQL server for this test";
+    if (FDb->Skipped())
+      GTEST_SKIP() << "no " << SchemaEngineName(GetParam()) << " test server (TALVENOR_TEST_PG, TALVENOR_TEST_MARIADB)";
     FCtx = FDb->SignIn("101001");
     FCombo = new TComboBox(nullptr);
     FCombo->OnChange = [this](TObject*) { ++FChanges; };
@@ -134,7 +135,8 @@ TEST_P(Lookup, FillMoneyKindComboTakesTopLevelKinds)
   EXPECT_TRUE(Items().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Lookup, testing::Values(TSchemaEngine::SQLite, TSchemaEngine::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Engines, Lookup,
+                         testing::Values(TSchemaEngine::SQLite, TSchemaEngine::PostgreSQL, TSchemaEngine::MariaDB),
                          EngineName);
 
 }  // namespace

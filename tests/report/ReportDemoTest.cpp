@@ -22,7 +22,8 @@ class ReportDemo : public testing::TestWithParam<TSchemaEngine> {};
 TEST_P(ReportDemo, TotalsAgreeWithPlainSums)
 {
   TReportDb db(GetParam(), false);
-  if (db.Skipped()) GTEST_SKIP() << "TALVENOR_TEST_PG is not set: no PostgreSQL server for this test";
+  if (db.Skipped())
+    GTEST_SKIP() << "no " << SchemaEngineName(GetParam()) << " test server (TALVENOR_TEST_PG, TALVENOR_TEST_MARIADB)";
   ASSERT_TRUE(db.FillWithDemoData(5000, 3));
   auto ctx = db.SignIn("101001");
   TReportState st{"0", "101", "", "", "", ""};
@@ -69,7 +70,8 @@ TEST_P(ReportDemo, TotalsAgreeWithPlainSums)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ReportDemo, testing::Values(TSchemaEngine::SQLite, TSchemaEngine::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Engines, ReportDemo,
+                         testing::Values(TSchemaEngine::SQLite, TSchemaEngine::PostgreSQL, TSchemaEngine::MariaDB),
                          EngineName);
 
 }  // namespace

@@ -19,7 +19,8 @@ protected:
   void SetUp() override
   {
     FDb = std::make_unique<TReportDb>(GetParam());
-    if (FDb->Skipped()) GTEST_SKIP() << "TALVENOR_TEST_PG is not set: no PostgreSQL server for this test";
+    if (FDb->Skipped())
+      GTEST_SKIP() << "no " << SchemaEngineName(GetParam()) << " test server (TALVENOR_TEST_PG, TALVENOR_TEST_MARIADB)";
   }
   void TearDown() override
   {
@@ -274,7 +275,8 @@ TEST_P(ReportEngine, MaxLeafClassAndNoDepartment)
   EXPECT_THROW(BuildSumSQL(st, sql), Exception);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ReportEngine, testing::Values(TSchemaEngine::SQLite, TSchemaEngine::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Engines, ReportEngine,
+                         testing::Values(TSchemaEngine::SQLite, TSchemaEngine::PostgreSQL, TSchemaEngine::MariaDB),
                          EngineName);
 
 }  // namespace

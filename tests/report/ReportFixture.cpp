@@ -362,6 +362,16 @@ TReportDb::TReportDb(TSchemaEngine engine, bool fill)
     CreateSqliteDatabase(FFile);
     FConnectionString = "Provider=SQLite;Data Source=" + FFile;
     conn.SetConnectionString(SqliteConnectionString(FFile));
+  } else if (engine == TSchemaEngine::MariaDB) {
+    auto my = ::MariaDbConnInfo();
+    if (!my) {
+      FSkipped = true;
+      return;
+    }
+    FMariaDb = std::make_unique<TMariaDbDatabase>(*my);
+    FConnectionString = FMariaDb->ConnectionString();
+    conn.SetConnectionString(FConnectionString);
+    if (fill) CreateSchema(conn, TSchemaEngine::MariaDB);
   } else {
     auto pg = ::PgConnInfo();
     if (!pg) {
@@ -395,10 +405,7 @@ std::unique_ptr<THostContext> TReportDb::SignIn(const std::string& code, const s
   return ctx;
 }
 
-std::string EngineName(const testing::TestParamInfo<TSchemaEngine>& info)
-{
-  return info.param == TSchemaEngine::SQLite ? "SQLite" : "PostgreSQL";
-}
+std::string EngineName(const testing::TestParamInfo<TSchemaEngine>& info) { return SchemaEngineName(info.param); }
 
 namespace {
 
@@ -413,8 +420,10 @@ std::string ShellQuote(const std::string& s)
 
 bool TReportDb::FillWithDemoData(int lines, int seed)
 {
-  std::string target = FSchema ? "--postgres " + ShellQuote(PgConnInfo()) : "--sqlite " + ShellQuote(FFile);
-  if (!FSchema) std::remove(FFile.c_str());
+  std::string target = FSchema    ? "--postgres " + ShellQuote(PgConnInfo())
+                       : FMariaDb ? "--mariadb " + ShellQuote(FMariaDb->ConnInfo())
+                                  : "--sqlite " + ShellQuote(FFile);
+  if (!FSchema && !FMariaDb) std::remove(FFile.c_str());
   std::string cmd = ShellQuote(TALVENOR_GEN) + " --lines " + std::to_string(lines) + " --seed " + std::to_string(seed) +
                     " " + target + " >/dev/null 2>&1";
   int status = std::system(cmd.c_str());

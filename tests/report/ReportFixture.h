@@ -82,6 +82,7 @@ private:
   TTempDir FDir;
   std::string FFile, FConnectionString;
   std::unique_ptr<TPgSchema> FSchema;
+  std::unique_ptr<TMariaDbDatabase> FMariaDb;
 };
 
 std::string EngineName(const testing::TestParamInfo<TSchemaEngine>& info);

@@ -38,14 +38,15 @@ class ReportOdbc : public testing::TestWithParam<TSchemaEngine> {};
 TEST_P(ReportOdbc, TheBridgeGivesTheNativeStatementsRowsAndAmounts)
 {
   TReportDb db(GetParam(), false);
-  if (db.Skipped()) GTEST_SKIP() << "TALVENOR_TEST_PG is not set: no PostgreSQL server for this test";
+  if (db.Skipped())
+    GTEST_SKIP() << "no " << SchemaEngineName(GetParam()) << " test server (TALVENOR_TEST_PG, TALVENOR_TEST_MARIADB)";
   ASSERT_TRUE(db.FillWithDemoData(3000, 5));
   auto ctx = db.SignIn("101001");
   const std::vector<TStatement> native = ReportStatements();
 
   DefConnection()->SetConnectionString(OdbcString(db));
   ASSERT_EQ(DefConnection()->Engine(), TAdoEngine::ODBC);
-  EXPECT_EQ(SqlKind(DefConnection()), GetParam() == TSchemaEngine::SQLite ? TSqlKind::SQLite : TSqlKind::PostgreSQL);
+  EXPECT_EQ(SqlEngine(SqlKind(DefConnection())).Schema, GetParam());
   const std::vector<TStatement> odbc = ReportStatements();
 
   ASSERT_EQ(odbc.size(), native.size());
@@ -59,6 +60,9 @@ TEST_P(ReportOdbc, TheBridgeGivesTheNativeStatementsRowsAndAmounts)
   }
 }
 
+// Not MariaDB yet: through Debian's MariaDB ODBC driver the subject rows'
+// names lose their last character (高中教育 reads 高中教), which the native
+// route reads whole.
 INSTANTIATE_TEST_SUITE_P(Engines, ReportOdbc, testing::Values(TSchemaEngine::SQLite, TSchemaEngine::PostgreSQL),
                          EngineName);
 

@@ -58,6 +58,10 @@ const TKindForms kKinds[] = {
     {"SQLite", kCaseForm, kCoalesce, "SUBSTR", "length", "||", "||''", "mid,bid", "eid,bid,iid", false},
     // PostgreSQL's summary sums the lines once by code, then those sums.
     {"PostgreSQL", kCaseForm, kCoalesce, "SUBSTRING", "length", "||", "", kAllSum, kAllDetail, true},
+    // MariaDB counts characters with char_length; its default of a sum is a
+    // number (a text default would make the column a text).
+    {"MariaDB", kCaseForm, [](auto& x) { return "COALESCE(" + x + ",0)"; }, "SUBSTRING", "CHAR_LENGTH", "||", "",
+     kAllSum, kAllDetail, true},
 };
 
 // A host context on a connection that is never opened.
@@ -272,11 +276,11 @@ TEST_P(ReportText, FundNatureListFiltersAreTheFixedTexts)
 
 std::string KindName(const testing::TestParamInfo<int>& i)
 {
-  const char* const names[] = {"Access", "SqlServer", "Oracle", "SQLite", "PostgreSQL"};
+  const char* const names[] = {"Access", "SqlServer", "Oracle", "SQLite", "PostgreSQL", "MariaDB"};
   return names[i.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ReportText, testing::Values(0, 1, 2, 3, 4), KindName);
+INSTANTIATE_TEST_SUITE_P(Kinds, ReportText, testing::Values(0, 1, 2, 3, 4, 5), KindName);
 
 // A statement composed for a kind is, byte for byte, the one the connection's
 // provider gives: for the original kinds the texts above, for the others
@@ -286,7 +290,8 @@ TEST(ReportTextKinds, ComposedForAKindIsTheProvidersText)
   const std::pair<const char*, TSqlKind> kinds[] = {
       {"OraOLEDB.Oracle.1", TSqlKind::Oracle}, {"Microsoft.Jet.OLEDB.4.0", TSqlKind::Access},
       {"SQLOLEDB.1", TSqlKind::SqlServer},     {"SQLite", TSqlKind::SQLite},
-      {"PostgreSQL", TSqlKind::PostgreSQL},    {"Unknown.Provider", TSqlKind::Fallback}};
+      {"PostgreSQL", TSqlKind::PostgreSQL},    {"Unknown.Provider", TSqlKind::Fallback},
+      {"MariaDB", TSqlKind::MariaDB}};
   const TSumInputs sum{2013, "1'01", "0", 1};
   const TDetailInputs detail{2013, "1'01", "0", 1, "教'育局", "1'1", false, 3};
   std::vector<std::string> texts;

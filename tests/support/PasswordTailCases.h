@@ -24,7 +24,11 @@ inline constexpr std::string_view kPasswordTailCases[] = {
     "Provider=PostgreSQL;Host=127.0.0.1;Port=1;Password=PwHead;sslmode=PwTail",
     "Provider=PostgreSQL;Host=127.0.0.1;Port=1;Password=PwHead;application_name=PwTail",
     "Provider=PostgreSQL;Host=127.0.0.1;Port=1;Password=PwHead;options=\"PwTail;x\"",
+    "Provider=MariaDB;Host=127.0.0.1;Port=1;Password=PwHead;PwTail=x",
+    "Provider=MariaDB;Host=127.0.0.1;Password=PwHead;Port=PwTail",
+    "Provider=MariaDB;Port=1;Password=PwHead;Socket=PwTail",
     // Well formed, and the server is not there.
     "Provider=PostgreSQL;Host=127.0.0.1;Port=1;Database=x;User ID=x;Password=\"PwHead;PwTail\";Connect Timeout=2",
     "Provider=SQLOLEDB;Driver=NoSuchDriver;Server=x;PWD=\"PwHead;PwTail\"",
+    "Provider=MariaDB;Host=127.0.0.1;Port=1;Database=x;User ID=x;Password=\"PwHead;PwTail\";Connect Timeout=2",
 };

@@ -1,6 +1,7 @@
 // talvenor-gen: creates the host database schema and fills it with
-// deterministic demo data, on a SQLite file or a PostgreSQL database.
+// deterministic demo data, on a SQLite file, a PostgreSQL or a MariaDB database.
 #include <libpq-fe.h>
+#include <mysql.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -21,7 +22,7 @@ namespace {
 
 const char* const kUsage =
     "usage: talvenor-gen --lines N [--seed S] [--departments D [--units U]]\n"
-    "                    (--sqlite FILE | --postgres CONNINFO) [--force]\n"
+    "                    (--sqlite FILE | --postgres CONNINFO | --mariadb CONNINFO) [--force]\n"
     "  --lines N      budget-adjustment lines to create (0 to 100000000)\n"
     "  --seed S       seed of the generator (default 1); the same arguments give the same data\n"
     "  --departments D  a bureau of D generated departments (1 to 899, codes 101 on) instead of\n"
@@ -29,6 +30,9 @@ const char* const kUsage =
     "  --units U      units per generated department, its own office included (1 to 999, default 10)\n"
     "  --sqlite FILE  create the SQLite database FILE\n"
     "  --postgres CI  fill the PostgreSQL database of the libpq parameters CI\n"
+    "  --mariadb CI   fill the MariaDB (MySQL) database of the parameters CI, written as for\n"
+    "                 --postgres: \"host=H port=P dbname=D user=U password=W\" (or socket=PATH);\n"
+    "                 its tables are dropped first, so a failure leaves them incomplete\n"
     "  --force        replace an existing database file or existing schema objects\n";
 
 struct TUsageError : std::runtime_error {
@@ -40,7 +44,7 @@ struct TOptions {
   uint64_t seed = 1;
   int departments = 0;  // 0: the demo departments
   int units = -1;
-  std::string sqlite, postgres;
+  std::string sqlite, postgres, mariadb;
   bool force = false;
 };
 
@@ -70,6 +74,7 @@ TOptions ParseArgs(int argc, char** argv)
     else if (a == "--units") o.units = ParseNumber<int>(a, value(), kMaxOfficeUnits, 1);
     else if (a == "--sqlite") o.sqlite = value();
     else if (a == "--postgres") o.postgres = value();
+    else if (a == "--mariadb") o.mariadb = value();
     else if (a == "--force") o.force = true;
     else if (a == "--help" || a == "-h") {
       fputs(kUsage, stdout);
@@ -79,7 +84,8 @@ TOptions ParseArgs(int argc, char** argv)
   if (o.lines < 0) throw TUsageError("--lines is missing");
   if (o.departments == 0 && o.units >= 0) throw TUsageError("--units goes with --departments");
   if (o.units < 0) o.units = 10;
-  if (o.sqlite.empty() == o.postgres.empty()) throw TUsageError("give exactly one of --sqlite and --postgres");
+  if (o.sqlite.empty() + o.postgres.empty() + o.mariadb.empty() != 2)
+    throw TUsageError("give exactly one of --sqlite, --postgres and --mariadb");
   return o;
 }
 
@@ -301,6 +307,125 @@ private:
   std::string FPrepared;
 };
 
+// "key=value key='quoted value'" parameters, as libpq writes them.
+std::vector<std::pair<std::string, std::string>> ParseParameters(const std::string& text)
+{
+  std::vector<std::pair<std::string, std::string>> out;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && text[i] == ' ') ++i;
+    if (i >= text.size()) break;
+    const size_t eq = text.find('=', i);
+    if (eq == std::string::npos) throw TUsageError("--mariadb: '" + text.substr(i) + "' is no key=value");
+    std::string key = text.substr(i, eq - i), value;
+    i = eq + 1;
+    if (i < text.size() && text[i] == '\'') {
+      for (++i; i < text.size() && text[i] != '\''; ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) ++i;
+        value += text[i];
+      }
+      if (i >= text.size()) throw TUsageError("--mariadb: the value of " + key + " has no closing quote");
+      ++i;
+    } else {
+      while (i < text.size() && text[i] != ' ') value += text[i++];
+    }
+    out.emplace_back(key, value);
+  }
+  return out;
+}
+
+class TMariaDbTarget : public TTarget {
+public:
+  static constexpr int kBatch = 1000;
+
+  TMariaDbTarget(const std::string& conninfo, bool force)
+  {
+    std::string host, user, password, dbname, socket;
+    unsigned port = 0;
+    for (const auto& [k, v] : ParseParameters(conninfo)) {
+      if (k == "host") host = v;
+      else if (k == "port") port = ParseNumber<unsigned>("--mariadb port", v, 65535, 1);
+      else if (k == "user") user = v;
+      else if (k == "password") password = v;
+      else if (k == "dbname") dbname = v;
+      else if (k == "socket") socket = v;
+      else throw TUsageError("--mariadb: unknown parameter '" + k + "'");
+    }
+    if (dbname.empty()) throw TUsageError("--mariadb needs dbname=");
+    FConn = mysql_init(nullptr);
+    if (!FConn) throw std::runtime_error("MariaDB: out of memory");
+    mysql_options(FConn, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    if (!mysql_real_connect(FConn, host.empty() ? nullptr : host.c_str(), user.c_str(), password.c_str(),
+                            dbname.c_str(), port, socket.empty() ? nullptr : socket.c_str(), 0))
+      throw std::runtime_error(std::string("MariaDB: ") + mysql_error(FConn));
+    // The statements' forms, as the MariaDB route sets them up.
+    Exec(
+        "SET SESSION sql_mode='PIPES_AS_CONCAT,NO_BACKSLASH_ESCAPES,STRICT_TRANS_TABLES,"
+        "ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION'");
+    std::string names;
+    for (const std::string& o : SchemaObjects()) names += (names.empty() ? "" : ",") + Lit(o);
+    if (Count("SELECT count(*) FROM information_schema.tables WHERE table_schema = database() AND table_name IN (" +
+              names + ")") != 0) {
+      if (!force) throw std::runtime_error("the database holds the demo tables already; give --force to replace them");
+      // Its DDL commits at once: no transaction keeps the old tables.
+      Exec("DROP VIEW IF EXISTS vwbudgetadj");
+      for (const std::string& o : SchemaObjects())
+        if (o != "vwbudgetadj") Exec("DROP TABLE IF EXISTS " + o);
+    }
+  }
+  ~TMariaDbTarget() override { mysql_close(FConn); }
+  void Analyze() override
+  {
+    std::string tables;
+    for (const std::string& o : SchemaObjects())
+      if (o != "vwbudgetadj") tables += (tables.empty() ? "" : ", ") + o;
+    Exec("ANALYZE TABLE " + tables);
+  }
+  void Finish() override {}
+  void Exec(const std::string& sql) override
+  {
+    if (mysql_real_query(FConn, sql.data(), sql.size()) != 0)
+      throw std::runtime_error(std::string("MariaDB: ") + mysql_error(FConn) + " in: " + sql.substr(0, 200));
+    // Statements such as ANALYZE TABLE answer with rows.
+    if (MYSQL_RES* r = mysql_store_result(FConn)) mysql_free_result(r);
+  }
+  void AddLine(const TDemoLine& l) override
+  {
+    FPending += FPending.empty() ? "(" : ",(";
+    FPending += std::to_string(l.adjid) + "," + std::to_string(l.datayear);
+    for (const std::string* s :
+         {&l.eid, &l.mid, &l.bid, &l.iid, &l.pid, &l.ipid, &l.bkid, &l.btype, &l.btypechild, &l.status})
+      FPending += "," + Lit(*s);
+    FPending += "," + std::to_string(l.deptclass) + "," + YuanText(l.cents) + ")";
+    if (++FRows == kBatch) Flush();
+  }
+  void Flush() override
+  {
+    if (FRows == 0) return;
+    Exec(
+        "INSERT INTO busibudgetadj (adjid, datayear, eid, mid, bid, iid, pid, IPid, BKid, BType, BTypeChild, status, "
+        "deptclass, BudgMoney) VALUES " +
+        FPending);
+    FPending.clear();
+    FRows = 0;
+  }
+
+private:
+  long long Count(const std::string& sql)
+  {
+    if (mysql_real_query(FConn, sql.data(), sql.size()) != 0)
+      throw std::runtime_error(std::string("MariaDB: ") + mysql_error(FConn));
+    MYSQL_RES* r = mysql_store_result(FConn);
+    MYSQL_ROW row = r ? mysql_fetch_row(r) : nullptr;
+    long long n = row && row[0] ? std::atoll(row[0]) : -1;
+    if (r) mysql_free_result(r);
+    return n;
+  }
+  MYSQL* FConn = nullptr;
+  std::string FPending;
+  int FRows = 0;
+};
+
 void Fill(TTarget& t, TSchemaEngine engine, const std::vector<TDemoUnit>& units, int64_t lines, uint64_t seed)
 {
   t.Begin();
@@ -362,14 +487,19 @@ int main(int argc, char** argv)
   }
   try {
     std::unique_ptr<TTarget> t;
-    TSchemaEngine engine = o.sqlite.empty() ? TSchemaEngine::PostgreSQL : TSchemaEngine::SQLite;
+    TSchemaEngine engine = !o.sqlite.empty()     ? TSchemaEngine::SQLite
+                           : !o.postgres.empty() ? TSchemaEngine::PostgreSQL
+                                                 : TSchemaEngine::MariaDB;
     if (engine == TSchemaEngine::SQLite) t = std::make_unique<TSqliteTarget>(o.sqlite, o.force);
-    else t = std::make_unique<TPostgresTarget>(o.postgres, o.force);
+    else if (engine == TSchemaEngine::PostgreSQL) t = std::make_unique<TPostgresTarget>(o.postgres, o.force);
+    else t = std::make_unique<TMariaDbTarget>(o.mariadb, o.force);
     const std::vector<TDemoUnit> units = o.departments ? OfficeUnits(o.departments, o.units) : DemoUnits();
     Fill(*t, engine, units, o.lines, o.seed);
     t->Finish();
     fprintf(stderr, "talvenor-gen: %lld lines written to %s\n", static_cast<long long>(o.lines),
-            engine == TSchemaEngine::SQLite ? o.sqlite.c_str() : "the PostgreSQL database");
+            engine == TSchemaEngine::SQLite       ? o.sqlite.c_str()
+            : engine == TSchemaEngine::PostgreSQL ? "the PostgreSQL database"
+                                                  : "the MariaDB database");
     return 0;
   } catch (const std::exception& e) {
     fprintf(stderr, "talvenor-gen: %s\n", e.what());

@@ -14,6 +14,7 @@
 
 #include "platform/ado/AdoConnection.h"
 #include "platform/ado/AdoQuery.h"
+#include "platform/ado/ConnectionString.h"
 #include "tests/support/db/DbTestSupport.h"
 
 namespace {
@@ -40,6 +41,8 @@ struct TRowsCase {
   const char* what;
   std::function<std::string(const TBackendCase&)> sql;
   std::vector<std::string> rows;
+  // A route where a driver's known fault breaks the case (said where it is).
+  const char* knownFaultOn = nullptr;
 };
 
 const std::string kLong = [] {
@@ -66,6 +69,17 @@ const TRowsCase kRowsCases[] = {
     {"decimal sums and quotients",
      [](const TBackendCase&) { return std::string("select sum(amount)/10000 as s, count(*) as n from cases"); },
      {"7.5E-5|3"}},
+    {"CJK texts in a union with an empty literal first",
+     [](const TBackendCase&) {
+       return std::string(
+           "select t from (select 1 as k, '' as t union all select 2, '高中教育' union all "
+           "select 3, name from cases where id = 3) s order by k");
+     },
+     {"", "高中教育", "单位"},
+     // Debian's MariaDB ODBC driver (3.1) hands the second row over as 高中教
+     // (three characters, no truncation reported); Qt's own ODBC read gets
+     // the same. The native route reads it whole.
+     "OdbcMariaDB"},
     {"no rows", [](const TBackendCase&) { return std::string("select code from cases where 1 = 0"); }, {}},
 };
 
@@ -75,7 +89,7 @@ protected:
   {
     EnsureQtApp();
     if (!OpenSchemaDatabase(GetParam().schema, FDir, "b.db", FConn, FSchema))
-      GTEST_SKIP() << "TALVENOR_TEST_PG is not set: no PostgreSQL server for this test";
+      GTEST_SKIP() << "no " << SchemaEngineName(GetParam().schema) << " test server";
     ExecAll(FConn, {"CREATE TABLE cases (id integer, code varchar(10), num integer, amount numeric(18,2), "
                     "name varchar(20))",
                     "INSERT INTO cases VALUES (1, '11', 11, 1.25, 'abc'), (2, NULL, NULL, NULL, NULL), "
@@ -100,13 +114,14 @@ protected:
     return rows;
   }
   TTempDir FDir;
-  std::unique_ptr<TPgSchema> FSchema;
+  std::unique_ptr<TServerDatabase> FSchema;
   TADOConnection FConn{nullptr};
 };
 
 TEST_P(AdoBackend, EveryCaseReadsItsRowsThroughTheClient)
 {
   for (const TRowsCase& c : kRowsCases) {
+    if (c.knownFaultOn && std::string(c.knownFaultOn) == GetParam().name) continue;
     const std::string sql = c.sql(GetParam());
     SCOPED_TRACE(std::string(c.what) + ": " + sql.substr(0, 200));
     EXPECT_EQ(Rows(sql), c.rows);
@@ -115,7 +130,13 @@ TEST_P(AdoBackend, EveryCaseReadsItsRowsThroughTheClient)
 
 TEST_P(AdoBackend, AFailedStatementIsAnErrorWithTheEnginesTextAndTheConnectionGoesOn)
 {
-  for (const char* sql : {"select * from no_such_table", "select code from cases where"}) {
+  // The engine repeats a missing table's name: one named after the password
+  // shows none of it.
+  const TConnectionString cs = TConnectionString::Parse(FConn.ConnectionString());
+  const std::string password = cs.Has("Password") ? cs.Value("Password") : cs.Value("PWD");
+  std::vector<std::string> statements = {"select * from no_such_table", "select code from cases where"};
+  if (!password.empty()) statements.push_back("select * from t_" + password);
+  for (const std::string& sql : statements) {
     SCOPED_TRACE(sql);
     try {
       Rows(sql);
@@ -123,6 +144,10 @@ TEST_P(AdoBackend, AFailedStatementIsAnErrorWithTheEnginesTextAndTheConnectionGo
     } catch (const EADOError& e) {
       EXPECT_FALSE(e.DatabaseText().empty() && e.DriverText().empty());
       EXPECT_NE(std::string(e.what()).find("Query failed"), std::string::npos) << e.what();
+      if (!password.empty()) {
+        for (const std::string& said : {std::string(e.what()), e.DatabaseText(), e.DriverText()})
+          EXPECT_EQ(said.find(password), std::string::npos) << said;
+      }
     }
     EXPECT_EQ(Rows("select count(*) from cases"), std::vector<std::string>{"3"});
   }
@@ -135,6 +160,20 @@ TEST_P(AdoBackend, ALostDatabaseIsAnErrorNeverRows)
     FConn.Close();
     std::filesystem::remove(FDir.File("b.db"));
     EXPECT_THROW(Rows("select count(*) from cases"), EDatabaseError);
+    return;
+  }
+  if (GetParam().schema == TSchemaEngine::MariaDB) {
+    // Another session kills this one between two statements of a command:
+    // the second fails, the next command reconnects.
+    const std::string id = Rows("select connection_id()").at(0);
+    TADOConnection killer(nullptr);
+    killer.SetConnectionString(FSchema->ConnectionString());
+    killer.ExecuteSQL("KILL " + id);
+    EXPECT_THROW(Rows("select count(*) from cases"), EDatabaseError);
+    if (!GetParam().throughOdbc) {
+      QCoreApplication::processEvents();
+      EXPECT_EQ(Rows("select count(*) from cases"), std::vector<std::string>{"3"});
+    }
     return;
   }
   // The server ends the session under the statement.
@@ -151,7 +190,9 @@ INSTANTIATE_TEST_SUITE_P(Engines, AdoBackend,
                          testing::Values(TBackendCase{"SQLite", TSchemaEngine::SQLite, false, SqliteRepeat},
                                          TBackendCase{"PostgreSQL", TSchemaEngine::PostgreSQL, false, PgRepeat},
                                          TBackendCase{"OdbcSQLite", TSchemaEngine::SQLite, true, SqliteRepeat},
-                                         TBackendCase{"OdbcPostgreSQL", TSchemaEngine::PostgreSQL, true, PgRepeat}),
+                                         TBackendCase{"OdbcPostgreSQL", TSchemaEngine::PostgreSQL, true, PgRepeat},
+                                         TBackendCase{"MariaDB", TSchemaEngine::MariaDB, false, PgRepeat},
+                                         TBackendCase{"OdbcMariaDB", TSchemaEngine::MariaDB, true, PgRepeat}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

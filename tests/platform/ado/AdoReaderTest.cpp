@@ -46,6 +46,26 @@ const TEngineCase kEngines[] = {
       "CASE WHEN i % 7 = 0 THEN NULL ELSE 'a' || (i % 10) END, "
       "CASE WHEN i % 7 = 0 THEN NULL ELSE date '2013-01-01' + i END "
       "FROM generate_series(1, 400) AS i"}},
+    {TSchemaEngine::MariaDB,
+     "MariaDB",
+     {"CREATE TABLE readercases (id int PRIMARY KEY, code varchar(10), name text, amount double, whole bigint, "
+      "small smallint, part decimal(18,4), flag tinyint(1), fixed char(4), day date, big bigint unsigned, "
+      "raw varbinary(8))",
+      "SET SESSION max_recursive_iterations = 1000",
+      "INSERT INTO readercases WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+      "SELECT i, "
+      "CASE WHEN i % 7 = 0 THEN NULL ELSE lpad(i % 50, 3, '0') END, "
+      "CASE WHEN i % 7 = 0 THEN NULL WHEN i % 5 = 0 THEN '' ELSE '单位' || i || '（教育）' END, "
+      "CASE WHEN i % 7 = 0 THEN NULL ELSE (i - 200) * 1234.5678 + 0.01 END, "
+      "CASE WHEN i % 7 = 0 THEN NULL ELSE (i - 200) * 9007199254740 END, "
+      "CASE WHEN i % 7 = 0 THEN NULL ELSE i - 200 END, "
+      "CASE WHEN i % 7 = 0 THEN NULL ELSE (i - 200) * 12.3456 END, "
+      "CASE WHEN i % 7 = 0 THEN NULL ELSE i % 2 = 0 END, "
+      "CASE WHEN i % 7 = 0 THEN NULL ELSE 'a' || (i % 10) END, "
+      "CASE WHEN i % 7 = 0 THEN NULL ELSE date '2013-01-01' + interval i day END, "
+      "CASE WHEN i % 7 = 0 THEN NULL ELSE 18446744073709551000 + i % 10 END, "
+      "CASE WHEN i % 7 = 0 THEN NULL ELSE x'00ff41' END "
+      "FROM n"}},
 };
 
 // Statements of the report's shapes: the rows as stored, sums divided by
@@ -75,7 +95,7 @@ TEST_P(AdoReader, ClientAndQtReadEveryRowAlike)
   EnsureQtApp();
   TTempDir dir;
   TADOConnection conn(nullptr);
-  std::unique_ptr<TPgSchema> schema;
+  std::unique_ptr<TServerDatabase> schema;
   if (!OpenSchemaDatabase(GetParam().Engine, dir, "r.db", conn, schema))
     GTEST_SKIP() << "TALVENOR_TEST_PG is not set: no PostgreSQL server for this test";
   ExecAll(conn, GetParam().Fill);

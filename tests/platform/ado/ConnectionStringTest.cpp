@@ -102,6 +102,9 @@ TEST(AdoConnection, EachEngineKnowsItsKeys)
        ""},
       {"Provider=PostgreSQL;Host=h;Colour=blue", "'Colour' is no key that PostgreSQL connections know"},
       {"Provider=SQLOLEDB;Driver=FreeTDS;Server=s;TDS_Version=7.4;Anything=1", ""},
+      {"Provider=MySQL;Server=h;Port=3306;Initial Catalog=d;UID=u;PWD=p;Socket=/run/s", ""},
+      {"Provider=MariaDB;Host=h;sslmode=require", "'sslmode' is no key that MariaDB connections know"},
+      {"Provider=MariaDB;Host=h;Port=0", "MariaDB connection string: the Port is no number from 1 to 65535"},
   };
   for (const TCase& c : cases) {
     TADOConnection conn(nullptr);
@@ -139,6 +142,8 @@ TEST(AdoConnection, ProviderAndEngineFollowTheString)
   } cases[] = {
       {"Provider=SQLite;Data Source=x.db", "SQLite", TAdoEngine::SQLite},
       {"Provider=PostgreSQL;Host=h", "PostgreSQL", TAdoEngine::PostgreSQL},
+      {"Provider=MariaDB;Host=h", "MariaDB", TAdoEngine::MariaDB},
+      {"Provider=MySQL;Host=h", "MySQL", TAdoEngine::MariaDB},
       {"Provider=SQLOLEDB;Driver=FreeTDS", "SQLOLEDB", TAdoEngine::ODBC},
       {"Provider=Microsoft.Jet.OLEDB.4.0;Driver=x", "Microsoft.Jet.OLEDB.4.0", TAdoEngine::ODBC},
       {"Provider=OraOLEDB.Oracle;Driver=x", "OraOLEDB.Oracle", TAdoEngine::ODBC},

@@ -62,6 +62,15 @@ std::string OdbcBridgeString(const std::string& adoString)
     odbc.Set("Database", ado.Value("Data Source"));
     return odbc.ToString();
   }
+  if (RouteOf(ado.Value("Provider")).Engine == TAdoEngine::MariaDB) {
+    odbc.Set("Driver", "MariaDB Unicode");
+    odbc.Set("Server", ado.Value("Host"));
+    odbc.Set("Port", ado.Value("Port"));
+    odbc.Set("Database", ado.Value("Database"));
+    odbc.Set("UID", ado.Value("User ID"));
+    odbc.Set("PWD", ado.Value("Password"));
+    return odbc.ToString();
+  }
   odbc.Set("Driver", "PostgreSQL Unicode");
   odbc.Set("Server", ado.Value("Host"));
   odbc.Set("Port", ado.Value("Port"));
@@ -75,11 +84,19 @@ std::string OdbcBridgeString(const std::string& adoString)
 }
 
 bool OpenSchemaDatabase(TSchemaEngine engine, const TTempDir& dir, const std::string& name, TADOConnection& conn,
-                        std::unique_ptr<TPgSchema>& schema)
+                        std::unique_ptr<TServerDatabase>& schema)
 {
   if (engine == TSchemaEngine::SQLite) {
     CreateSqliteDatabase(dir.File(name));
     conn.SetConnectionString(SqliteConnectionString(dir.File(name)));
+    return true;
+  }
+  if (engine == TSchemaEngine::MariaDB) {
+    auto my = MariaDbConnInfo();
+    if (!my) return false;
+    schema = std::make_unique<TMariaDbDatabase>(*my);
+    conn.SetConnectionString(schema->ConnectionString());
+    CreateSchema(conn, TSchemaEngine::MariaDB);
     return true;
   }
   auto pg = PgConnInfo();
@@ -88,6 +105,23 @@ bool OpenSchemaDatabase(TSchemaEngine engine, const TTempDir& dir, const std::st
   conn.SetConnectionString(schema->ConnectionString());
   CreateSchema(conn, TSchemaEngine::PostgreSQL);
   return true;
+}
+
+const char* SchemaEngineName(TSchemaEngine engine)
+{
+  switch (engine) {
+    case TSchemaEngine::SQLite: return "SQLite";
+    case TSchemaEngine::PostgreSQL: return "PostgreSQL";
+    case TSchemaEngine::MariaDB: break;
+  }
+  return "MariaDB";
+}
+
+std::optional<std::string> MariaDbConnInfo()
+{
+  const char* v = std::getenv("TALVENOR_TEST_MARIADB");
+  if (!v || !*v) return std::nullopt;
+  return std::string(v);
 }
 
 std::optional<std::string> PgConnInfo()
@@ -150,3 +184,36 @@ TPgSchema::~TPgSchema()
 }
 
 std::string TPgSchema::ConnInfo() const { return FConnInfo + " options='-c search_path=" + FName + "'"; }
+
+std::string MariaDbAdoString(const std::string& conninfo, const std::string& database)
+{
+  std::string s = "Provider=MariaDB";
+  for (auto& [k, v] : ParseConnInfo(conninfo)) {
+    if (k == "host") s += ";Host=" + v;
+    else if (k == "port") s += ";Port=" + v;
+    else if (k == "user") s += ";User ID=" + v;
+    else if (k == "password") s += ";Password=\"" + v + "\"";
+  }
+  if (!database.empty()) s += ";Database=" + database;
+  return s;
+}
+
+TMariaDbDatabase::TMariaDbDatabase(const std::string& conninfo) : FConnInfo(conninfo)
+{
+  static std::atomic<int> serial{0};
+  std::random_device rd;
+  FName = "t_" + std::to_string(getpid()) + "_" + std::to_string(++serial) + "_" + std::to_string(rd() % 100000);
+  TADOConnection conn(nullptr);
+  conn.SetConnectionString(MariaDbAdoString(conninfo, ""));
+  conn.ExecuteSQL("CREATE DATABASE " + FName + " CHARACTER SET utf8mb4 COLLATE utf8mb4_bin");
+}
+
+TMariaDbDatabase::~TMariaDbDatabase()
+{
+  try {
+    TADOConnection conn(nullptr);
+    conn.SetConnectionString(MariaDbAdoString(FConnInfo, ""));
+    conn.ExecuteSQL("DROP DATABASE " + FName);
+  } catch (...) {
+  }
+}

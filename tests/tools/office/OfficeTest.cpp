@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <chrono>
@@ -78,15 +79,22 @@ TRun Shell(const std::string& cmd)
 
 TRun Office(const std::string& args) { return Shell(Quote(Bin("talvenor-office")) + " " + args); }
 
-// Settings of a desk of the demo bureau on DB, signed in as CODE.
-std::string Settings(const fs::path& file, const std::string& db, const std::string& code,
-                     const std::string& templates = Source("templates"), const char* levelFlag = "1")
+// Settings of a desk of the demo bureau on the database of CONNECTION,
+// signed in as CODE.
+std::string SettingsOn(const fs::path& file, const std::string& connection, const std::string& code,
+                       const std::string& templates = Source("templates"), const char* levelFlag = "1")
 {
   std::ofstream(file) << "[host]\nbudget_year = 2013\nlibrary = " << Bin("libbTalvenor.so")
                       << "\n[user]\nname = 演示用户\nlevel_flag = " << levelFlag << "\n[department]\ncode = " << code
-                      << "\n[connections]\nDef = Provider=SQLite;Data Source=" << db
-                      << "\n[sysparams]\n11 = " << templates << "/\n";
+                      << "\n[connections]\nDef = " << connection << "\n[sysparams]\n11 = " << templates << "/\n";
   return file.string();
+}
+
+// The same on the SQLite file DB.
+std::string Settings(const fs::path& file, const std::string& db, const std::string& code,
+                     const std::string& templates = Source("templates"), const char* levelFlag = "1")
+{
+  return SettingsOn(file, "Provider=SQLite;Data Source=" + db, code, templates, levelFlag);
 }
 
 std::set<std::string> Names(const fs::path& dir)
@@ -275,6 +283,44 @@ TEST_F(OfficeTest, EveryDepartmentGetsItsOwnDesksTables)
   EXPECT_TRUE(before == ReadFile(summary));
   EXPECT_FALSE(HasPartialFolder(out));
   ExpectManifestAgreesWithTheWorkbooks(out);
+}
+
+// On MariaDB the office writes the same tables as on SQLite from the same
+// generated data: the same files, rows and totals (SQLite sums doubles,
+// MariaDB exact decimals: totals to a relative 1e-12).
+TEST_F(OfficeTest, OnMariaDbTheTablesAreThoseOfSqlite)
+{
+  SKIP_WITHOUT_MARIADB(conninfo);
+  EnsureQtApp();
+  TMariaDbDatabase db(conninfo);
+  const TRun gen = Shell(Quote(Bin("talvenor-gen")) + " --lines 20000 --mariadb " + Quote(db.ConnInfo()));
+  ASSERT_EQ(gen.code, 0) << gen.err;
+  const std::string departments = " --departments 101001,104001,109001 --jobs 2";
+  const fs::path lite = Dir.Path() / "lite", maria = Dir.Path() / "maria";
+  ASSERT_EQ(Office("--config " + Quote(Settings(Dir.Path() / "lite.ini", DemoDb(), "101001")) + " --out " +
+                   Quote(lite.string()) + departments)
+                .code,
+            0);
+  const std::string ini = SettingsOn(Dir.Path() / "maria.ini", db.ConnectionString(), "101001");
+  fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write);  // it holds the password
+  const TRun run = Office("--config " + Quote(ini) + " --out " + Quote(maria.string()) + departments);
+  ASSERT_EQ(run.code, 0) << run.err;
+  ExpectManifestAgreesWithTheWorkbooks(maria);
+  std::map<std::string, json> expected;
+  for (const json& l : Manifest(lite)) expected[l.at("file").get<std::string>()] = l;
+  const json lines = Manifest(maria);
+  ASSERT_EQ(lines.size(), 30u);  // three departments, ten tables each
+  ASSERT_EQ(expected.size(), 30u);
+  for (const json& l : lines) {
+    const std::string file = l.at("file");
+    SCOPED_TRACE(file);
+    ASSERT_EQ(expected.count(file), 1u);
+    const json& e = expected.at(file);
+    EXPECT_EQ(l.at("status"), "ok");
+    EXPECT_EQ(l.at("rows"), e.at("rows"));
+    const double a = l.at("total").get<double>(), b = e.at("total").get<double>();
+    EXPECT_LE(std::abs(a - b), 1e-12 * std::max(1.0, std::abs(b))) << a << " " << b;
+  }
 }
 
 // --units: each unit signed in as its own desk (level_flag 0) would be;
