@@ -74,12 +74,12 @@ const TSqlEngine kEngines[] = {
      .Route = TAdoEngine::SQLite, .Schema = TSchemaEngine::SQLite,
      .CondExpr = TextCaseCond, .ColumnCondExpr = CaseCond, .NullDefExpr = Coalesce,
      .SubstrFunc = "SUBSTR", .ConcatOp = "||", .LengthFunc = "length",
-     .GroupsNamesByCode = true, .SumsOnceFirst = false},
+     .GroupsNamesByCode = true, .SumsOnceFirst = false, .BreaksSortTies = true},
     {.Kind = TSqlKind::PostgreSQL, .Name = "PostgreSQL", .Keys = {},
      .Route = TAdoEngine::PostgreSQL, .Schema = TSchemaEngine::PostgreSQL,
      .CondExpr = CaseCond, .ColumnCondExpr = CaseCond, .NullDefExpr = Coalesce,
      .SubstrFunc = "SUBSTRING", .ConcatOp = "||", .LengthFunc = "length",
-     .GroupsNamesByCode = false, .SumsOnceFirst = true},
+     .GroupsNamesByCode = false, .SumsOnceFirst = true, .BreaksSortTies = true},
     // Its route's set-up makes || join texts (SqlKind gives a session behind
     // the bridge the same); char_length counts characters (length counts
     // bytes).
@@ -87,7 +87,7 @@ const TSqlEngine kEngines[] = {
      .Route = TAdoEngine::MariaDB, .Schema = TSchemaEngine::MariaDB,
      .CondExpr = CaseCond, .ColumnCondExpr = CaseCond, .NullDefExpr = TypedCoalesce,
      .SubstrFunc = "SUBSTRING", .ConcatOp = "||", .LengthFunc = "CHAR_LENGTH",
-     .GroupsNamesByCode = false, .SumsOnceFirst = true},
+     .GroupsNamesByCode = false, .SumsOnceFirst = true, .BreaksSortTies = true},
     {.Kind = TSqlKind::Fallback, .Name = "other", .Keys = {},
      .Route = TAdoEngine::ODBC, .Schema = std::nullopt,
      .CondExpr = SingleIif, .ColumnCondExpr = SingleIif, .NullDefExpr = Coalesce,

@@ -46,6 +46,11 @@ struct TSqlEngine {
   // text is NULL (a stored empty text is one), so it fails every comparison
   // and sorts after every text; '/' divides exactly.
   bool OracleRules = false;
+  // The project's own kinds: the detail statement breaks its sort keys' ties
+  // (a department's own code beside its office's unit) on every other
+  // column, so every plan gives the same rows in the same order. The kinds
+  // of the original sites keep their texts.
+  bool BreaksSortTies = false;
 };
 
 std::span<const TSqlEngine> SqlEngines();

@@ -356,13 +356,10 @@ std::string ComposeDetailSQL(const TDetailInputs& in, TSqlKind kind)
     text += " union all ";
   }
   text.resize(text.size() - 11);
-  // The keys tie where a department's own code becomes its unit's code: the
-  // project's own kinds break the tie on every other column, so that every
-  // plan (parallel or not) gives the same rows in the same order.
-  const bool ownKind = kind == TSqlKind::SQLite || kind == TSqlKind::PostgreSQL;
+  // The keys tie where a department's own code becomes its unit's code.
   return "select * from (" + text + ") t where summ>0 order by orderid," + TextSortKey(kind, "eid") + "," +
          TextSortKey(kind, "bid") + "," + TextSortKey(kind, "iid") +
-         (ownKind ? ",ename,bname,iname,summ,jbsb,xmsb,jbzj,jbsq,xmzj,xmsq,gyzb,gyfy,gyqt" : "");
+         (SqlEngine(kind).BreaksSortTies ? ",ename,bname,iname,summ,jbsb,xmsb,jbzj,jbsq,xmzj,xmsq,gyzb,gyfy,gyqt" : "");
 }
 
 TDetailInputs DetailInputs(const TReportState& state, const std::string& fundNatureCode)

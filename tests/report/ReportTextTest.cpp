@@ -250,8 +250,9 @@ TEST_P(ReportText, DetailStatementIsTheFixedText)
       auto& [level, caption, cond] = c.blocks[b];
       text += block(level, caption, c.F, cond) + (b + 1 < c.blocks.size() ? " union all " : "");
     }
-    // The project's own kinds (SQLite, PostgreSQL) break the keys' ties on every other column.
-    const bool ownKind = std::string(K->provider) == "SQLite" || std::string(K->provider) == "PostgreSQL";
+    // The project's own kinds (SQLite, PostgreSQL, MariaDB) break the keys' ties on every other column.
+    const std::string provider = K->provider;
+    const bool ownKind = provider == "SQLite" || provider == "PostgreSQL" || provider == "MariaDB";
     const std::string expected =
         "select * from (" + text + ") t where summ>0 order by orderid," + K->textKey("eid") + "," + K->textKey("bid") +
         "," + K->textKey("iid") +
