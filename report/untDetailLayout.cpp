@@ -19,7 +19,7 @@ class TDetailLayout {
 public:
   TDetailLayout(TCell5* cll, const std::string& mid, bool asNumbers, bool deptLevelUser)
       : FCll(cll),
-        FStateCapital(IsCode(mid, "31")),
+        FStateCapital(IsCode(mid, kFundStateCapital)),
         FNumbers(asNumbers),
         FDeptLevel(deptLevelUser),
         FColumns(FStateCapital ? 16 : 14)
@@ -86,7 +86,7 @@ public:
 
   void Finish(const std::string& mid)
   {
-    if (!IsCode(mid, "21")) return;
+    if (!IsCode(mid, kFundSpecialAccount)) return;
     if (FBasicPaid) {
       PaidText(FCll, 11, kFirstRow);
       PaidText(FCll, 11, kFirstRow + 1);
@@ -128,7 +128,8 @@ void LayoutDetail(TCell5* cll, const std::string& mid, bool asNumbers, const TRe
                   const TLayoutProgress& progress)
 {
   TLayoutProgressRun run(progress);
-  cll->LoadTemplate(GetSysParam(11) + (IsCode(mid, "31") ? kStateDetailTemplateFile : kDetailTemplateFile), "");
+  cll->LoadTemplate(GetSysParam(11) + (IsCode(mid, kFundStateCapital) ? kStateDetailTemplateFile : kDetailTemplateFile),
+                    "");
   cll->SetCellText(1, 1, 0, state.FDetailTitle);
   cll->SetCellText(4, 2, 0, state.FSubTitle);
   cll->SetCellText(4, 3, 0, std::to_string(BudgetYear()) + "年预算构成");

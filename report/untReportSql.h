@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/untSqlDialect.h"
+#include "report/untReportVocabulary.h"
 
 class TComboBox;
 
@@ -37,12 +38,6 @@ int FillFundNatureList(TComboBox* combo, const TReportState& state, TListFilterK
 // The code of the fund nature named FUNDNATURENAME (a database trip); empty
 // when there is none, as for "<全部>".
 std::string FundNatureCode(const std::string& fundNatureName);
-// The word of a fund-nature code in the detail title; empty for other codes.
-std::string FundNatureWord(const std::string& mid);
-// Whether the stored code CODE is KNOWN: CHAR columns hand codes back padded
-// with blanks ("31 " from a CHAR(3) column), which the engines' own
-// comparisons ignore, so the report's do too.
-bool IsCode(const std::string& code, const char* known);
 // Sets the three titles for the fund nature FUNDNATURENAME and the budget
 // type shown as BTYPETEXT ("控制数" or "预算数").
 void BuildTitles(TReportState& state, const std::string& fundNatureName, const std::string& bTypeText);

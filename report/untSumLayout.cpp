@@ -9,8 +9,6 @@ namespace {
 
 constexpr int kSumColumns = 12;
 constexpr int kFirstRow = 8;  // the template's last row is 7
-const char* const kSpecialTotal = "财政专户管理资金合计";
-const char* const kPublicTotal = "公共财政预算合计";
 
 }  // namespace
 
@@ -33,13 +31,13 @@ public:
       FGroup = mid;
       FCll->SetCellText(1, r, 0, FT[stMName]);
       FCll->SetCellAlignment(1, r, 0, 33);
-      if (FT[stMName] == kSpecialTotal) FSpecialRow = r;
+      if (FT[stMName] == kSpecialAccountTotal) FSpecialRow = r;
     }
     SubjectTexts(r);
     FCll->SetCellAlignment(6, r, 0, 34);
     PutAmount(FCll, 6, r, FA[saSumm], FNumbers);
-    const bool plain = IsCode(mid, "31") || IsCode(mid, "12") || r <= kFirstRow || FT[stMName] == kPublicTotal ||
-                       !(IsShown(FA[saJbsb]) || IsShown(FA[saXmsb]));
+    const bool plain = IsCode(mid, kFundStateCapital) || IsCode(mid, kFundGovernmentFunds) || r <= kFirstRow ||
+                       FT[stMName] == kPublicBudgetTotal || !(IsShown(FA[saJbsb]) || IsShown(FA[saXmsb]));
     if (plain) {
       SixColumns(r);
     } else {
@@ -137,7 +135,7 @@ void LayoutSummary(TCell5* cll, bool asNumbers, const TReportState& state, const
     return;
   layout.Finish();
 
-  cll->SetCellText(1, kFirstRow, 0, ValueText(DepartmentField(3)) + state.FLevelName + "合计");
+  cll->SetCellText(1, kFirstRow, 0, ValueText(DepartmentField(3)) + state.FLevelName + kTotalTail);
   cll->SetRowHeight(1, cll->GetRowFitHeight(kFirstRow), kFirstRow, 0);
   cll->SetCellAlignment(1, kFirstRow, 0, 36);
   NoteRow(cll, "1、填报时，按照项级科目汇总。", {0, 2, 3});

@@ -1,0 +1,18 @@
+#include "report/untReportVocabulary.h"
+
+#include <string_view>
+
+bool IsCode(const std::string& code, const char* known)
+{
+  const size_t end = code.find_last_not_of(' ');
+  return std::string_view(code).substr(0, end == std::string::npos ? 0 : end + 1) == known;
+}
+
+std::string FundNatureWord(const std::string& mid)
+{
+  if (IsCode(mid, kFundPublicBudget)) return "公共财政预算资金";
+  if (IsCode(mid, kFundGovernmentFunds)) return "政府性基金";
+  if (IsCode(mid, kFundSpecialAccount)) return "财政专户管理资金";
+  if (IsCode(mid, kFundStateCapital)) return "国有资本经营预算资金";
+  return std::string();
+}

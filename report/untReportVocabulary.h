@@ -1,0 +1,58 @@
+// The report's vocabulary: the codes its statements test, the words and
+// captions they write, the department values and system parameter it reads,
+// its templates and the names of what it makes. The window, the layouts, the
+// host, the office and the generator all ask here; a code or a caption
+// written a second time elsewhere drifts.
+//
+// A leaf: it depends on nothing, so every program may link it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// ---- fund natures (mid) -----------------------------------------------------
+
+inline constexpr const char* kFundPublicBudget = "11";
+inline constexpr const char* kFundGovernmentFunds = "12";
+inline constexpr const char* kFundSpecialAccount = "21";
+inline constexpr const char* kFundStateCapital = "31";
+
+// The word of a fund-nature code in the detail title; empty for other codes.
+std::string FundNatureWord(const std::string& mid);
+// Whether the stored code CODE is KNOWN: CHAR columns hand codes back padded
+// with blanks ("31 " from a CHAR(3) column), which the engines' own
+// comparisons ignore, so the report's do too.
+bool IsCode(const std::string& code, const char* known);
+
+// ---- expenditure kinds (ipid) and payment kinds (pid) -----------------------
+
+inline constexpr const char* kItemBasic = "11";
+inline constexpr const char* kItemProject = "12";
+// The state-capital table's three kinds; the summary counts the first two
+// with basic and project expenditure.
+inline constexpr const char* kItemCapital = "17";
+inline constexpr const char* kItemExpense = "18";
+inline constexpr const char* kItemOther = "19";
+// Lines of this kind count nowhere in the summary and the fund-nature list.
+inline constexpr const char* kItemLeftOut = "22";
+
+inline constexpr const char* kPayDirect = "10";
+inline constexpr const char* kPayAuthorised = "20";
+// Paid through its former channel for now: the tables show the paid text.
+inline constexpr const char* kPayFormerChannel = "31";
+
+// The summary and the fund-nature list count only lines of this budget kind (BKid).
+inline constexpr const char* kBudgetKindCounted = "21";
+// The lines of this status are the detail table's (and the list's after a budget-type change).
+inline constexpr const char* kStatusCounted = "1";
+
+// ---- the summary's total rows -----------------------------------------------
+
+// The captions the summary statement writes on its fund natures' total rows;
+// the summary layout knows those rows by them.
+inline constexpr const char* kPublicBudgetTotal = "公共财政预算合计";
+inline constexpr const char* kGovernmentFundsTotal = "政府性基金合计";
+inline constexpr const char* kSpecialAccountTotal = "财政专户管理资金合计";
+inline constexpr const char* kStateCapitalTotal = "国有资本经营预算合计";
+// After the department's name (and the level name): a total row's caption.
+inline constexpr const char* kTotalTail = "合计";
