@@ -11,6 +11,7 @@
 #include "host/frame/HostFrame.h"
 #include "host/InstallPaths.h"
 #include "platform/rtl/CodePage.h"
+#include "report/untReportVocabulary.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ THost::THost(THostSettings settings, std::ostream& events, bool interactive)
   info.userName = FSettings.userName;
   info.department = FSettings.departmentCode;
   if (TDepartment* d = FContext->Department())
-    if (TFieldItem* name = d->GetField(3)) info.department += " " + name->Value().AsText();
+    if (TFieldItem* name = d->GetField(dfName)) info.department += " " + name->Value().AsText();
   FFrame = CreateHostFrame(info, [this] {
     try {
       Show("TbfrmTalvenor");

@@ -145,7 +145,7 @@ void TbfrmTalvenor::FormShow(TObject*)
     cllBudget->SetWorkbookReadonly(true);
     const std::string deptCode = DepartmentCode(SignedInDepartment());
     FState.FDeptCode = DeptCodePrefix(deptCode);
-    if (IsDeptLevelUser(SignedInDepartment())) FState.FLevelName = "部门";
+    if (IsDeptLevelUser(SignedInDepartment())) FState.FLevelName = kDeptLevelName;
     // Checked before any statement runs: in a LIKE pattern such a prefix
     // would select other departments' lines under this department's title.
     if (const char c = LikeWildcardIn(FState.FDeptCode)) {
@@ -211,7 +211,7 @@ void TbfrmTalvenor::ExplainEmptyList(TListFilterKind kind)
   if (kinds == "0") {
     reason = "资金性质表pubmoneykind中没有一级资金性质（leafflag为0），没有可以生成的明细表，不能预览、打印或导出！";
   } else {
-    reason = "部门“" + ValueText(DepartmentField(3)) + "”（单位编码前缀“" + FState.FDeptCode + "”）" + Year() +
+    reason = "部门“" + ValueText(DepartmentField(dfName)) + "”（单位编码前缀“" + FState.FDeptCode + "”）" + Year() +
              "年没有" + cobBType->Text() + (kind == TListFilterKind::BTypeChange ? "（状态为1）" : "") +
              "的预算调整数据，不能预览、打印或导出！";
   }
@@ -401,7 +401,7 @@ bool TbfrmTalvenor::ExportWorkbook()
   if (!cbNum->Checked()) {
     FillExportReport();
     sd->SetFilter(std::string(kExportFilter) + kXlsxFilter);
-    sd->SetFileName(SafeFileName(Trim(ValueText(DepartmentField(3))) + Year() + "年国库集中支付改革" +
+    sd->SetFileName(SafeFileName(Trim(ValueText(DepartmentField(dfName))) + Year() + "年国库集中支付改革" +
                                  cobBType->Text() + Trim(EntryPart()) + kFileNameTail));
     if (!sd->Execute()) return false;
     WriteWorkbook(cllExpExcel, sd->FileName());

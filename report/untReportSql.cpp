@@ -90,11 +90,6 @@ std::string SumFilter(TSqlKind kind, const char* lead, const TSumInputs& in, con
 
 }  // namespace
 
-std::string DeptCodePrefix(const std::string& deptCode)
-{
-  return deptCode.size() > 3 ? deptCode.substr(0, deptCode.size() - 3) : std::string();
-}
-
 char LikeWildcardIn(const std::string& prefix)
 {
   const size_t at = prefix.find_first_of("%_[]\\*?#");
@@ -132,7 +127,7 @@ void BuildTitlesForCode(TReportState& state, const std::string& fundNatureCode, 
 {
   state.FSubTitle = "（按部门" + bTypeText + "核定）";
   if (bTypeText == "控制数") state.FSubTitle = "（按‘二上’预算数核定）";
-  const std::string deptName = ValueText(DepartmentField(3));
+  const std::string deptName = ValueText(DepartmentField(dfName));
   const std::string year = Year();
   state.FSumTitle = deptName + year + "年国库集中支付改革范围划分汇总建议表";
   state.FDetailTitle = deptName + year + "年国库集中支付改革" + FundNatureWord(fundNatureCode) + "范围划分明细建议表";
@@ -154,7 +149,7 @@ TSumInputs SumInputs(const TReportState& state)
   in.budgetYear = BudgetYear();
   in.deptPrefix = state.FDeptCode;
   in.bType = state.FBType;
-  in.deptClass = ValueInt(DepartmentField(4));
+  in.deptClass = ValueInt(DepartmentField(dfClass));
   return in;
 }
 
@@ -329,9 +324,10 @@ std::string ComposeDetailSQL(const TDetailInputs& in, TSqlKind kind)
     return s;
   };
   const std::string unitExpr =
-      CondExpr(kind, LengthFunc(kind) + "(eid)", {"'3'", "eid" + ConcatOp(kind) + "'001'", "eid"});
+      CondExpr(kind, LengthFunc(kind) + "(eid)",
+               {"'" + std::to_string(kCodeLevelWidth) + "'", "eid" + ConcatOp(kind) + Lit(kOfficeCodeSuffix), "eid"});
 
-  const std::string level = WholeQuotient(kind, LengthFunc(kind) + "(eid)", "3") + "-1";
+  const std::string level = WholeQuotient(kind, LengthFunc(kind) + "(eid)", std::to_string(kCodeLevelWidth)) + "-1";
   std::string text;
   if (!in.soleUnit) {
     text = "select 0 as orderid,'' as eid,'" + Q(in.deptName) + kTotalTail + "' as ename," +
@@ -380,8 +376,8 @@ TDetailInputs DetailInputs(const TReportState& state, const std::string& fundNat
   in.budgetYear = BudgetYear();
   in.deptPrefix = state.FDeptCode;
   in.bType = state.FBType;
-  in.deptClass = ValueInt(DepartmentField(4));
-  in.deptName = ValueText(DepartmentField(3));
+  in.deptClass = ValueInt(DepartmentField(dfClass));
+  in.deptName = ValueText(DepartmentField(dfName));
   in.fundNature = fundNatureCode;
   in.soleUnit = IsSoleUnitOfDept(HostContext().Department);
   in.lastLevel = MaxLeafClass(state.FDeptCode);

@@ -17,8 +17,6 @@ struct TReportState {
   std::string FSumTitle, FDetailTitle, FSubTitle;
 };
 
-// The department code without its last three characters; empty for three or fewer.
-std::string DeptCodePrefix(const std::string& deptCode);
 // The first character of PREFIX that a LIKE pattern of some engine reads as
 // a wildcard, an escape or a set: % _ [ ] \ * ? # (backslash is
 // PostgreSQL's default escape, the last three are Access's wildcards);

@@ -16,3 +16,13 @@ std::string FundNatureWord(const std::string& mid)
   if (IsCode(mid, kFundStateCapital)) return "国有资本经营预算资金";
   return std::string();
 }
+
+std::string DeptCodePrefix(const std::string& deptCode)
+{
+  return deptCode.size() > kCodeLevelWidth ? deptCode.substr(0, deptCode.size() - kCodeLevelWidth) : std::string();
+}
+
+bool IsDeptOfficeCode(const std::string& code)
+{
+  return code.size() == 2 * kCodeLevelWidth && code.compare(kCodeLevelWidth, kCodeLevelWidth, kOfficeCodeSuffix) == 0;
+}

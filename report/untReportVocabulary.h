@@ -56,3 +56,26 @@ inline constexpr const char* kSpecialAccountTotal = "财政专户管理资金合
 inline constexpr const char* kStateCapitalTotal = "国有资本经营预算合计";
 // After the department's name (and the level name): a total row's caption.
 inline constexpr const char* kTotalTail = "合计";
+
+// ---- the signed-in department -----------------------------------------------
+
+// The values of the host's department record, in the host's order.
+enum TDepartmentField {
+  dfCode = 0,
+  dfParent = 1,
+  dfLeafFlag = 2,
+  dfName = 3,
+  dfClass = 4,
+  dfSpecialAccount = 5,
+};
+// FLevelName of a department-level user.
+inline constexpr const char* kDeptLevelName = "部门";
+
+// Unit codes grow by three characters a level.
+inline constexpr size_t kCodeLevelWidth = 3;
+// A department's own office: the department's code and this.
+inline constexpr const char* kOfficeCodeSuffix = "001";
+// The department code without its last three characters; empty for three or fewer.
+std::string DeptCodePrefix(const std::string& deptCode);
+// A department's own office: six characters ending in "001".
+bool IsDeptOfficeCode(const std::string& code);

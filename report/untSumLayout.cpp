@@ -135,7 +135,7 @@ void LayoutSummary(TCell5* cll, bool asNumbers, const TReportState& state, const
     return;
   layout.Finish();
 
-  cll->SetCellText(1, kFirstRow, 0, ValueText(DepartmentField(3)) + state.FLevelName + kTotalTail);
+  cll->SetCellText(1, kFirstRow, 0, ValueText(DepartmentField(dfName)) + state.FLevelName + kTotalTail);
   cll->SetRowHeight(1, cll->GetRowFitHeight(kFirstRow), kFirstRow, 0);
   cll->SetCellAlignment(1, kFirstRow, 0, 36);
   NoteRow(cll, "1、填报时，按照项级科目汇总。", {0, 2, 3});

@@ -45,7 +45,7 @@ std::vector<TDemoUnit> BuildUnits()
   for (const TDeptSpec& d : Departments()) {
     out.push_back({d.code, "", "0", d.name, 0, "否"});
     // The department's own office carries the department's name.
-    out.push_back({std::string(d.code) + "001", d.code, "1", d.name, 1, "否"});
+    out.push_back({std::string(d.code) + kOfficeCodeSuffix, d.code, "1", d.name, 1, "否"});
     for (size_t i = 0; i < d.units.size(); ++i) {
       std::string l1 = std::string(d.code) + code3(static_cast<int>(i) + 2);
       std::string n1 = d.units[i];
@@ -209,7 +209,7 @@ std::vector<TDemoUnit> OfficeUnits(int departments, int units)
     const std::string code = Code3(101 + d);
     const std::string name = "部门" + code;
     out.push_back({code, "", "0", name, 0, "否"});
-    out.push_back({code + "001", code, "1", name, 1, "否"});
+    out.push_back({code + kOfficeCodeSuffix, code, "1", name, 1, "否"});
     // The first unit below the office has two of its own, the first of
     // those one more: three levels once there are five units.
     int left = units - 1;

@@ -29,6 +29,7 @@
 #include "plugin/untIReportWindow.h"
 #include "platform/grid/SafeFile.h"
 #include "platform/qt/QtPlatform.h"
+#include "report/untReportVocabulary.h"
 
 namespace fs = std::filesystem;
 
@@ -99,7 +100,7 @@ public:
   std::string DeskName()
   {
     TDepartment* d = FHost.PubVariable().Department;
-    TFieldItem* name = d ? d->GetField(3) : nullptr;
+    TFieldItem* name = d ? d->GetField(dfName) : nullptr;
     return name ? name->Value().AsText() : std::string();
   }
 
