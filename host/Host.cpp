@@ -78,7 +78,7 @@ THost::THost(THostSettings settings, std::ostream& events, bool interactive)
   cs.sysParams = FSettings.sysParams;
   AddInstalledTemplates(cs.sysParams);
   // Named, so that no numbered parameter of a site can collide with it.
-  if (FSettings.fundNaturesVisible) cs.sysParams.emplace_back("fund_natures", "visible");
+  if (FSettings.fundNaturesVisible) cs.sysParams.emplace_back(kFundNaturesParam, kFundNaturesVisible);
   cs.connections = FSettings.connections;
   cs.settingsDir = FSettings.directory;
   FContext = std::make_unique<THostContext>(cs);

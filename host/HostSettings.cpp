@@ -12,6 +12,7 @@
 #include "platform/ado/AdoConnection.h"
 #include "platform/ado/ConnectionString.h"
 #include "platform/forms/Printers.h"
+#include "report/untReportVocabulary.h"
 
 namespace {
 
@@ -218,7 +219,7 @@ THostSettings ReadHostSettings(const std::string& file)
   // the settings file's folder like every other path here. The report joins
   // the file names to it directly, so it ends in '/'.
   for (auto& [key, value] : s.sysParams) {
-    if (key != "11" || value.empty()) continue;
+    if (key != std::to_string(kTemplatesFolderParam) || value.empty()) continue;
     if (std::filesystem::path(value).is_relative())
       value = (std::filesystem::path(s.directory) / value).lexically_normal().string();
     if (value.back() != '/') value += '/';

@@ -164,7 +164,7 @@ void TbfrmTalvenor::FormShow(TObject*)
 
 void TbfrmTalvenor::ShowFundNatureChoice()
 {
-  if (LowerCase(Trim(GetSysParamNamed("fund_natures"))) != "visible") return;
+  if (LowerCase(Trim(GetSysParamNamed(kFundNaturesParam))) != kFundNaturesVisible) return;
   // The stored form keeps the list below the panel's edge: beside the
   // budget-type list instead, on the tool bar's one row.
   Label1->SetBounds(cobBType->Left() + cobBType->Width() + 12, Label2->Top(), 72, Label1->Height());

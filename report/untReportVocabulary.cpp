@@ -26,3 +26,7 @@ bool IsDeptOfficeCode(const std::string& code)
 {
   return code.size() == 2 * kCodeLevelWidth && code.compare(kCodeLevelWidth, kCodeLevelWidth, kOfficeCodeSuffix) == 0;
 }
+
+const char* const kSumTemplateFile = "支付范围划分汇总表cll5.cll";
+const char* const kStateDetailTemplateFile = "支付范围划分明细表_国有资本cll5.cll";
+const char* const kDetailTemplateFile = "支付范围划分明细表_非国有资本cll5.cll";

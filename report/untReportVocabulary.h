@@ -79,3 +79,18 @@ inline constexpr const char* kOfficeCodeSuffix = "001";
 std::string DeptCodePrefix(const std::string& deptCode);
 // A department's own office: six characters ending in "001".
 bool IsDeptOfficeCode(const std::string& code);
+
+// ---- system parameters and templates ----------------------------------------
+
+// System parameter 11: the templates' folder, ending in '/'.
+inline constexpr int kTemplatesFolderParam = 11;
+// The host's named parameter that shows the fund-nature choice, and its value that does.
+inline constexpr const char* kFundNaturesParam = "fund_natures";
+inline constexpr const char* kFundNaturesVisible = "visible";
+// Template file names, joined directly to the template folder.
+extern const char* const kSumTemplateFile;
+extern const char* const kStateDetailTemplateFile;  // fund nature "31"
+extern const char* const kDetailTemplateFile;       // any other
+
+// The first row a layout appends below its template (whose last row is 7).
+inline constexpr int kFirstDataRow = 8;
