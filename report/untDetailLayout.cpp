@@ -128,7 +128,7 @@ void LayoutDetail(TCell5* cll, const std::string& mid, bool asNumbers, const TRe
                     "");
   cll->SetCellText(1, 1, 0, state.FDetailTitle);
   cll->SetCellText(4, 2, 0, state.FSubTitle);
-  cll->SetCellText(4, 3, 0, std::to_string(BudgetYear()) + "年预算构成");
+  cll->SetCellText(4, 3, 0, BudgetCompositionCaption(BudgetYear()));
 
   const std::string sql = ComposeDetailSQL(DetailInputs(state, mid));
   TDetailLayout layout(cll, mid, asNumbers, IsDeptLevelUser(SignedInDepartment()));

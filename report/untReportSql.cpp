@@ -12,7 +12,6 @@
 namespace {
 
 std::string Q(std::string_view text) { return QuotedSqlText(text); }
-std::string Year() { return std::to_string(BudgetYear()); }
 
 // The sum of MONEY over the rows where E=V holds, 0 without rows. E
 // begins with the column ipid.
@@ -128,9 +127,9 @@ void BuildTitlesForCode(TReportState& state, const std::string& fundNatureCode, 
   state.FSubTitle = "（按部门" + bTypeText + "核定）";
   if (bTypeText == "控制数") state.FSubTitle = "（按‘二上’预算数核定）";
   const std::string deptName = ValueText(DepartmentField(dfName));
-  const std::string year = Year();
-  state.FSumTitle = deptName + year + "年国库集中支付改革范围划分汇总建议表";
-  state.FDetailTitle = deptName + year + "年国库集中支付改革" + FundNatureWord(fundNatureCode) + "范围划分明细建议表";
+  const int year = BudgetYear();
+  state.FSumTitle = SumTitle(deptName, year);
+  state.FDetailTitle = DetailTitle(deptName, year, FundNatureWord(fundNatureCode));
 }
 
 bool IsSpecialAccountUnit(const std::string& eid)

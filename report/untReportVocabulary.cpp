@@ -30,3 +30,26 @@ bool IsDeptOfficeCode(const std::string& code)
 const char* const kSumTemplateFile = "支付范围划分汇总表cll5.cll";
 const char* const kStateDetailTemplateFile = "支付范围划分明细表_国有资本cll5.cll";
 const char* const kDetailTemplateFile = "支付范围划分明细表_非国有资本cll5.cll";
+
+namespace {
+
+const char* const kReformTitle = "年国库集中支付改革";
+
+}  // namespace
+
+std::string SumTitle(const std::string& deptName, int year)
+{
+  return deptName + std::to_string(year) + kReformTitle + "范围划分汇总建议表";
+}
+
+std::string DetailTitle(const std::string& deptName, int year, const std::string& fundWord)
+{
+  return deptName + std::to_string(year) + kReformTitle + fundWord + "范围划分明细建议表";
+}
+
+std::string BudgetCompositionCaption(int year) { return std::to_string(year) + "年预算构成"; }
+
+std::string ExportFileName(const std::string& deptName, int year, const std::string& bTypeText, const std::string& part)
+{
+  return deptName + std::to_string(year) + kReformTitle + bTypeText + part + "范围划分建议表.xls";
+}

@@ -94,3 +94,18 @@ extern const char* const kDetailTemplateFile;       // any other
 
 // The first row a layout appends below its template (whose last row is 7).
 inline constexpr int kFirstDataRow = 8;
+
+// ---- titles and file names ---------------------------------------------------
+
+// The summary's title for DEPTNAME and the budget year YEAR.
+std::string SumTitle(const std::string& deptName, int year);
+// The detail table's title; FUNDWORD is the fund nature's word.
+std::string DetailTitle(const std::string& deptName, int year, const std::string& fundWord);
+// The caption over the amounts of both tables.
+std::string BudgetCompositionCaption(int year);
+// The name an export is offered under, before it is made safe: PART names
+// the table (the fund nature, or "汇总" for the summary) and any tag after it.
+std::string ExportFileName(const std::string& deptName, int year, const std::string& bTypeText,
+                           const std::string& part);
+// PART of the summary's file.
+inline constexpr const char* kSumFilePart = "汇总";

@@ -122,7 +122,7 @@ void LayoutSummary(TCell5* cll, bool asNumbers, const TReportState& state, const
   cll->SetCellText(1, 1, 0, state.FSumTitle);
   cll->SetCellText(6, 2, 0, state.FSubTitle);
   cll->SetCellText(1, 2, 0, "部门预算码：" + state.FDeptCode);
-  cll->SetCellText(2, 3, 0, std::to_string(BudgetYear()) + "年预算构成");
+  cll->SetCellText(2, 3, 0, BudgetCompositionCaption(BudgetYear()));
 
   std::string sql;
   BuildSumSQL(state, sql);
