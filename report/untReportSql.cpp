@@ -125,7 +125,7 @@ void BuildTitles(TReportState& state, const std::string& fundNatureName, const s
 void BuildTitlesForCode(TReportState& state, const std::string& fundNatureCode, const std::string& bTypeText)
 {
   state.FSubTitle = "（按部门" + bTypeText + "核定）";
-  if (bTypeText == "控制数") state.FSubTitle = "（按‘二上’预算数核定）";
+  if (bTypeText == kControlFiguresText) state.FSubTitle = "（按‘二上’预算数核定）";
   const std::string deptName = ValueText(DepartmentField(dfName));
   const int year = BudgetYear();
   state.FSumTitle = SumTitle(deptName, year);

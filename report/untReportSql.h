@@ -37,7 +37,7 @@ int FillFundNatureList(TComboBox* combo, const TReportState& state, TListFilterK
 // when there is none, as for "<全部>".
 std::string FundNatureCode(const std::string& fundNatureName);
 // Sets the three titles for the fund nature FUNDNATURENAME and the budget
-// type shown as BTYPETEXT ("控制数" or "预算数").
+// type shown as BTYPETEXT (kControlFiguresText or kBudgetFiguresText).
 void BuildTitles(TReportState& state, const std::string& fundNatureName, const std::string& bTypeText);
 // The same for a fund-nature code already looked up.
 void BuildTitlesForCode(TReportState& state, const std::string& fundNatureCode, const std::string& bTypeText);

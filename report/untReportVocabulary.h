@@ -41,6 +41,11 @@ inline constexpr const char* kPayAuthorised = "20";
 // Paid through its former channel for now: the tables show the paid text.
 inline constexpr const char* kPayFormerChannel = "31";
 
+// The budget types as the window's list shows them (its form holds the list):
+// FBType "0" and "1", the list's first and second entries.
+inline constexpr const char* kControlFiguresText = "控制数";
+inline constexpr const char* kBudgetFiguresText = "预算数";
+
 // The summary and the fund-nature list count only lines of this budget kind (BKid).
 inline constexpr const char* kBudgetKindCounted = "21";
 // The lines of this status are the detail table's (and the list's after a budget-type change).
