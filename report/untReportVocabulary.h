@@ -97,6 +97,12 @@ extern const char* const kSumTemplateFile;
 extern const char* const kStateDetailTemplateFile;  // fund nature "31"
 extern const char* const kDetailTemplateFile;       // any other
 
+// The templates' heading: the cell of the row that numbers the columns (甲,
+// 乙, …) in the first column, and the caption over the amounts' column.
+// What reads a made table back finds its lines by them.
+inline constexpr const char* kNumberedHeadingText = "甲";
+inline constexpr const char* kAmountHeadingText = "金额";
+
 // The first row a layout appends below its template (whose last row is 7).
 inline constexpr int kFirstDataRow = 8;
 

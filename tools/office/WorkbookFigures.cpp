@@ -3,6 +3,7 @@
 #include <freexl.h>
 
 #include "platform/rtl/SysUtils.h"
+#include "report/untReportVocabulary.h"
 
 namespace {
 
@@ -55,13 +56,13 @@ TTableFigures ReadXlsFigures(const std::string& path)
   TXlsFile xls(path);
   unsigned numbered = xls.Rows();
   for (unsigned r = 0; r < xls.Rows() && numbered == xls.Rows(); ++r)
-    if (xls.Cols() > 0 && xls.IsText(r, 0, "甲")) numbered = r;
-  if (numbered == xls.Rows()) xls.Fail("has no heading row numbered 甲");
+    if (xls.Cols() > 0 && xls.IsText(r, 0, kNumberedHeadingText)) numbered = r;
+  if (numbered == xls.Rows()) xls.Fail(std::string("has no heading row numbered ") + kNumberedHeadingText);
   unsigned amount = xls.Cols();
   for (unsigned r = 0; r < numbered && amount == xls.Cols(); ++r)
     for (unsigned c = 0; c < xls.Cols() && amount == xls.Cols(); ++c)
-      if (xls.IsText(r, c, "金额")) amount = c;
-  if (amount == xls.Cols()) xls.Fail("has no column 金额");
+      if (xls.IsText(r, c, kAmountHeadingText)) amount = c;
+  if (amount == xls.Cols()) xls.Fail(std::string("has no column ") + kAmountHeadingText);
   TTableFigures f;
   for (unsigned r = numbered + 1; r < xls.Rows(); ++r) {
     FreeXL_CellValue v = xls.Cell(r, amount);
