@@ -354,7 +354,7 @@ std::string TbfrmTalvenor::EntryPart() const
 {
   // The name says which table the file holds: the summary's part even
   // when a fund nature is called "<全部>" or a typed name finds none.
-  return EntryCode().empty() ? std::string(kSumFilePart) : cobMid->Text();
+  return EntryCode().empty() ? std::string(kSummaryName) : cobMid->Text();
 }
 
 std::vector<std::string> TbfrmTalvenor::ContinuousFileNames() const
@@ -363,7 +363,7 @@ std::vector<std::string> TbfrmTalvenor::ContinuousFileNames() const
   const int n = items->Count();
   auto name = [&](int i, const std::string& tag) {
     // Blanks that CHAR columns pad names with stay out of the file name.
-    const std::string part = FFundCodes[i].empty() ? std::string(kSumFilePart) : Trim((*items)[i]);
+    const std::string part = FFundCodes[i].empty() ? std::string(kSummaryName) : Trim((*items)[i]);
     return SafeFileName(ExportFileName("", BudgetYear(), cobBType->Text(), part + tag));
   };
   // Names that differ only in letter case are one file on many file systems.

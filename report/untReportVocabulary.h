@@ -118,5 +118,6 @@ std::string BudgetCompositionCaption(int year);
 // the table (the fund nature, or "汇总" for the summary) and any tag after it.
 std::string ExportFileName(const std::string& deptName, int year, const std::string& bTypeText,
                            const std::string& part);
-// PART of the summary's file.
-inline constexpr const char* kSumFilePart = "汇总";
+// The summary's name where a fund nature's would stand: in its file's name
+// and in the office's manifest.
+inline constexpr const char* kSummaryName = "汇总";

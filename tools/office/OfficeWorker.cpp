@@ -187,7 +187,7 @@ void RunDepartment(const THostSettings& bureau, const TOfficeJob& job, TOfficeAn
           if (e.format != format) continue;
           TOfficeFile f;
           f.budgetType = budgetType;
-          f.table = entries[i].code.empty() ? "汇总" : entries[i].name;
+          f.table = entries[i].code.empty() ? std::string(kSummaryName) : entries[i].name;
           f.entryCode = e.entryCode;
           f.format = FormatName(e.format);
           f.file = fs::path(e.path).filename().string();
