@@ -62,7 +62,7 @@ bool IsDeptLevelUser(TDepartment* department)
   if (!department) return false;
   if (!IsDeptOfficeCode(DepartmentCode(department))) return false;
   if (!PubVariable || !PubVariable->User) return false;
-  return PubVariable->User->LevelFlag() == "1";
+  return PubVariable->User->LevelFlag() == kDeptLevelFlag;
 }
 
 bool IsSoleUnitOfDept(TDepartment* department)

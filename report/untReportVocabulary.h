@@ -73,6 +73,10 @@ enum TDepartmentField {
   dfClass = 4,
   dfSpecialAccount = 5,
 };
+// The user's level flag: signed in for the whole department (at its own
+// office), or for the unit alone.
+inline constexpr const char* kDeptLevelFlag = "1";
+inline constexpr const char* kUnitLevelFlag = "0";
 // FLevelName of a department-level user.
 inline constexpr const char* kDeptLevelName = "部门";
 

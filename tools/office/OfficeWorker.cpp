@@ -278,7 +278,7 @@ THostSettings DeskSettings(const THostSettings& bureau, const std::string& code,
 {
   THostSettings s = bureau;
   s.departmentCode = code;
-  s.levelFlag = level == TOfficeLevel::Unit ? "0" : "1";
+  s.levelFlag = level == TOfficeLevel::Unit ? kUnitLevelFlag : kDeptLevelFlag;
   s.connections = DeskConnections(bureau);
   return s;
 }
