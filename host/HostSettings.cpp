@@ -143,11 +143,11 @@ int OnValue(void* user, const char* section, const char* name, const char* value
       s.printerPdf = value;
     } else return fail("unknown setting '" + std::string(name) + "' in [printer]");
   } else if (sec == "report") {
-    if (key != "fund_natures") return fail("unknown setting '" + std::string(name) + "' in [report]");
+    if (key != kFundNaturesParam) return fail("unknown setting '" + std::string(name) + "' in [report]");
     const std::string v = LowerCase(Trim(value));
-    if (v != "visible" && v != "hidden")
+    if (v != kFundNaturesVisible && v != "hidden")
       return fail("fund_natures must be visible or hidden, not '" + std::string(value) + "'");
-    s.fundNaturesVisible = v == "visible";
+    s.fundNaturesVisible = v == kFundNaturesVisible;
   } else {
     return fail("unknown section [" + std::string(section) + "]");
   }

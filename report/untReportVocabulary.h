@@ -93,7 +93,8 @@ bool IsDeptOfficeCode(const std::string& code);
 
 // System parameter 11: the templates' folder, ending in '/'.
 inline constexpr int kTemplatesFolderParam = 11;
-// The host's named parameter that shows the fund-nature choice, and its value that does.
+// The host's named parameter that shows the fund-nature choice, and its value
+// that does; the host's settings file ([report]) takes the same words.
 inline constexpr const char* kFundNaturesParam = "fund_natures";
 inline constexpr const char* kFundNaturesVisible = "visible";
 // Template file names, joined directly to the template folder.
