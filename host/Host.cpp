@@ -11,6 +11,7 @@
 #include "host/frame/HostFrame.h"
 #include "host/InstallPaths.h"
 #include "platform/rtl/CodePage.h"
+#include "report/untReportVocabulary.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ THost::THost(THostSettings settings, std::ostream& events, bool interactive)
   cs.sysParams = FSettings.sysParams;
   AddInstalledTemplates(cs.sysParams);
   // Named, so that no numbered parameter of a site can collide with it.
-  if (FSettings.fundNaturesVisible) cs.sysParams.emplace_back("fund_natures", "visible");
+  if (FSettings.fundNaturesVisible) cs.sysParams.emplace_back(kFundNaturesParam, kFundNaturesVisible);
   cs.connections = FSettings.connections;
   cs.settingsDir = FSettings.directory;
   FContext = std::make_unique<THostContext>(cs);
@@ -117,7 +118,7 @@ THost::THost(THostSettings settings, std::ostream& events, bool interactive)
   info.userName = FSettings.userName;
   info.department = FSettings.departmentCode;
   if (TDepartment* d = FContext->Department())
-    if (TFieldItem* name = d->GetField(3)) info.department += " " + name->Value().AsText();
+    if (TFieldItem* name = d->GetField(dfName)) info.department += " " + name->Value().AsText();
   FFrame = CreateHostFrame(info, [this] {
     try {
       Show("TbfrmTalvenor");

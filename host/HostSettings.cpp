@@ -12,6 +12,7 @@
 #include "platform/ado/AdoConnection.h"
 #include "platform/ado/ConnectionString.h"
 #include "platform/forms/Printers.h"
+#include "report/untReportVocabulary.h"
 
 namespace {
 
@@ -142,11 +143,11 @@ int OnValue(void* user, const char* section, const char* name, const char* value
       s.printerPdf = value;
     } else return fail("unknown setting '" + std::string(name) + "' in [printer]");
   } else if (sec == "report") {
-    if (key != "fund_natures") return fail("unknown setting '" + std::string(name) + "' in [report]");
+    if (key != kFundNaturesParam) return fail("unknown setting '" + std::string(name) + "' in [report]");
     const std::string v = LowerCase(Trim(value));
-    if (v != "visible" && v != "hidden")
+    if (v != kFundNaturesVisible && v != "hidden")
       return fail("fund_natures must be visible or hidden, not '" + std::string(value) + "'");
-    s.fundNaturesVisible = v == "visible";
+    s.fundNaturesVisible = v == kFundNaturesVisible;
   } else {
     return fail("unknown section [" + std::string(section) + "]");
   }
@@ -218,7 +219,7 @@ THostSettings ReadHostSettings(const std::string& file)
   // the settings file's folder like every other path here. The report joins
   // the file names to it directly, so it ends in '/'.
   for (auto& [key, value] : s.sysParams) {
-    if (key != "11" || value.empty()) continue;
+    if (key != std::to_string(kTemplatesFolderParam) || value.empty()) continue;
     if (std::filesystem::path(value).is_relative())
       value = (std::filesystem::path(s.directory) / value).lexically_normal().string();
     if (value.back() != '/') value += '/';

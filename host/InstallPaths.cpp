@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "report/untReportVocabulary.h"
+
 // Set by the build from the install layout: folders relative to the one the
 // host is installed in.
 #ifndef TALVENOR_PLUGIN_DIR_FROM_BIN
@@ -46,10 +48,11 @@ std::string InstalledTemplatesDir()
 
 void AddInstalledTemplates(std::vector<std::pair<std::string, std::string>>& sysParams)
 {
+  const std::string templates = std::to_string(kTemplatesFolderParam);
   for (const auto& [key, value] : sysParams)
-    if (key == "11") return;
+    if (key == templates) return;
   std::string dir = InstalledTemplatesDir();
-  if (!dir.empty()) sysParams.emplace_back("11", dir);
+  if (!dir.empty()) sysParams.emplace_back(templates, dir);
 }
 
 std::string DefaultSettingsFile()

@@ -35,7 +35,7 @@ class TDepartment {
 public:
   virtual ~TDepartment() = default;
   // The item of column INDEX of the department's row; owned by the
-  // department. 0 code, 3 name, 4 class.
+  // department. The indexes are TDepartmentField's (report/untReportVocabulary.h).
   virtual TFieldItem* GetField(int index) = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "data/untDataBase.h"
 #include "plugin/PubVariableState.h"
+#include "report/untReportVocabulary.h"
 
 TPubVariable& HostContext()
 {
@@ -51,7 +52,7 @@ int32_t ValueInt(TFieldItem* item)
 std::string DepartmentCode(TDepartment* department)
 {
   if (!department) return std::string();
-  std::string code = ValueText(department->GetField(0));
+  std::string code = ValueText(department->GetField(dfCode));
   code.erase(code.find_last_not_of(' ') + 1);
   return code;
 }
@@ -59,19 +60,16 @@ std::string DepartmentCode(TDepartment* department)
 bool IsDeptLevelUser(TDepartment* department)
 {
   if (!department) return false;
-  std::string code = DepartmentCode(department);
-  if (code.size() != 6) return false;
-  if (code.compare(3, 3, "001") != 0) return false;
+  if (!IsDeptOfficeCode(DepartmentCode(department))) return false;
   if (!PubVariable || !PubVariable->User) return false;
-  return PubVariable->User->LevelFlag() == "1";
+  return PubVariable->User->LevelFlag() == kDeptLevelFlag;
 }
 
 bool IsSoleUnitOfDept(TDepartment* department)
 {
   if (IsDeptLevelUser(department)) return false;
   if (!department) return false;
-  std::string code = DepartmentCode(department);
-  std::string prefix = code.size() > 3 ? code.substr(0, code.size() - 3) : std::string();
+  const std::string prefix = DeptCodePrefix(DepartmentCode(department));
   std::string sql = "select * from pubdept where eid like '" + QuotedSqlText(prefix) + "%'";
   IARQueryPtr query;
   // A query that cannot be opened counts as "not sole": the report then keeps its grand total.

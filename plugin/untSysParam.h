@@ -14,7 +14,7 @@ int BudgetYear();
 // The signed-in department; nullptr without one or without a host context.
 TDepartment* SignedInDepartment();
 bool HasSignedInDepartment();
-// Value INDEX of the signed-in department (0 code, 3 name, 4 class);
+// Value INDEX of the signed-in department (a TDepartmentField);
 // nullptr without a department, and also without a host context.
 TFieldItem* DepartmentField(int index);
 
@@ -30,7 +30,7 @@ int32_t ValueInt(TFieldItem* item);
 // The department's code (value 0) without the blanks that a CHAR column
 // pads it with: a padded code would change its length and so its prefix.
 std::string DepartmentCode(TDepartment* department);
-// The department is a six-character code ending in "001" and the user's level flag is "1".
+// The department is its own office (IsDeptOfficeCode) and the user's level flag is kDeptLevelFlag.
 bool IsDeptLevelUser(TDepartment* department);
 // A user below department level whose department holds at most two units.
 bool IsSoleUnitOfDept(TDepartment* department);

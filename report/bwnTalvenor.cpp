@@ -13,6 +13,7 @@
 #include "plugin/untSysParam.h"
 #include "report/untLookup.h"
 #include "report/untReportLayout.h"
+#include "report/untReportVocabulary.h"
 #include "report/untTableFigures.h"
 #include "reportcontrol/Cell5.h"
 
@@ -47,15 +48,12 @@ const char* const kExportFilter = "Excel 97-2003 工作簿 (*.xls)|*.xls";
 // Offered after the original filter; the control writes the format that the
 // chosen name's extension gives.
 const char* const kXlsxFilter = "|Excel 工作簿 (*.xlsx)|*.xlsx";
-const char* const kFileNameTail = "范围划分建议表.xls";
 const char* const kFolderTitle = "请选择保存路径";
 const char* const kExportDone = "数据导出成功。";
 const char* const kQueryFailed = "读取报表数据失败：";
 const char* const kTableFailed = "当前表格未能生成，不能预览、打印或导出：";
 // String resource 65437 of the module.
 const char* const kHintCaption = "Sorvandt 7.1-提示信息";
-
-std::string Year() { return std::to_string(BudgetYear()); }
 
 // Database texts become part of a file name. A name stays one visible line
 // that every file system takes and no program reads as an option: path
@@ -145,7 +143,7 @@ void TbfrmTalvenor::FormShow(TObject*)
     cllBudget->SetWorkbookReadonly(true);
     const std::string deptCode = DepartmentCode(SignedInDepartment());
     FState.FDeptCode = DeptCodePrefix(deptCode);
-    if (IsDeptLevelUser(SignedInDepartment())) FState.FLevelName = "部门";
+    if (IsDeptLevelUser(SignedInDepartment())) FState.FLevelName = kDeptLevelName;
     // Checked before any statement runs: in a LIKE pattern such a prefix
     // would select other departments' lines under this department's title.
     if (const char c = LikeWildcardIn(FState.FDeptCode)) {
@@ -164,7 +162,7 @@ void TbfrmTalvenor::FormShow(TObject*)
 
 void TbfrmTalvenor::ShowFundNatureChoice()
 {
-  if (LowerCase(Trim(GetSysParamNamed("fund_natures"))) != "visible") return;
+  if (LowerCase(Trim(GetSysParamNamed(kFundNaturesParam))) != kFundNaturesVisible) return;
   // The stored form keeps the list below the panel's edge: beside the
   // budget-type list instead, on the tool bar's one row.
   Label1->SetBounds(cobBType->Left() + cobBType->Width() + 12, Label2->Top(), 72, Label1->Height());
@@ -211,9 +209,9 @@ void TbfrmTalvenor::ExplainEmptyList(TListFilterKind kind)
   if (kinds == "0") {
     reason = "资金性质表pubmoneykind中没有一级资金性质（leafflag为0），没有可以生成的明细表，不能预览、打印或导出！";
   } else {
-    reason = "部门“" + ValueText(DepartmentField(3)) + "”（单位编码前缀“" + FState.FDeptCode + "”）" + Year() +
-             "年没有" + cobBType->Text() + (kind == TListFilterKind::BTypeChange ? "（状态为1）" : "") +
-             "的预算调整数据，不能预览、打印或导出！";
+    reason = "部门“" + ValueText(DepartmentField(dfName)) + "”（单位编码前缀“" + FState.FDeptCode + "”）" +
+             std::to_string(BudgetYear()) + "年没有" + cobBType->Text() +
+             (kind == TListFilterKind::BTypeChange ? "（状态为1）" : "") + "的预算调整数据，不能预览、打印或导出！";
   }
   SetCommandsFor(reason);
   throw TExceptTalvenor(reason, fault);
@@ -354,9 +352,9 @@ std::string TbfrmTalvenor::EntryCode() const
 
 std::string TbfrmTalvenor::EntryPart() const
 {
-  // The name says which table the file holds: the summary is "汇总" even
+  // The name says which table the file holds: the summary's part even
   // when a fund nature is called "<全部>" or a typed name finds none.
-  return EntryCode().empty() ? std::string("汇总") : cobMid->Text();
+  return EntryCode().empty() ? std::string(kSummaryName) : cobMid->Text();
 }
 
 std::vector<std::string> TbfrmTalvenor::ContinuousFileNames() const
@@ -365,8 +363,8 @@ std::vector<std::string> TbfrmTalvenor::ContinuousFileNames() const
   const int n = items->Count();
   auto name = [&](int i, const std::string& tag) {
     // Blanks that CHAR columns pad names with stay out of the file name.
-    const std::string part = FFundCodes[i].empty() ? std::string("汇总") : Trim((*items)[i]);
-    return SafeFileName(Year() + "年国库集中支付改革" + cobBType->Text() + part + tag + kFileNameTail);
+    const std::string part = FFundCodes[i].empty() ? std::string(kSummaryName) : Trim((*items)[i]);
+    return SafeFileName(ExportFileName("", BudgetYear(), cobBType->Text(), part + tag));
   };
   // Names that differ only in letter case are one file on many file systems.
   auto key = [](const std::string& s) { return LowerCase(s); };
@@ -401,8 +399,8 @@ bool TbfrmTalvenor::ExportWorkbook()
   if (!cbNum->Checked()) {
     FillExportReport();
     sd->SetFilter(std::string(kExportFilter) + kXlsxFilter);
-    sd->SetFileName(SafeFileName(Trim(ValueText(DepartmentField(3))) + Year() + "年国库集中支付改革" +
-                                 cobBType->Text() + Trim(EntryPart()) + kFileNameTail));
+    sd->SetFileName(SafeFileName(
+        ExportFileName(Trim(ValueText(DepartmentField(dfName))), BudgetYear(), cobBType->Text(), Trim(EntryPart()))));
     if (!sd->Execute()) return false;
     WriteWorkbook(cllExpExcel, sd->FileName());
     return true;

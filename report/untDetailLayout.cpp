@@ -3,23 +3,18 @@
 #include "plugin/untSysParam.h"
 #include "reportcontrol/Cell5.h"
 
-const char* const kStateDetailTemplateFile = "支付范围划分明细表_国有资本cll5.cll";
-const char* const kDetailTemplateFile = "支付范围划分明细表_非国有资本cll5.cll";
-
 const char* const kDetailTextColumns[8] = {"eid", "ename", "lei", "kuan", "xiang", "bname", "iid", "iname"};
 const char* const kDetailAmountColumns[10] = {"summ", "jbsb", "xmsb", "jbzj", "jbsq",
                                               "xmzj", "xmsq", "gyzb", "gyfy", "gyqt"};
 
 namespace {
 
-constexpr int kFirstRow = 8;  // the template's last row is 7
-
 // One run of the detail layout over an opened statement.
 class TDetailLayout {
 public:
   TDetailLayout(TCell5* cll, const std::string& mid, bool asNumbers, bool deptLevelUser)
       : FCll(cll),
-        FStateCapital(IsCode(mid, "31")),
+        FStateCapital(IsCode(mid, kFundStateCapital)),
         FNumbers(asNumbers),
         FDeptLevel(deptLevelUser),
         FColumns(FStateCapital ? 16 : 14)
@@ -52,7 +47,7 @@ public:
       for (int i = 0; i < 3; ++i) Put(11 + 2 * i, r, FA[daGyzb + i]);
       const int style = eid.empty() ? 2 : 0;
       for (int c = 1; c <= 16; ++c) FCll->SetCellStyle(c, r, 0, style);
-    } else if (!FDeptLevel || r <= kFirstRow || !(IsShown(FA[daJbsb]) || IsShown(FA[daXmsb]))) {
+    } else if (!FDeptLevel || r <= kFirstDataRow || !(IsShown(FA[daJbsb]) || IsShown(FA[daXmsb]))) {
       for (int i = 0; i < 4; ++i) Put(11 + i, r, FA[daJbzj + i]);
     } else {
       if (IsShown(FA[daJbsb])) {
@@ -86,14 +81,14 @@ public:
 
   void Finish(const std::string& mid)
   {
-    if (!IsCode(mid, "21")) return;
+    if (!IsCode(mid, kFundSpecialAccount)) return;
     if (FBasicPaid) {
-      PaidText(FCll, 11, kFirstRow);
-      PaidText(FCll, 11, kFirstRow + 1);
+      PaidText(FCll, 11, kFirstDataRow);
+      PaidText(FCll, 11, kFirstDataRow + 1);
     }
     if (FProjectPaid) {
-      PaidText(FCll, 13, kFirstRow);
-      PaidText(FCll, 13, kFirstRow + 1);
+      PaidText(FCll, 13, kFirstDataRow);
+      PaidText(FCll, 13, kFirstDataRow + 1);
     }
   }
 
@@ -128,10 +123,12 @@ void LayoutDetail(TCell5* cll, const std::string& mid, bool asNumbers, const TRe
                   const TLayoutProgress& progress)
 {
   TLayoutProgressRun run(progress);
-  cll->LoadTemplate(GetSysParam(11) + (IsCode(mid, "31") ? kStateDetailTemplateFile : kDetailTemplateFile), "");
+  cll->LoadTemplate(GetSysParam(kTemplatesFolderParam) +
+                        (IsCode(mid, kFundStateCapital) ? kStateDetailTemplateFile : kDetailTemplateFile),
+                    "");
   cll->SetCellText(1, 1, 0, state.FDetailTitle);
   cll->SetCellText(4, 2, 0, state.FSubTitle);
-  cll->SetCellText(4, 3, 0, std::to_string(BudgetYear()) + "年预算构成");
+  cll->SetCellText(4, 3, 0, BudgetCompositionCaption(BudgetYear()));
 
   const std::string sql = ComposeDetailSQL(DetailInputs(state, mid));
   TDetailLayout layout(cll, mid, asNumbers, IsDeptLevelUser(SignedInDepartment()));

@@ -5,10 +5,7 @@
 #include <string>
 
 #include "report/untReportLayout.h"
-
-// Template file names, joined directly to the template folder (system parameter 11).
-extern const char* const kStateDetailTemplateFile;  // fund nature "31"
-extern const char* const kDetailTemplateFile;       // any other
+#include "report/untReportVocabulary.h"
 
 // One row of the detail statement.
 enum TDetailText { dtEid, dtEName, dtLei, dtKuan, dtXiang, dtBName, dtIid, dtIName };

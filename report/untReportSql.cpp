@@ -7,11 +7,11 @@
 #include "plugin/untSysParam.h"
 #include "platform/rtl/SysUtils.h"
 #include "report/untLookup.h"
+#include "report/untReportVocabulary.h"
 
 namespace {
 
 std::string Q(std::string_view text) { return QuotedSqlText(text); }
-std::string Year() { return std::to_string(BudgetYear()); }
 
 // The sum of MONEY over the rows where E=V holds, 0 without rows. E
 // begins with the column ipid.
@@ -37,8 +37,22 @@ std::string CodeColumns(TSqlKind kind)
   return substr + "(b.bid,1,3) as lei," + substr + "(b.bid,4,2) as kuan," + substr + "(b.bid,6,2) as xiang,";
 }
 
+// A code as a quoted literal.
+std::string Lit(const char* code) { return std::string("'") + code + "'"; }
+
+// The value of an amount term over "ipid": lines of ITEM paid by PAYMENT.
+std::string ItemPaid(const char* item, const char* payment) { return Lit(item) + " and pid=" + Lit(payment) + " "; }
+// The same over "(ipid", which the value closes: lines of ITEM or ALSO paid by PAYMENT.
+std::string ItemsPaid(const char* item, const char* also, const char* payment)
+{
+  return Lit(item) + " or ipid=" + Lit(also) + ") and pid=" + Lit(payment) + " ";
+}
+
+// A block's fund nature.
+std::string FundTest(const char* mid) { return " and mid=" + Lit(mid) + " "; }
+
 struct TTermPiece {
-  const char* value;
+  std::string value;
   const char* piece;
 };
 
@@ -68,17 +82,12 @@ std::string SumFilter(TSqlKind kind, const char* lead, const TSumInputs& in, con
 {
   const std::string bt = Q(in.bType);
   return SharedFilter(lead, in.budgetYear, in.deptPrefix,
-                      pid + " and BType='" + bt + "' and BKid = '21' and " + DiffersTest(kind, "IPid", "'22'") +
-                          " and BTypeChild='" + bt + "' ",
+                      pid + " and BType='" + bt + "' and BKid = " + Lit(kBudgetKindCounted) + " and " +
+                          DiffersTest(kind, "IPid", Lit(kItemLeftOut)) + " and BTypeChild='" + bt + "' ",
                       in.deptClass);
 }
 
 }  // namespace
-
-std::string DeptCodePrefix(const std::string& deptCode)
-{
-  return deptCode.size() > 3 ? deptCode.substr(0, deptCode.size() - 3) : std::string();
-}
 
 char LikeWildcardIn(const std::string& prefix)
 {
@@ -89,8 +98,9 @@ char LikeWildcardIn(const std::string& prefix)
 std::string BuildListFilter(const TReportState& state, TListFilterKind kind)
 {
   const TSqlKind sql = SqlKind(DefConnection());
-  return SumFilter(sql, " where ", SumInputs(state),
-                   kind == TListFilterKind::FormShow ? PaidTest(sql) : PaidTest(sql) + "and status='1' ");
+  return SumFilter(
+      sql, " where ", SumInputs(state),
+      kind == TListFilterKind::FormShow ? PaidTest(sql) : PaidTest(sql) + "and status=" + Lit(kStatusCounted) + " ");
 }
 
 int FillFundNatureList(TComboBox* combo, const TReportState& state, TListFilterKind kind,
@@ -98,21 +108,6 @@ int FillFundNatureList(TComboBox* combo, const TReportState& state, TListFilterK
 {
   return FillMoneyKindCombo(
       combo, " and mid in (select distinct mid from busibudgetadj " + BuildListFilter(state, kind) + ")", true, codes);
-}
-
-bool IsCode(const std::string& code, const char* known)
-{
-  const size_t end = code.find_last_not_of(' ');
-  return std::string_view(code).substr(0, end == std::string::npos ? 0 : end + 1) == known;
-}
-
-std::string FundNatureWord(const std::string& mid)
-{
-  if (IsCode(mid, "11")) return "公共财政预算资金";
-  if (IsCode(mid, "12")) return "政府性基金";
-  if (IsCode(mid, "21")) return "财政专户管理资金";
-  if (IsCode(mid, "31")) return "国有资本经营预算资金";
-  return std::string();
 }
 
 std::string FundNatureCode(const std::string& fundNatureName)
@@ -130,11 +125,11 @@ void BuildTitles(TReportState& state, const std::string& fundNatureName, const s
 void BuildTitlesForCode(TReportState& state, const std::string& fundNatureCode, const std::string& bTypeText)
 {
   state.FSubTitle = "（按部门" + bTypeText + "核定）";
-  if (bTypeText == "控制数") state.FSubTitle = "（按‘二上’预算数核定）";
-  const std::string deptName = ValueText(DepartmentField(3));
-  const std::string year = Year();
-  state.FSumTitle = deptName + year + "年国库集中支付改革范围划分汇总建议表";
-  state.FDetailTitle = deptName + year + "年国库集中支付改革" + FundNatureWord(fundNatureCode) + "范围划分明细建议表";
+  if (bTypeText == kControlFiguresText) state.FSubTitle = "（按‘二上’预算数核定）";
+  const std::string deptName = ValueText(DepartmentField(dfName));
+  const int year = BudgetYear();
+  state.FSumTitle = SumTitle(deptName, year);
+  state.FDetailTitle = DetailTitle(deptName, year, FundNatureWord(fundNatureCode));
 }
 
 bool IsSpecialAccountUnit(const std::string& eid)
@@ -153,7 +148,7 @@ TSumInputs SumInputs(const TReportState& state)
   in.budgetYear = BudgetYear();
   in.deptPrefix = state.FDeptCode;
   in.bType = state.FBType;
-  in.deptClass = ValueInt(DepartmentField(4));
+  in.deptClass = ValueInt(DepartmentField(dfClass));
   return in;
 }
 
@@ -176,7 +171,7 @@ std::string ComposeSumSQL(const TSumInputs& in, TSqlKind kind)
                  F + " group by mid,bid,ipid,pid) "
            : std::string();
   // A branch's lines: FROM and WHERE with the filter and COND, or the grouped lines.
-  auto From = [&](const char* from, const char* where, const char* cond) {
+  auto From = [&](const char* from, const char* where, const std::string& cond) {
     return once ? std::string(" from g where 1=1 ") + cond : from + std::string(where) + F + cond;
   };
 
@@ -185,86 +180,90 @@ std::string ComposeSumSQL(const TSumInputs& in, TSqlKind kind)
       "sum(" +
       M + ")/10000 as summ,0 as jbsb,0 as xmsb,";
   b0 += Terms(kind, M, "(ipid",
-              {{"'11' or ipid='17') and pid='10' ", "/10000 as jbzj,"},
-               {"'11' or ipid='17') and pid='20' ", "/10000 as jbsq,"},
-               {"'12' or ipid='18') and pid='10' ", "/10000 as xmzj,"},
-               {"'12' or ipid='18') and pid='20' ", "/10000 as xmsq, "}});
+              {{ItemsPaid(kItemBasic, kItemCapital, kPayDirect), "/10000 as jbzj,"},
+               {ItemsPaid(kItemBasic, kItemCapital, kPayAuthorised), "/10000 as jbsq,"},
+               {ItemsPaid(kItemProject, kItemExpense, kPayDirect), "/10000 as xmzj,"},
+               {ItemsPaid(kItemProject, kItemExpense, kPayAuthorised), "/10000 as xmsq, "}});
   b0 += Terms(kind, M, "ipid",
-              {{"'19' and pid='10' ", "/10000 as gyqtzj,"}, {"'19' and pid='20' ", "/10000 as gyqtsq "}});
+              {{ItemPaid(kItemOther, kPayDirect), "/10000 as gyqtzj,"},
+               {ItemPaid(kItemOther, kPayAuthorised), "/10000 as gyqtsq "}});
   b0 += From(" from vwbudgetAdj ", " where 1=1 ", "");
 
   auto L1 = [kind, &M] {
     return Terms(kind, M, "ipid",
-                 {{"'11' and pid='31' ", " as jbsb,"},
-                  {"'12' and pid='31' ", " as xmsb,"},
-                  {"'11' and pid='10' ", " as jbzj,"},
-                  {"'11' and pid='20' ", " as jbsq,"},
-                  {"'12' and pid='10' ", " as xmzj,"},
-                  {"'12' and pid='20' ", " as xmsq, "}});
+                 {{ItemPaid(kItemBasic, kPayFormerChannel), " as jbsb,"},
+                  {ItemPaid(kItemProject, kPayFormerChannel), " as xmsb,"},
+                  {ItemPaid(kItemBasic, kPayDirect), " as jbzj,"},
+                  {ItemPaid(kItemBasic, kPayAuthorised), " as jbsq,"},
+                  {ItemPaid(kItemProject, kPayDirect), " as xmzj,"},
+                  {ItemPaid(kItemProject, kPayAuthorised), " as xmsq, "}});
   };
   std::string b1 = "select 1 as orderid,b.mid,b.mname,b.bid,b.bname," + CodeColumns(kind) +
                    "b.summ/10000 as summ,b.jbsb/10000 as jbsb,b.xmsb/10000 as xmsb,"
                    "b.jbzj/10000 as jbzj,b.jbsq/10000 as jbsq,b.xmzj/10000 as xmzj,b.xmsq/10000 as xmsq, "
                    "0 as gyqtzj,0 as gyqtsq "
                    "from (";
-  b1 += "      select '' as mid,'公共财政预算合计' as mname,'' as bid,'' as bname,sum(" + M + ") as summ," + L1() +
-        "0 as gyqtzj,0 as gyqtsq " + From("      from vwbudgetadj ", "      where 1=1 ", " and mid='11' ");
+  b1 += "      select '' as mid,'" + std::string(kPublicBudgetTotal) + "' as mname,'' as bid,'' as bname,sum(" + M +
+        ") as summ," + L1() + "0 as gyqtzj,0 as gyqtsq " +
+        From("      from vwbudgetadj ", "      where 1=1 ", FundTest(kFundPublicBudget));
   b1 += "      union all ";
   b1 += "      select mid,'公共财政预算',bid,bname,sum(" + M + ") as summ," + L1() + "0 as gyqtzj,0 as gyqtsq " +
-        From("      from vwbudgetadj ", "      where 1=1 ", " and mid='11' ") + G;
+        From("      from vwbudgetadj ", "      where 1=1 ", FundTest(kFundPublicBudget)) + G;
   b1 += ") b ";
 
   auto L2 = [kind, &M] {
     return Terms(kind, M, "ipid",
-                 {{"'11' and pid='10' ", " as jbzj,"},
-                  {"'11' and pid='20' ", " as jbsq,"},
-                  {"'12' and pid='10' ", " as xmzj,"},
-                  {"'12' and pid='20' ", " as xmsq "}});
+                 {{ItemPaid(kItemBasic, kPayDirect), " as jbzj,"},
+                  {ItemPaid(kItemBasic, kPayAuthorised), " as jbsq,"},
+                  {ItemPaid(kItemProject, kPayDirect), " as xmzj,"},
+                  {ItemPaid(kItemProject, kPayAuthorised), " as xmsq "}});
   };
   std::string b2 = "select 2 as orderid,b.mid,b.mname,b.bid,b.bname," + CodeColumns(kind) +
                    "b.summ/10000 as summ,0 as jbsb,0 as xmsb,"
                    "b.jbzj/10000 as jbzj,b.jbsq/10000 as jbsq,b.xmzj/10000 as xmzj,b.xmsq/10000 as xmsq, "
                    "0 as gyqtzj,0 as gyqtsq  "
                    "from (";
-  b2 += "      select '' as mid,'政府性基金合计' as mname,'' as bid,'' as bname,sum(" + M + ") as summ," + L2() +
-        From("      from vwbudgetadj", "      where 1=1 ", " and mid='12' ");
+  b2 += "      select '' as mid,'" + std::string(kGovernmentFundsTotal) + "' as mname,'' as bid,'' as bname,sum(" + M +
+        ") as summ," + L2() + From("      from vwbudgetadj", "      where 1=1 ", FundTest(kFundGovernmentFunds));
   b2 += "      union all ";
   b2 += "      select mid,'政府性'" + ConcatOp(kind) + "mname,bid,bname,sum(" + M + ") as summ," + L2() +
-        From("      from vwbudgetadj", "      where 1=1 ", " and mid='12' ") + G + " ";
+        From("      from vwbudgetadj", "      where 1=1 ", FundTest(kFundGovernmentFunds)) + G + " ";
   b2 += ") b ";
 
   std::string b3 = "select 3 as orderid,b.mid,b.mname,b.bid,b.bname," + CodeColumns(kind) +
                    "b.summ/10000 as summ,b.jbsb/10000 as jbsb,b.xmsb/10000 as xmsb,"
                    "0 as jbzj,0 as jbsq,0 as xmzj,0 as xmsq,0 as gyqtzj,0 as gyqtsq "
                    "from (";
-  b3 += std::string("      select '' as mid,'财政专户管理资金合计' as mname,'' as bid,'' as bname,") +
+  b3 += "      select '' as mid,'" + std::string(kSpecialAccountTotal) + "' as mname,'' as bid,'' as bname," +
         "             sum(" + M + ") as summ,0 as jbsb,0 as xmsb " +
-        From("      from vwbudgetadj", "      where 1=1 ", " and mid='21' ");
+        From("      from vwbudgetadj", "      where 1=1 ", FundTest(kFundSpecialAccount));
   b3 += "      union all ";
   b3 += "      select mid,mname,bid,bname,sum(" + M + ") as summ," +
-        Terms(kind, M, "ipid", {{"'11' and pid='31' ", " as jbsb,"}, {"'12' and pid='31' ", " as xmsb "}}) +
-        From("      from vwbudgetadj", "      where 1=1 ", " and mid='21' ") + G + " ";
+        Terms(kind, M, "ipid",
+              {{ItemPaid(kItemBasic, kPayFormerChannel), " as jbsb,"},
+               {ItemPaid(kItemProject, kPayFormerChannel), " as xmsb "}}) +
+        From("      from vwbudgetadj", "      where 1=1 ", FundTest(kFundSpecialAccount)) + G + " ";
   b3 += ") b ";
 
   auto L4 = [kind, &M] {
     return Terms(kind, M, "ipid",
-                 {{"'17' and pid='10' ", " as jbzj,"},
-                  {"'17' and pid='20' ", " as jbsq,"},
-                  {"'18' and pid='10' ", " as xmzj,"},
-                  {"'18' and pid='20' ", " as xmsq, "},
-                  {"'19' and pid='10' ", " as gyqtzj,"},
-                  {"'19' and pid='20' ", " as gyqtsq "}});
+                 {{ItemPaid(kItemCapital, kPayDirect), " as jbzj,"},
+                  {ItemPaid(kItemCapital, kPayAuthorised), " as jbsq,"},
+                  {ItemPaid(kItemExpense, kPayDirect), " as xmzj,"},
+                  {ItemPaid(kItemExpense, kPayAuthorised), " as xmsq, "},
+                  {ItemPaid(kItemOther, kPayDirect), " as gyqtzj,"},
+                  {ItemPaid(kItemOther, kPayAuthorised), " as gyqtsq "}});
   };
   std::string b4 = "select 4 as orderid,b.mid,b.mname,b.bid,b.bname," + CodeColumns(kind) +
                    "b.summ/10000 as summ,0 as jbsb,0 as xmsb,"
                    "b.jbzj/10000 as jbzj,b.jbsq/10000 as jbsq,b.xmzj/10000 as xmzj,b.xmsq/10000 as xmsq, "
                    "b.gyqtzj/10000 as gyqtzj,b.gyqtsq/10000 as gyqtsq "
                    "from (";
-  b4 += "      select '' as mid,'国有资本经营预算合计' as mname,'' as bid,'' as bname,sum(" + M + ") as summ," + L4() +
-        From("      from vwbudgetadj", "      where 1=1 ", " and mid='31' ");
+  b4 += "      select '' as mid,'" + std::string(kStateCapitalTotal) + "' as mname,'' as bid,'' as bname,sum(" + M +
+        ") as summ," + L4() + From("      from vwbudgetadj", "      where 1=1 ", FundTest(kFundStateCapital));
   b4 += "      union all ";
   b4 += "      select mid,mname,bid,bname,sum(" + M + ") as summ," + L4() +
-        From("      from vwbudgetadj", "      where 1=1 ", " and mid='31' ") + G + " ";
+        From("      from vwbudgetadj", "      where 1=1 ", FundTest(kFundStateCapital)) + G + " ";
   b4 += ") b ";
 
   return with + "select * from (" + b0 + " union all " + b1 + " union all " + b2 + " union all " + b3 + " union all " +
@@ -295,20 +294,24 @@ std::string ComposeDetailSQL(const TDetailInputs& in) { return ComposeDetailSQL(
 
 std::string ComposeDetailSQL(const TDetailInputs& in, TSqlKind kind)
 {
-  std::string F = SharedFilter(" and ", in.budgetYear, in.deptPrefix,
-                               PaidTest(kind) + "and status='1'  " + " and BType='" + Q(in.bType) + "' ", in.deptClass);
+  std::string F = SharedFilter(
+      " and ", in.budgetYear, in.deptPrefix,
+      PaidTest(kind) + "and status=" + Lit(kStatusCounted) + "  " + " and BType='" + Q(in.bType) + "' ", in.deptClass);
   if (!in.fundNature.empty()) F += " and mid='" + Q(in.fundNature) + "'";
 
   static const TTermPiece kNine[9][2] = {
-      {{"'11' and pid='31' ", "/10000 as jbsb,"}, {"'11' and pid='31' ", " as jbsb,"}},
-      {{"'12' and pid='31' ", "/10000 as xmsb,"}, {"'12' and pid='31' ", " as xmsb,"}},
-      {{"'11' and pid='10' ", "/10000 as jbzj,"}, {"'11' and pid='10' ", " as jbzj,"}},
-      {{"'11' and pid='20' ", "/10000 as jbsq,"}, {"'11' and pid='20' ", " as jbsq,"}},
-      {{"'12' and pid='10' ", "/10000 as xmzj,"}, {"'12' and pid='10' ", " as xmzj,"}},
-      {{"'12' and pid='20' ", "/10000 as xmsq, "}, {"'12' and pid='20' ", " as xmsq, "}},
-      {{"'17' and pid='10' ", "/10000 as gyzb,"}, {"'17' and pid='10' ", " as gyzb,"}},
-      {{"'18' and pid='10' ", "/10000 as gyfy,"}, {"'18' and pid='10' ", " as gyfy,"}},
-      {{"'19' and pid='10' ", "/10000 as gyqt "}, {"'19' and pid='10' ", " as gyqt "}},
+      {{ItemPaid(kItemBasic, kPayFormerChannel), "/10000 as jbsb,"},
+       {ItemPaid(kItemBasic, kPayFormerChannel), " as jbsb,"}},
+      {{ItemPaid(kItemProject, kPayFormerChannel), "/10000 as xmsb,"},
+       {ItemPaid(kItemProject, kPayFormerChannel), " as xmsb,"}},
+      {{ItemPaid(kItemBasic, kPayDirect), "/10000 as jbzj,"}, {ItemPaid(kItemBasic, kPayDirect), " as jbzj,"}},
+      {{ItemPaid(kItemBasic, kPayAuthorised), "/10000 as jbsq,"}, {ItemPaid(kItemBasic, kPayAuthorised), " as jbsq,"}},
+      {{ItemPaid(kItemProject, kPayDirect), "/10000 as xmzj,"}, {ItemPaid(kItemProject, kPayDirect), " as xmzj,"}},
+      {{ItemPaid(kItemProject, kPayAuthorised), "/10000 as xmsq, "},
+       {ItemPaid(kItemProject, kPayAuthorised), " as xmsq, "}},
+      {{ItemPaid(kItemCapital, kPayDirect), "/10000 as gyzb,"}, {ItemPaid(kItemCapital, kPayDirect), " as gyzb,"}},
+      {{ItemPaid(kItemExpense, kPayDirect), "/10000 as gyfy,"}, {ItemPaid(kItemExpense, kPayDirect), " as gyfy,"}},
+      {{ItemPaid(kItemOther, kPayDirect), "/10000 as gyqt "}, {ItemPaid(kItemOther, kPayDirect), " as gyqt "}},
   };
   // BLOCK0 picks the pieces that divide at once; FROM skips the first terms.
   auto nine = [kind](bool block0, int from) {
@@ -320,12 +323,13 @@ std::string ComposeDetailSQL(const TDetailInputs& in, TSqlKind kind)
     return s;
   };
   const std::string unitExpr =
-      CondExpr(kind, LengthFunc(kind) + "(eid)", {"'3'", "eid" + ConcatOp(kind) + "'001'", "eid"});
+      CondExpr(kind, LengthFunc(kind) + "(eid)",
+               {"'" + std::to_string(kCodeLevelWidth) + "'", "eid" + ConcatOp(kind) + Lit(kOfficeCodeSuffix), "eid"});
 
-  const std::string level = WholeQuotient(kind, LengthFunc(kind) + "(eid)", "3") + "-1";
+  const std::string level = WholeQuotient(kind, LengthFunc(kind) + "(eid)", std::to_string(kCodeLevelWidth)) + "-1";
   std::string text;
   if (!in.soleUnit) {
-    text = "select 0 as orderid,'' as eid,'" + Q(in.deptName) + "合计' as ename," +
+    text = "select 0 as orderid,'' as eid,'" + Q(in.deptName) + kTotalTail + "' as ename," +
            "'' as bid,'' as bname,'' as iid,'' as iname,'' as lei,'' as kuan,'' as xiang," +
            "sum(BudgMoney)/10000 as summ," + nine(true, 0) + " from vwbudgetadj" + " where 1=1 " + F + " union all ";
   }
@@ -368,8 +372,8 @@ TDetailInputs DetailInputs(const TReportState& state, const std::string& fundNat
   in.budgetYear = BudgetYear();
   in.deptPrefix = state.FDeptCode;
   in.bType = state.FBType;
-  in.deptClass = ValueInt(DepartmentField(4));
-  in.deptName = ValueText(DepartmentField(3));
+  in.deptClass = ValueInt(DepartmentField(dfClass));
+  in.deptName = ValueText(DepartmentField(dfName));
   in.fundNature = fundNatureCode;
   in.soleUnit = IsSoleUnitOfDept(HostContext().Department);
   in.lastLevel = MaxLeafClass(state.FDeptCode);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/untSqlDialect.h"
+#include "report/untReportVocabulary.h"
 
 class TComboBox;
 
@@ -16,8 +17,6 @@ struct TReportState {
   std::string FSumTitle, FDetailTitle, FSubTitle;
 };
 
-// The department code without its last three characters; empty for three or fewer.
-std::string DeptCodePrefix(const std::string& deptCode);
 // The first character of PREFIX that a LIKE pattern of some engine reads as
 // a wildcard, an escape or a set: % _ [ ] \ * ? # (backslash is
 // PostgreSQL's default escape, the last three are Access's wildcards);
@@ -37,14 +36,8 @@ int FillFundNatureList(TComboBox* combo, const TReportState& state, TListFilterK
 // The code of the fund nature named FUNDNATURENAME (a database trip); empty
 // when there is none, as for "<全部>".
 std::string FundNatureCode(const std::string& fundNatureName);
-// The word of a fund-nature code in the detail title; empty for other codes.
-std::string FundNatureWord(const std::string& mid);
-// Whether the stored code CODE is KNOWN: CHAR columns hand codes back padded
-// with blanks ("31 " from a CHAR(3) column), which the engines' own
-// comparisons ignore, so the report's do too.
-bool IsCode(const std::string& code, const char* known);
 // Sets the three titles for the fund nature FUNDNATURENAME and the budget
-// type shown as BTYPETEXT ("控制数" or "预算数").
+// type shown as BTYPETEXT (kControlFiguresText or kBudgetFiguresText).
 void BuildTitles(TReportState& state, const std::string& fundNatureName, const std::string& bTypeText);
 // The same for a fund-nature code already looked up.
 void BuildTitlesForCode(TReportState& state, const std::string& fundNatureCode, const std::string& bTypeText);

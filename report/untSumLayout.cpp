@@ -3,14 +3,9 @@
 #include "plugin/untSysParam.h"
 #include "reportcontrol/Cell5.h"
 
-const char* const kSumTemplateFile = "支付范围划分汇总表cll5.cll";
-
 namespace {
 
 constexpr int kSumColumns = 12;
-constexpr int kFirstRow = 8;  // the template's last row is 7
-const char* const kSpecialTotal = "财政专户管理资金合计";
-const char* const kPublicTotal = "公共财政预算合计";
 
 }  // namespace
 
@@ -33,13 +28,13 @@ public:
       FGroup = mid;
       FCll->SetCellText(1, r, 0, FT[stMName]);
       FCll->SetCellAlignment(1, r, 0, 33);
-      if (FT[stMName] == kSpecialTotal) FSpecialRow = r;
+      if (FT[stMName] == kSpecialAccountTotal) FSpecialRow = r;
     }
     SubjectTexts(r);
     FCll->SetCellAlignment(6, r, 0, 34);
     PutAmount(FCll, 6, r, FA[saSumm], FNumbers);
-    const bool plain = IsCode(mid, "31") || IsCode(mid, "12") || r <= kFirstRow || FT[stMName] == kPublicTotal ||
-                       !(IsShown(FA[saJbsb]) || IsShown(FA[saXmsb]));
+    const bool plain = IsCode(mid, kFundStateCapital) || IsCode(mid, kFundGovernmentFunds) || r <= kFirstDataRow ||
+                       FT[stMName] == kPublicBudgetTotal || !(IsShown(FA[saJbsb]) || IsShown(FA[saXmsb]));
     if (plain) {
       SixColumns(r);
     } else {
@@ -123,11 +118,11 @@ void NoteRow(TCell5* cll, const char* text, std::initializer_list<int> sides)
 void LayoutSummary(TCell5* cll, bool asNumbers, const TReportState& state, const TLayoutProgress& progress)
 {
   TLayoutProgressRun run(progress);
-  cll->LoadTemplate(GetSysParam(11) + kSumTemplateFile, "");
+  cll->LoadTemplate(GetSysParam(kTemplatesFolderParam) + kSumTemplateFile, "");
   cll->SetCellText(1, 1, 0, state.FSumTitle);
   cll->SetCellText(6, 2, 0, state.FSubTitle);
   cll->SetCellText(1, 2, 0, "部门预算码：" + state.FDeptCode);
-  cll->SetCellText(2, 3, 0, std::to_string(BudgetYear()) + "年预算构成");
+  cll->SetCellText(2, 3, 0, BudgetCompositionCaption(BudgetYear()));
 
   std::string sql;
   BuildSumSQL(state, sql);
@@ -137,9 +132,9 @@ void LayoutSummary(TCell5* cll, bool asNumbers, const TReportState& state, const
     return;
   layout.Finish();
 
-  cll->SetCellText(1, kFirstRow, 0, ValueText(DepartmentField(3)) + state.FLevelName + "合计");
-  cll->SetRowHeight(1, cll->GetRowFitHeight(kFirstRow), kFirstRow, 0);
-  cll->SetCellAlignment(1, kFirstRow, 0, 36);
+  cll->SetCellText(1, kFirstDataRow, 0, ValueText(DepartmentField(dfName)) + state.FLevelName + kTotalTail);
+  cll->SetRowHeight(1, cll->GetRowFitHeight(kFirstDataRow), kFirstDataRow, 0);
+  cll->SetCellAlignment(1, kFirstDataRow, 0, 36);
   NoteRow(cll, "1、填报时，按照项级科目汇总。", {0, 2, 3});
   NoteRow(cll,
           "2、公共财政预算、政府性基金、财政专户管理资金分基本支出和项目支出填写；国有资本经营预算分资本性支出、"

@@ -5,9 +5,7 @@
 #include <string>
 
 #include "report/untReportLayout.h"
-
-// Template file names, joined directly to the template folder (system parameter 11).
-extern const char* const kSumTemplateFile;
+#include "report/untReportVocabulary.h"
 
 // One row of the summary statement.
 enum TSumText { stMid, stMName, stLei, stKuan, stXiang, stBName };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/grid/Workbook.h"
+#include "report/untReportVocabulary.h"
 
 namespace {
 
@@ -39,13 +40,13 @@ TTableFigures TableFigures(const grid::TSheet& sheet)
   const int rows = sheet.RowCount(), cols = sheet.ColCount();
   int numbered = -1;
   for (int r = 1; r < rows && numbered < 0; ++r)
-    if (IsText(sheet, 1, r, "甲")) numbered = r;
-  if (numbered < 0) throw Exception("the table has no heading row numbered 甲");
+    if (IsText(sheet, 1, r, kNumberedHeadingText)) numbered = r;
+  if (numbered < 0) throw Exception(std::string("the table has no heading row numbered ") + kNumberedHeadingText);
   int amount = -1;
   for (int r = 1; r < numbered && amount < 0; ++r)
     for (int c = 1; c < cols && amount < 0; ++c)
-      if (IsText(sheet, c, r, "金额")) amount = c;
-  if (amount < 0) throw Exception("the table has no column 金额");
+      if (IsText(sheet, c, r, kAmountHeadingText)) amount = c;
+  if (amount < 0) throw Exception(std::string("the table has no column ") + kAmountHeadingText);
   TTableFigures f;
   for (int r = numbered + 1; r < rows; ++r)
     if (const std::optional<double> v = Amount(CellOf(sheet, amount, r)); v && f.rows++ == 0) f.total = *v;

@@ -18,6 +18,7 @@
 #include "platform/grid/XlsWriter.h"
 #include "platform/grid/XlsxWriter.h"
 #include "platform/rtl/FormatFloat.h"
+#include "report/untReportVocabulary.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ const int kRows = 50000;
 std::string Template()
 {
   const char* dir = std::getenv("TALVENOR_SOURCE_DIR");
-  return std::string(dir ? dir : TALVENOR_SOURCE_DIR_DEFAULT) + "/templates/支付范围划分明细表_非国有资本cll5.cll";
+  return std::string(dir ? dir : TALVENOR_SOURCE_DIR_DEFAULT) + "/templates/" + kDetailTemplateFile;
 }
 
 // GRID_BENCH_OUT names a folder that keeps the written files (to compare

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/rtl/Utf.h"
+#include "report/untReportVocabulary.h"
 
 THostDepartment::THostDepartment(std::vector<Variant> row)
 {
@@ -108,12 +109,15 @@ bool THostContext::LoadDepartment()
     Variant parent = optional("pareid");
     if (!r->FindField("pareid")) {
       // Three characters per level: the parent's code is the code less its last level.
-      const std::string code = r->FieldByName("eid")->AsString();
-      parent = Variant(code.size() > 3 ? code.substr(0, code.size() - 3) : std::string());
+      parent = Variant(DeptCodePrefix(r->FieldByName("eid")->AsString()));
     }
-    std::vector<Variant> row{r->FieldByName("eid")->Value(),      parent,
-                             r->FieldByName("leafflag")->Value(), optional("ename"),
-                             r->FieldByName("class")->Value(),    r->FieldByName("specialaccount")->Value()};
+    std::vector<Variant> row(dfSpecialAccount + 1);
+    row[dfCode] = r->FieldByName("eid")->Value();
+    row[dfParent] = parent;
+    row[dfLeafFlag] = r->FieldByName("leafflag")->Value();
+    row[dfName] = optional("ename");
+    row[dfClass] = r->FieldByName("class")->Value();
+    row[dfSpecialAccount] = r->FieldByName("specialaccount")->Value();
     FDepartment = std::make_unique<THostDepartment>(std::move(row));
     FPubVariable.Department = FDepartment.get();
     return true;

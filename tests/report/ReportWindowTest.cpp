@@ -353,6 +353,8 @@ TEST_F(ReportWindowTest, StoredDescriptionPlacesEveryComponent)
   EXPECT_EQ(w->Label1->Caption(), "资金性质(&F)");
   EXPECT_EQ(w->Label1->FocusControl(), w->cobMid);
   EXPECT_EQ(Items(w->cobBType), (std::vector<std::string>{"控制数", "预算数"}));
+  // The report's own names for them are the form's.
+  EXPECT_EQ(Items(w->cobBType), (std::vector<std::string>{kControlFiguresText, kBudgetFiguresText}));
   EXPECT_EQ(w->cobBType->ItemIndex(), 0);
   EXPECT_EQ(w->cobBType->Style(), csDropDownList);
   EXPECT_EQ(w->cobMid->Style(), csDropDown);

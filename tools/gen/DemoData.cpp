@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "report/untReportVocabulary.h"
+
 namespace {
 
 struct TDeptSpec {
@@ -43,7 +45,7 @@ std::vector<TDemoUnit> BuildUnits()
   for (const TDeptSpec& d : Departments()) {
     out.push_back({d.code, "", "0", d.name, 0, "否"});
     // The department's own office carries the department's name.
-    out.push_back({std::string(d.code) + "001", d.code, "1", d.name, 1, "否"});
+    out.push_back({std::string(d.code) + kOfficeCodeSuffix, d.code, "1", d.name, 1, "否"});
     for (size_t i = 0; i < d.units.size(); ++i) {
       std::string l1 = std::string(d.code) + code3(static_cast<int>(i) + 2);
       std::string n1 = d.units[i];
@@ -107,9 +109,9 @@ const std::vector<std::string>& SubjectsOf(const std::string& mid)
   static const std::vector<std::string> funds = {"2120801", "2120802", "2120803", "2121301", "2136601", "2070701"};
   static const std::vector<std::string> special = {"2050203", "2050204", "2050302", "2100201", "2100202"};
   static const std::vector<std::string> capital = {"2230101", "2230102", "2230105", "2230201", "2239901"};
-  if (mid == "12") return funds;
-  if (mid == "21") return special;
-  if (mid == "31") return capital;
+  if (mid == kFundGovernmentFunds) return funds;
+  if (mid == kFundSpecialAccount) return special;
+  if (mid == kFundStateCapital) return capital;
   return general;
 }
 
@@ -124,13 +126,13 @@ const std::vector<TDemoUnit>& DemoUnits()
 const std::vector<TDemoMoneyKind>& DemoMoneyKinds()
 {
   static const std::vector<TDemoMoneyKind> m = {
-      {"11", "公共财政预算资金", "0", ""},
-      {"12", "基金预算资金", "0", ""},
-      {"21", "财政专户管理资金", "0", ""},
-      {"31", "国有资本经营预算资金", "0", ""},
-      {"1201", "国有土地使用权出让金", "1", "12"},
-      {"1202", "城市基础设施配套费", "1", "12"},
-      {"2101", "教育收费", "1", "21"},
+      {kFundPublicBudget, "公共财政预算资金", "0", ""},
+      {kFundGovernmentFunds, "基金预算资金", "0", ""},
+      {kFundSpecialAccount, "财政专户管理资金", "0", ""},
+      {kFundStateCapital, "国有资本经营预算资金", "0", ""},
+      {"1201", "国有土地使用权出让金", "1", kFundGovernmentFunds},
+      {"1202", "城市基础设施配套费", "1", kFundGovernmentFunds},
+      {"2101", "教育收费", "1", kFundSpecialAccount},
   };
   return m;
 }
@@ -207,7 +209,7 @@ std::vector<TDemoUnit> OfficeUnits(int departments, int units)
     const std::string code = Code3(101 + d);
     const std::string name = "部门" + code;
     out.push_back({code, "", "0", name, 0, "否"});
-    out.push_back({code + "001", code, "1", name, 1, "否"});
+    out.push_back({code + kOfficeCodeSuffix, code, "1", name, 1, "否"});
     // The first unit below the office has two of its own, the first of
     // those one more: three levels once there are five units.
     int left = units - 1;
@@ -248,27 +250,29 @@ TDemoLine TLineGenerator::Line(int64_t index)
   while (u->leafflag != "1" && d.Below(100) >= 8) u = FUnits[d.Below(FUnits.size())];
   l.eid = u->eid;
   static const int mids[] = {55, 15, 15, 15};
-  static const char* const midCodes[] = {"11", "12", "21", "31"};
+  static const char* const midCodes[] = {kFundPublicBudget, kFundGovernmentFunds, kFundSpecialAccount,
+                                         kFundStateCapital};
   l.mid = midCodes[d.Weighted(mids)];
   const auto& subjects = SubjectsOf(l.mid);
   l.bid = subjects[d.Below(subjects.size())];
   l.iid = DemoItems()[d.Below(DemoItems().size())].code;
-  if (l.mid == "31") {
+  if (l.mid == kFundStateCapital) {
     static const int w[] = {40, 40, 20};
-    static const char* const c[] = {"17", "18", "19"};
+    static const char* const c[] = {kItemCapital, kItemExpense, kItemOther};
     l.ipid = c[d.Weighted(w)];
   } else {
     static const int w[] = {52, 38, 2, 2, 2, 4};
-    static const char* const c[] = {"11", "12", "17", "18", "19", "22"};
+    static const char* const c[] = {kItemBasic, kItemProject, kItemCapital, kItemExpense, kItemOther, kItemLeftOut};
     l.ipid = c[d.Weighted(w)];
   }
   static const int pids[] = {40, 25, 30, 5};
-  static const char* const pidCodes[] = {"10", "20", "31", ""};
+  static const char* const pidCodes[] = {kPayDirect, kPayAuthorised, kPayFormerChannel, ""};
   l.pid = pidCodes[d.Weighted(pids)];
-  l.bkid = d.Below(100) < 92 ? "21" : "22";
+  // A few lines of another budget kind, which the summary leaves out.
+  l.bkid = d.Below(100) < 92 ? kBudgetKindCounted : "22";
   l.btype = d.Below(2) ? "1" : "0";
   l.btypechild = d.Below(100) < 93 ? l.btype : (l.btype == "1" ? "0" : "1");
-  l.status = d.Below(100) < 80 ? "1" : "0";
+  l.status = d.Below(100) < 80 ? kStatusCounted : "0";
   // Lines of units below level 1 are sometimes kept at their own level.
   l.deptclass = (u->cls >= 2 && d.Below(100) < 10) ? 2 : 1;
   // Amounts from a few hundred to a few million yuan, spread over magnitudes.

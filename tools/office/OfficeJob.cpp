@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/rtl/SysUtils.h"
+#include "report/untReportVocabulary.h"
 
 using nlohmann::json;
 
@@ -84,6 +85,6 @@ TOfficeAnswer ParseAnswerLine(const std::string& line)
 
 bool IsDeskOf(TOfficeLevel level, const std::string& code)
 {
-  if (level == TOfficeLevel::Unit) return code.size() > 3;
-  return code.size() == 6 && code.compare(3, 3, "001") == 0;
+  if (level == TOfficeLevel::Unit) return code.size() > kCodeLevelWidth;
+  return IsDeptOfficeCode(code);
 }

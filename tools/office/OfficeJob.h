@@ -27,7 +27,7 @@ struct TOfficeJob {
 // One file written for one table.
 struct TOfficeFile {
   std::string budgetType;
-  std::string table;  // 汇总, or the fund nature as the window's list shows it
+  std::string table;  // kSummaryName, or the fund nature as the window's list shows it
   std::string file;   // its name in the department's folder
   int64_t rows = 0;   // the table's figures: its lines that carry an amount
   double total = 0;   // and its grand total

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "report/untReportVocabulary.h"
 #include "tools/office/OfficeJob.h"
 
 struct TOfficeOptions {
@@ -12,7 +13,7 @@ struct TOfficeOptions {
   std::string out;                 // the output folder
   std::vector<std::string> codes;  // empty: every desk of the level in pubdept
   TOfficeLevel level = TOfficeLevel::Department;
-  std::vector<std::string> budgetTypes = {"控制数", "预算数"};
+  std::vector<std::string> budgetTypes = {kControlFiguresText, kBudgetFiguresText};
   TOfficeFormats formats;
   int jobs = 0;                 // 0: the processors this process may run on
   double timeLimit = 600;       // seconds per desk

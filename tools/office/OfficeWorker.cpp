@@ -29,6 +29,7 @@
 #include "plugin/untIReportWindow.h"
 #include "platform/grid/SafeFile.h"
 #include "platform/qt/QtPlatform.h"
+#include "report/untReportVocabulary.h"
 
 namespace fs = std::filesystem;
 
@@ -99,7 +100,7 @@ public:
   std::string DeskName()
   {
     TDepartment* d = FHost.PubVariable().Department;
-    TFieldItem* name = d ? d->GetField(3) : nullptr;
+    TFieldItem* name = d ? d->GetField(dfName) : nullptr;
     return name ? name->Value().AsText() : std::string();
   }
 
@@ -186,7 +187,7 @@ void RunDepartment(const THostSettings& bureau, const TOfficeJob& job, TOfficeAn
           if (e.format != format) continue;
           TOfficeFile f;
           f.budgetType = budgetType;
-          f.table = entries[i].code.empty() ? "汇总" : entries[i].name;
+          f.table = entries[i].code.empty() ? std::string(kSummaryName) : entries[i].name;
           f.entryCode = e.entryCode;
           f.format = FormatName(e.format);
           f.file = fs::path(e.path).filename().string();
@@ -277,7 +278,7 @@ THostSettings DeskSettings(const THostSettings& bureau, const std::string& code,
 {
   THostSettings s = bureau;
   s.departmentCode = code;
-  s.levelFlag = level == TOfficeLevel::Unit ? "0" : "1";
+  s.levelFlag = level == TOfficeLevel::Unit ? kUnitLevelFlag : kDeptLevelFlag;
   s.connections = DeskConnections(bureau);
   return s;
 }

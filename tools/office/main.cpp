@@ -83,8 +83,9 @@ TOfficeOptions ParseArgs(int argc, char** argv)
       o.budgetTypes = SplitList(a, value());
       if (o.budgetTypes.empty()) throw TUsageError{"--budget-types needs 控制数, 预算数 or both"};
       for (const std::string& t : o.budgetTypes)
-        if (t != "控制数" && t != "预算数")
-          throw TUsageError{"--budget-types knows 控制数 and 预算数, not '" + t + "'"};
+        if (t != kControlFiguresText && t != kBudgetFiguresText)
+          throw TUsageError{std::string("--budget-types knows ") + kControlFiguresText + " and " + kBudgetFiguresText +
+                            ", not '" + t + "'"};
     } else if (a == "--formats") {
       o.formats = {false, false, false};
       for (const std::string& f : SplitList(a, value())) {
