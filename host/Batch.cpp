@@ -304,5 +304,5 @@ int RunBatch(THost& host, const std::vector<TBatchStep>& steps, std::ostream& ou
     throw;
   }
   Application->SetServices(base);
-  return host.ErrorCount() + answers.ErrorCount() > 0 ? kBatchStatusErrors : 0;
+  return host.ErrorCount() + answers.ErrorCount() > 0 ? kExitErrors : kExitDone;
 }

@@ -15,6 +15,7 @@
 
 #include "db/Schema.h"
 #include "platform/grid/SafeFile.h"
+#include "platform/rtl/ExitStatus.h"
 #include "tools/gen/DemoData.h"
 
 namespace {
@@ -73,7 +74,7 @@ TOptions ParseArgs(int argc, char** argv)
     else if (a == "--force") o.force = true;
     else if (a == "--help" || a == "-h") {
       fputs(kUsage, stdout);
-      exit(0);
+      exit(kExitDone);
     } else throw TUsageError("unknown argument '" + a + "'");
   }
   if (o.lines < 0) throw TUsageError("--lines is missing");
@@ -358,7 +359,7 @@ int main(int argc, char** argv)
     o = ParseArgs(argc, argv);
   } catch (const TUsageError& e) {
     fprintf(stderr, "talvenor-gen: %s\n%s", e.what(), kUsage);
-    return 2;
+    return kExitUsage;
   }
   try {
     std::unique_ptr<TTarget> t;
@@ -370,9 +371,9 @@ int main(int argc, char** argv)
     t->Finish();
     fprintf(stderr, "talvenor-gen: %lld lines written to %s\n", static_cast<long long>(o.lines),
             engine == TSchemaEngine::SQLite ? o.sqlite.c_str() : "the PostgreSQL database");
-    return 0;
+    return kExitDone;
   } catch (const std::exception& e) {
     fprintf(stderr, "talvenor-gen: %s\n", e.what());
-    return 1;
+    return kExitStopped;
   }
 }

@@ -7,6 +7,7 @@
 
 #include "platform/grid/GridReport.h"
 #include "platform/gridpaint/SheetOutputs.h"
+#include "platform/rtl/ExitStatus.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ int Usage()
   std::fprintf(stderr,
                "usage: talvenor-grid check IN.cll\n"
                "       talvenor-grid convert IN.cll OUT.pdf|OUT.png|OUT.xls|OUT.xlsx\n");
-  return 2;
+  return kExitUsage;
 }
 
 std::string Extension(const std::string& path)
@@ -71,16 +72,16 @@ int main(int argc, char** argv)
     report.LoadTemplate(argv[2], "");
     if (command == "check") {
       PrintSummary(report);
-      return 0;
+      return kExitDone;
     }
     std::string ext = Extension(out);
     const grid::TSheet& sheet = report.Workbook().Sheet(0);
     if (ext == "pdf") grid::RenderPdf(sheet, out);
     else if (ext == "png") grid::RenderPng(sheet, out);
     else report.ExportToExcel(out);
-    return 0;
+    return kExitDone;
   } catch (const Exception& e) {
     std::fprintf(stderr, "talvenor-grid: %s\n", e.Message().c_str());
-    return 1;
+    return kExitStopped;
   }
 }

@@ -29,6 +29,7 @@
 #include "plugin/untIReportWindow.h"
 #include "platform/grid/SafeFile.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/rtl/ExitStatus.h"
 
 namespace fs = std::filesystem;
 
@@ -304,15 +305,15 @@ int RunWorker(const std::string& config)
   // A worker outlives no office run, however that run ends.
   const pid_t parent = getppid();
   prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != parent) return 1;
+  if (getppid() != parent) return kExitStopped;
   FILE* answers = fdopen(kWorkerAnswerFd, "w");
-  if (!answers) return 1;
+  if (!answers) return kExitStopped;
   THostSettings bureau;
   try {
     bureau = ReadHostSettings(config);
   } catch (const Exception& e) {
     std::fprintf(stderr, "talvenor-office: %s\n", e.Message().c_str());
-    return 1;
+    return kExitStopped;
   }
   ChoosePlatform(true);
   // Each department's folder is flushed whole (RunDepartment), not file by file.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/InstallPaths.h"
+#include "platform/rtl/ExitStatus.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Utf.h"
 #include "tools/office/OfficeRun.h"
@@ -115,11 +116,11 @@ int main(int argc, char** argv)
     const std::string a = argv[i];
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
-      return 0;
+      return kExitDone;
     }
     if (a == "--version") {
       std::printf("talvenor-office %s\n", TALVENOR_VERSION);
-      return 0;
+      return kExitDone;
     }
   }
   TOfficeOptions o;
@@ -127,7 +128,7 @@ int main(int argc, char** argv)
     o = ParseArgs(argc, argv);
   } catch (const TUsageError& e) {
     std::fprintf(stderr, "talvenor-office: %s\n%s", e.what.c_str(), kUsage);
-    return 2;
+    return kExitUsage;
   }
   if (o.config.empty()) {
     o.config = DefaultSettingsFile();
@@ -135,7 +136,7 @@ int main(int argc, char** argv)
     if (o.config.empty() || !std::filesystem::exists(o.config, ec)) {
       std::fprintf(stderr, "talvenor-office: no --config FILE and no %s\n%s",
                    o.config.empty() ? "settings file" : o.config.c_str(), kUsage);
-      return 2;
+      return kExitUsage;
     }
   }
   return RunOffice(o);
