@@ -75,11 +75,11 @@ public:
     const int before = FHost.ErrorCount();
     FHost.Show(kReportWindowClass);
     IReportWindow* window = nullptr;
-    for (TCustomForm* f : FHost.PlugInWindows())
-      if (IReportWindow* w = AsReportWindow(f)) window = w;
-    if (!window) {
-      Check(before);
-      throw Exception("the report window did not open");
+    try {
+      window = &LatestReportWindow(FHost.PlugInWindows(), kReportEntries);
+    } catch (const Exception&) {
+      Check(before);  // the host's reason first
+      throw;
     }
     const TReportOutcome status = window->Status();
     // The window's own explanation of an empty list is an error event.

@@ -109,9 +109,10 @@ TEST(SafeFile, UnderFolderSyncTheFilesAreFlushedWithTheirFolder)
     SyncFolderFiles(dir.Path());
     ADD_FAILURE() << "a failed flush passed";
   } catch (const EGridError& e) {
+    EXPECT_EQ(e.Kind(), TGridErrorKind::Write);
     EXPECT_NE(e.Message().find(".xls: cannot write it to disk"), std::string::npos) << e.Message();
   }
-  EXPECT_THROW(SyncFolderFiles(dir.File("none")), EGridError);
+  EXPECT_EQ(gridtest::GridErrorOf([&] { SyncFolderFiles(dir.File("none")); }), TGridErrorKind::Write);
   SetFileCalls(saved);
 }
 
@@ -172,6 +173,7 @@ TEST(SafeFile, ATargetWeMayNotWriteIsRefusedAndKept)
       report.ExportToExcel(target);
       ADD_FAILURE() << "replaced";
     } catch (const EGridError& e) {
+      EXPECT_EQ(e.Kind(), TGridErrorKind::Target);
       EXPECT_NE(e.Message().find(target), std::string::npos) << e.Message();
       EXPECT_NE(e.Message().find("read-only"), std::string::npos) << e.Message();
     }

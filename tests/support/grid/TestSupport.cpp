@@ -20,6 +20,16 @@
 
 namespace gridtest {
 
+std::optional<grid::TGridErrorKind> GridErrorOf(const std::function<void()>& call)
+{
+  try {
+    call();
+  } catch (const grid::EGridError& e) {
+    return e.Kind();
+  }
+  return std::nullopt;
+}
+
 const char* const kSummaryTemplate = "支付范围划分汇总表cll5.cll";
 const char* const kDetailTemplate = "支付范围划分明细表_非国有资本cll5.cll";
 const char* const kStateDetailTemplate = "支付范围划分明细表_国有资本cll5.cll";
