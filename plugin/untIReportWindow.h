@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/classes/Interfaces.h"
+#include "platform/grid/ExportFormats.h"
 #include "platform/rtl/SysUtils.h"
 
 // The window's class and the parts its callers reach by name (a test holds
@@ -30,7 +31,7 @@ inline constexpr TReportWindowPart kReportWindowParts[] = {kReportBudgetTypes, k
                                                            kReportExport,      kReportPrint,   kReportPreview};
 
 enum class TReportTable { Summary, FundNature };
-enum class TReportFormat { Xls, Xlsx, Pdf };
+using TReportFormat = grid::TExportFormat;
 
 // Why a command made nothing, or stopped.
 enum class TReportFault {

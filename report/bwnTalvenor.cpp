@@ -43,10 +43,6 @@ constexpr TMethodInfo kMethods[] = {
 };
 
 const char* const kPageNumbering = "共&S页第&P页";
-const char* const kExportFilter = "Excel 97-2003 工作簿 (*.xls)|*.xls";
-// Offered after the original filter; the control writes the format that the
-// chosen name's extension gives.
-const char* const kXlsxFilter = "|Excel 工作簿 (*.xlsx)|*.xlsx";
 const char* const kFileNameTail = "范围划分建议表.xls";
 const char* const kFolderTitle = "请选择保存路径";
 const char* const kExportDone = "数据导出成功。";
@@ -400,7 +396,8 @@ bool TbfrmTalvenor::ExportWorkbook()
 {
   if (!cbNum->Checked()) {
     FillExportReport();
-    sd->SetFilter(std::string(kExportFilter) + kXlsxFilter);
+    // The control writes the format that the chosen name's extension gives.
+    sd->SetFilter(grid::SaveDialogFilter());
     sd->SetFileName(SafeFileName(Trim(ValueText(DepartmentField(3))) + Year() + "年国库集中支付改革" +
                                  cobBType->Text() + Trim(EntryPart()) + kFileNameTail));
     if (!sd->Execute()) return false;
@@ -420,7 +417,7 @@ void TbfrmTalvenor::WriteWorkbook(TCell5* cll, const std::string& path)
   event.path = path;
   event.entryCode = EntryCode();
   event.table = event.entryCode.empty() ? TReportTable::Summary : TReportTable::FundNature;
-  event.format = EndsText(".xlsx", path) ? TReportFormat::Xlsx : TReportFormat::Xls;
+  event.format = grid::WorkbookFormatOf(path).format;
   const TTableFigures figures = TableFigures(cll->Report().Workbook().Sheet(0));
   event.rows = figures.rows;
   event.total = figures.total;

@@ -5,8 +5,7 @@
 #include <cmath>
 
 #include "platform/grid/TemplateReader.h"
-#include "platform/grid/XlsWriter.h"
-#include "platform/grid/XlsxWriter.h"
+#include "platform/grid/ExportFormats.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace grid {
@@ -209,8 +208,7 @@ int TGridReport::ExportToExcel(const std::string& path)
 {
   if (path.empty()) throw EGridError(TGridErrorKind::Target, "ExportToExcel: no file name");
   NeedTemplate("ExportToExcel");
-  if (EndsText(".xlsx", path)) WriteXlsx(*FBook, path);
-  else WriteXls(*FBook, path);
+  WorkbookFormatOf(path).writer(*FBook, path);
   return 1;
 }
 

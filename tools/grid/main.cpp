@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 
+#include "platform/grid/ExportFormats.h"
 #include "platform/grid/GridReport.h"
 #include "platform/gridpaint/SheetOutputs.h"
 #include "platform/rtl/ExitStatus.h"
@@ -60,8 +61,7 @@ int main(int argc, char** argv)
   std::string out;
   if (command == "convert") {
     out = argv[3];
-    std::string ext = Extension(out);
-    if (ext != "pdf" && ext != "png" && ext != "xls" && ext != "xlsx") return Usage();
+    if (!grid::FormatNamed(Extension(out))) return Usage();
   }
   // Fonts need a GUI application; the offscreen platform serves without a display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -74,11 +74,12 @@ int main(int argc, char** argv)
       PrintSummary(report);
       return kExitDone;
     }
-    std::string ext = Extension(out);
+    const grid::TExportFormatInfo& format = *grid::FormatNamed(Extension(out));
     const grid::TSheet& sheet = report.Workbook().Sheet(0);
-    if (ext == "pdf") grid::RenderPdf(sheet, out);
-    else if (ext == "png") grid::RenderPng(sheet, out);
-    else report.ExportToExcel(out);
+    // Workbooks by the table's writer; the painted outputs by the painter.
+    if (format.writer) report.ExportToExcel(out);
+    else if (format.format == grid::TExportFormat::Pdf) grid::RenderPdf(sheet, out);
+    else grid::RenderPng(sheet, out);
     return kExitDone;
   } catch (const Exception& e) {
     std::fprintf(stderr, "talvenor-grid: %s\n", e.Message().c_str());

@@ -87,14 +87,17 @@ TOfficeOptions ParseArgs(int argc, char** argv)
         if (t != "控制数" && t != "预算数")
           throw TUsageError{"--budget-types knows 控制数 and 预算数, not '" + t + "'"};
     } else if (a == "--formats") {
-      o.formats = {false, false, false};
-      for (const std::string& f : SplitList(a, value())) {
-        if (f == "xls") o.formats.xls = true;
-        else if (f == "xlsx") o.formats.xlsx = true;
-        else if (f == "pdf") o.formats.pdf = true;
-        else throw TUsageError{"--formats knows xls, xlsx and pdf, not '" + f + "'"};
+      const std::vector<std::string> names = SplitList(a, value());
+      o.formats.list.clear();
+      for (const std::string& name : names) {
+        const grid::TExportFormatInfo* f = grid::FormatNamed(name);
+        if (!f || !f->office || name != f->extension)
+          throw TUsageError{"--formats knows xls, xlsx and pdf, not '" + name + "'"};
       }
-      if (!o.formats.xls && !o.formats.xlsx && !o.formats.pdf) throw TUsageError{"--formats needs a format"};
+      // In the table's order, whatever the order asked.
+      for (const grid::TExportFormatInfo& f : grid::kExportFormats)
+        if (std::find(names.begin(), names.end(), f.extension) != names.end()) o.formats.list.push_back(f.format);
+      if (o.formats.list.empty()) throw TUsageError{"--formats needs a format"};
     } else if (a == "--jobs") {
       const double n = ParsePositive(a, value());
       if (n != static_cast<int>(n) || n > 1024) throw TUsageError{"--jobs needs a whole number from 1 to 1024"};
