@@ -1,7 +1,9 @@
 // talvenor-grid: checks report templates and converts them to PDF, PNG and
 // workbooks, for template authors.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <QGuiApplication>
 
@@ -14,9 +16,16 @@ namespace {
 
 int Usage()
 {
+  // Every format of the table, by name.
+  std::vector<std::string> outs;
+  for (const grid::TExportFormatInfo& f : grid::kExportFormats) outs.push_back(std::string("OUT.") + f.extension);
+  std::sort(outs.begin(), outs.end());
+  std::string list;
+  for (const std::string& o : outs) list += (list.empty() ? "" : "|") + o;
   std::fprintf(stderr,
                "usage: talvenor-grid check IN.cll\n"
-               "       talvenor-grid convert IN.cll OUT.pdf|OUT.png|OUT.xls|OUT.xlsx\n");
+               "       talvenor-grid convert IN.cll %s\n",
+               list.c_str());
   return kExitUsage;
 }
 
