@@ -76,11 +76,17 @@ std::string SafeFileName(const std::string& name)
 
 void Paginate(TCell5* cll) { cll->SetPageNumbering("", kPageNumbering, ""); }
 
+// The error of a statement that failed with the engine's MESSAGE.
+TExceptTalvenor StatementFailed(const std::string& message)
+{
+  return TExceptTalvenor(kQueryFailed + message, TReportFault::Statement);
+}
+
 // A statement that failed since the last look ends the command with its message.
 void RaiseQueryFailure()
 {
   const std::string failure = TakeDefQueryFailure();
-  if (!failure.empty()) throw TExceptTalvenor(kQueryFailed + failure, TReportFault::Statement);
+  if (!failure.empty()) throw StatementFailed(failure);
 }
 
 std::string MessageOf(const std::exception& e)
@@ -153,7 +159,7 @@ void TbfrmTalvenor::FormShow(TObject*)
     const std::string listFailure = FillList(TListFilterKind::FormShow);
     if (cobMid->Text().empty()) SetCommandsEnabled(false);
     FillReport();
-    if (!listFailure.empty()) throw TExceptTalvenor(kQueryFailed + listFailure, TReportFault::Statement);
+    if (!listFailure.empty()) throw StatementFailed(listFailure);
     if (cobMid->Text().empty()) ExplainEmptyList(TListFilterKind::FormShow);
   });
 }
@@ -183,7 +189,7 @@ void TbfrmTalvenor::cobBTypeChange(TObject*)
     if (cobMid->Text().empty()) SetCommandsEnabled(false);
     else SetCommandsFor("");
     FillReport();
-    if (!listFailure.empty()) throw TExceptTalvenor(kQueryFailed + listFailure, TReportFault::Statement);
+    if (!listFailure.empty()) throw StatementFailed(listFailure);
     if (cobMid->Text().empty()) ExplainEmptyList(TListFilterKind::BTypeChange);
   });
 }
