@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -291,14 +292,17 @@ TEST(SafeFile, AReplacementKeepsModeOwnerAndLinksAndRefusesWhatIsNoFile)
     }
     std::vector<std::string> before = dir.Entries();
     std::string error;
+    std::optional<TGridErrorKind> kind;
     try {
       TSafeFile file(dir.File("t"));
       file.Write("new");
       file.Commit();
     } catch (const EGridError& e) {
       error = e.Message();
+      kind = e.Kind();
     }
     if (c.Refusal) {
+      EXPECT_EQ(kind, TGridErrorKind::Target) << error;
       EXPECT_NE(error.find(dir.File("t") + ": "), std::string::npos) << error;
       EXPECT_NE(error.find(c.Refusal), std::string::npos) << error;
       EXPECT_EQ(dir.Entries(), before);

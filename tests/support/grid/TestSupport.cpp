@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -285,10 +286,12 @@ void ExpectEveryFailingCallKeepsTheTarget(const std::function<void(const std::st
     TCountdown::Failed.clear();
     const grid::TFileCalls* saved = grid::SetFileCalls(&TCountdown::kCalls);
     std::string error;
+    std::optional<grid::TGridErrorKind> kind;
     try {
       write(target);
     } catch (const grid::EGridError& e) {
       error = e.Message();
+      kind = e.Kind();
     }
     grid::SetFileCalls(saved);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{file});
@@ -301,6 +304,7 @@ void ExpectEveryFailingCallKeepsTheTarget(const std::function<void(const std::st
       break;
     }
     failed.push_back(TCountdown::Failed);
+    EXPECT_EQ(kind, grid::TGridErrorKind::Write) << error;
     EXPECT_NE(error.find(target), std::string::npos) << error;
     EXPECT_EQ(Slurp(target), "old");
     ASSERT_LT(n, 10000);
