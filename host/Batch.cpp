@@ -25,13 +25,7 @@ std::string InFolder(const std::string& folder, const std::string& name)
 // The latest open report window; PART names what the step needs of it.
 IReportWindow* ReportWindow(THost& host, const TReportWindowPart& part, TCustomForm*& window)
 {
-  auto wins = host.PlugInWindows();
-  for (auto it = wins.rbegin(); it != wins.rend(); ++it)
-    if (IReportWindow* w = AsReportWindow(*it)) {
-      window = *it;
-      return w;
-    }
-  throw Exception(std::string("no open report window has the component ") + part.name);
+  return &LatestReportWindow(host.PlugInWindows(), part, &window);
 }
 
 // A fault of the window goes to the host's handler, as the command's
@@ -304,5 +298,5 @@ int RunBatch(THost& host, const std::vector<TBatchStep>& steps, std::ostream& ou
     throw;
   }
   Application->SetServices(base);
-  return host.ErrorCount() + answers.ErrorCount() > 0 ? kBatchStatusErrors : 0;
+  return host.ErrorCount() + answers.ErrorCount() > 0 ? kExitErrors : kExitDone;
 }

@@ -5,11 +5,6 @@
 // While the steps run, message boxes print "message CAPTION: TEXT" and are
 // answered OK (Yes for a yes/no box); a dialog nobody answered is cancelled
 // and prints "dialog TITLE cancelled". Every event is one line.
-//
-// Exit statuses of talvenor-host (README.md lists them): 0 every step ran
-// and no error was reported; 1 the run stopped (settings, library, a step
-// that could not run); 2 a bad command line; 3 every step ran, but an error
-// was reported ("error" lines).
 #pragma once
 
 #include <deque>
@@ -20,6 +15,7 @@
 
 #include "host/BatchStep.h"
 #include "host/Host.h"
+#include "platform/rtl/ExitStatus.h"
 
 struct TBatchStep {
   std::string name;
@@ -36,8 +32,7 @@ std::string BatchStepsHelp();
 // Parses "name" or "name:arg" steps; raises Exception for an unknown step
 // or a step whose argument is missing or wrong, before anything runs.
 std::vector<TBatchStep> ParseBatchSteps(const std::vector<std::string>& args);
-inline constexpr int kBatchStatusErrors = 3;
-// Runs STEPS; 0, or kBatchStatusErrors when an error was reported meanwhile
+// Runs STEPS; kExitDone, or kExitErrors when an error was reported meanwhile
 // (or before, while the host started). A step that cannot run raises Exception.
 int RunBatch(THost& host, const std::vector<TBatchStep>& steps, std::ostream& out);
 

@@ -16,6 +16,7 @@
 #include "host/InstallPaths.h"
 #include "host/frame/QtSteps.h"
 #include "platform/forms/Forms.h"
+#include "platform/rtl/ExitStatus.h"
 
 namespace {
 
@@ -79,22 +80,22 @@ int main(int argc, char** argv)
       batch = true;
     } else if (a == "--help" || a == "-h") {
       std::fputs(Usage().c_str(), stdout);
-      return 0;
+      return kExitDone;
     } else if (a == "--version") {
       std::printf("talvenor-host %s\n", TALVENOR_VERSION);
-      return 0;
+      return kExitDone;
     } else {
       std::fprintf(stderr, "talvenor-host: unexpected argument '%s'\n%s", a.c_str(), Usage().c_str());
-      return 2;
+      return kExitUsage;
     }
   }
-  if (config.empty() && !DefaultSettingsFileReady(config, !batch)) return 2;
+  if (config.empty() && !DefaultSettingsFileReady(config, !batch)) return kExitUsage;
   std::vector<TBatchStep> steps;
   try {
     steps = ParseBatchSteps(stepArgs);
   } catch (const Exception& e) {
     std::fprintf(stderr, "talvenor-host: %s\n", e.Message().c_str());
-    return 2;
+    return kExitUsage;
   }
 
   THostSettings settings;
@@ -104,18 +105,18 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "talvenor-host: %s\n", e.Message().c_str());
     ShowStartupFailure(!batch,
                        "设置文件有误，talvenor-host 无法启动。\n请按下面的说明改正设置文件后再启动：\n" + e.Message());
-    return 1;
+    return kExitStopped;
   }
   if (!ChoosePlatform(batch)) {
     std::fputs(
         "talvenor-host: the frame window needs a display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
         "use --batch to run without one\n",
         stderr);
-    return 1;
+    return kExitStopped;
   }
   TRuntimeDir runtimeDir;  // outlives the units: Qt lets go of it first
   THostUnits units;
-  int status = 0;
+  int status = kExitDone;
   try {
     THost host(std::move(settings), std::cout, !batch);
     host.Library().Load();
@@ -131,7 +132,7 @@ int main(int argc, char** argv)
     if (!batch)
       Application->MessageBox("talvenor-host 无法启动。\n" + ClerkMessage(e.Message()), "talvenor-host",
                               MB_OK | MB_ICONERROR);
-    return 1;
+    return kExitStopped;
   }
   return status;
 }

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/classes/Interfaces.h"
+#include "platform/grid/ExportFormats.h"
+#include "platform/rtl/SysUtils.h"
 
 // The window's class and the parts its callers reach by name (a test holds
 // them to the stored form).
@@ -29,7 +31,7 @@ inline constexpr TReportWindowPart kReportWindowParts[] = {kReportBudgetTypes, k
                                                            kReportExport,      kReportPrint,   kReportPreview};
 
 enum class TReportTable { Summary, FundNature };
-enum class TReportFormat { Xls, Xlsx, Pdf };
+using TReportFormat = grid::TExportFormat;
 
 // Why a command made nothing, or stopped.
 enum class TReportFault {
@@ -115,4 +117,19 @@ inline IReportWindow* AsReportWindow(TObject* obj)
 {
   void* p = nullptr;
   return obj && obj->GetInterface(IID_IReportWindow, &p) ? static_cast<IReportWindow*>(p) : nullptr;
+}
+
+// The latest report window among WINDOWS (the host's plug-in windows, oldest
+// first), and in FORM the window itself; PART names what the caller needs
+// of it. Raises Exception when no window is a report window.
+template <class TForm>
+IReportWindow& LatestReportWindow(const std::vector<TForm*>& windows, const TReportWindowPart& part,
+                                  TForm** form = nullptr)
+{
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+    if (IReportWindow* w = AsReportWindow(*it)) {
+      if (form) *form = *it;
+      return *w;
+    }
+  throw Exception(std::string("no open report window has the component ") + part.name);
 }

@@ -44,10 +44,6 @@ constexpr TMethodInfo kMethods[] = {
 };
 
 const char* const kPageNumbering = "共&S页第&P页";
-const char* const kExportFilter = "Excel 97-2003 工作簿 (*.xls)|*.xls";
-// Offered after the original filter; the control writes the format that the
-// chosen name's extension gives.
-const char* const kXlsxFilter = "|Excel 工作簿 (*.xlsx)|*.xlsx";
 const char* const kFolderTitle = "请选择保存路径";
 const char* const kExportDone = "数据导出成功。";
 const char* const kQueryFailed = "读取报表数据失败：";
@@ -78,11 +74,17 @@ std::string SafeFileName(const std::string& name)
 
 void Paginate(TCell5* cll) { cll->SetPageNumbering("", kPageNumbering, ""); }
 
+// The error of a statement that failed with the engine's MESSAGE.
+TExceptTalvenor StatementFailed(const std::string& message)
+{
+  return TExceptTalvenor(kQueryFailed + message, TReportFault::Statement);
+}
+
 // A statement that failed since the last look ends the command with its message.
 void RaiseQueryFailure()
 {
   const std::string failure = TakeDefQueryFailure();
-  if (!failure.empty()) throw TExceptTalvenor(kQueryFailed + failure, TReportFault::Statement);
+  if (!failure.empty()) throw StatementFailed(failure);
 }
 
 std::string MessageOf(const std::exception& e)
@@ -155,7 +157,7 @@ void TbfrmTalvenor::FormShow(TObject*)
     const std::string listFailure = FillList(TListFilterKind::FormShow);
     if (cobMid->Text().empty()) SetCommandsEnabled(false);
     FillReport();
-    if (!listFailure.empty()) throw TExceptTalvenor(kQueryFailed + listFailure, TReportFault::Statement);
+    if (!listFailure.empty()) throw StatementFailed(listFailure);
     if (cobMid->Text().empty()) ExplainEmptyList(TListFilterKind::FormShow);
   });
 }
@@ -185,7 +187,7 @@ void TbfrmTalvenor::cobBTypeChange(TObject*)
     if (cobMid->Text().empty()) SetCommandsEnabled(false);
     else SetCommandsFor("");
     FillReport();
-    if (!listFailure.empty()) throw TExceptTalvenor(kQueryFailed + listFailure, TReportFault::Statement);
+    if (!listFailure.empty()) throw StatementFailed(listFailure);
     if (cobMid->Text().empty()) ExplainEmptyList(TListFilterKind::BTypeChange);
   });
 }
@@ -398,9 +400,6 @@ bool TbfrmTalvenor::ExportWorkbook()
 {
   if (!cbNum->Checked()) {
     FillExportReport();
-    sd->SetFilter(std::string(kExportFilter) + kXlsxFilter);
-    sd->SetFileName(SafeFileName(
-        ExportFileName(Trim(ValueText(DepartmentField(dfName))), BudgetYear(), cobBType->Text(), Trim(EntryPart()))));
     if (!sd->Execute()) return false;
     WriteWorkbook(cllExpExcel, sd->FileName());
     return true;
@@ -418,7 +417,7 @@ void TbfrmTalvenor::WriteWorkbook(TCell5* cll, const std::string& path)
   event.path = path;
   event.entryCode = EntryCode();
   event.table = event.entryCode.empty() ? TReportTable::Summary : TReportTable::FundNature;
-  event.format = EndsText(".xlsx", path) ? TReportFormat::Xlsx : TReportFormat::Xls;
+  event.format = grid::WorkbookFormatOf(path).format;
   const TTableFigures figures = TableFigures(cll->Report().Workbook().Sheet(0));
   event.rows = figures.rows;
   event.total = figures.total;

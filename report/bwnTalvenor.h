@@ -22,13 +22,11 @@ class TCell5;
 struct TLayoutProgress;
 
 // A table that could not be made: a statement failed, or the shown table is
-// not a good one for preview, print or export.
+// not a good one for preview, print or export. Its kind is the window
+// contract's TReportFault, which callers test instead of the text.
 class TExceptTalvenor : public Exception {
 public:
-  explicit TExceptTalvenor(std::string message, TReportFault fault = TReportFault::Table)
-      : Exception(std::move(message)), FFault(fault)
-  {
-  }
+  TExceptTalvenor(std::string message, TReportFault fault) : Exception(std::move(message)), FFault(fault) {}
   TReportFault Fault() const { return FFault; }
 
 private:

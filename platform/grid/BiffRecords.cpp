@@ -58,7 +58,8 @@ bool TXlString::Wide() const
 
 void Record(TBuffer& out, uint16_t id, const TBuffer& data)
 {
-  if (data.Size() > kMaxRecordData) throw EGridError("internal: BIFF record " + std::to_string(id) + " is too long");
+  if (data.Size() > kMaxRecordData)
+    throw EGridError(TGridErrorKind::Internal, "internal: BIFF record " + std::to_string(id) + " is too long");
   out.U16(id);
   out.U16(static_cast<uint16_t>(data.Size()));
   out.Bytes(data.Data());

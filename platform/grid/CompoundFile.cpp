@@ -48,7 +48,8 @@ std::string BuildCompoundFile(const std::u16string& streamName, std::string data
 {
   if (data.size() < 4096) data.resize(4096, '\0');
   if (data.size() % kSector) data.resize(data.size() + kSector - data.size() % kSector, '\0');
-  if (data.size() > 0x7FFFF000u) throw EGridError("The workbook is larger than the 2 GB an .xls file can hold");
+  if (data.size() > 0x7FFFF000u)
+    throw EGridError(TGridErrorKind::Limit, "The workbook is larger than the 2 GB an .xls file can hold");
   const size_t nStream = data.size() / kSector;
 
   // Sector counts: FAT and DIFAT sectors are themselves listed in the FAT.

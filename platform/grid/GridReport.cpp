@@ -5,8 +5,7 @@
 #include <cmath>
 
 #include "platform/grid/TemplateReader.h"
-#include "platform/grid/XlsWriter.h"
-#include "platform/grid/XlsxWriter.h"
+#include "platform/grid/ExportFormats.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace grid {
@@ -43,13 +42,15 @@ int TGridReport::LoadTemplate(const std::string& path, const std::string& text)
 
 void TGridReport::NeedTemplate(const char* op) const
 {
-  if (!FTemplateError.empty()) throw EGridError(std::string(op) + ": no template is loaded (" + FTemplateError + ")");
+  if (!FTemplateError.empty())
+    throw EGridError(TGridErrorKind::NoTemplate, std::string(op) + ": no template is loaded (" + FTemplateError + ")");
 }
 
 TSheet& TGridReport::SheetArg(int sheet, const char* op)
 {
   if (sheet < 0 || sheet >= FBook->SheetCount())
-    throw EGridError(std::string(op) + ": sheet " + std::to_string(sheet) + " does not exist");
+    throw EGridError(TGridErrorKind::Argument,
+                     std::string(op) + ": sheet " + std::to_string(sheet) + " does not exist");
   return FBook->Sheet(sheet);
 }
 
@@ -75,7 +76,7 @@ void TGridReport::SetRowCount(int count, int sheet) { SheetArg(sheet, "SetRowCou
 
 void TGridReport::SetCellText(int col, int row, int sheet, const std::string& text)
 {
-  if (text.size() > 32767) throw EGridError("SetCellText: text is longer than 32767 bytes");
+  if (text.size() > 32767) throw EGridError(TGridErrorKind::Argument, "SetCellText: text is longer than 32767 bytes");
   TCell& cell = CellArg(col, row, sheet, "SetCellText");
   cell.Kind = text.empty() ? TCellKind::Empty : TCellKind::Text;
   cell.Text = text;
@@ -85,7 +86,8 @@ void TGridReport::SetCellText(int col, int row, int sheet, const std::string& te
 void TGridReport::SetCellNumber(int col, int row, int sheet, double value)
 {
   TCell& cell = CellArg(col, row, sheet, "SetCellNumber");
-  if (!std::isfinite(value)) throw EGridError("SetCellNumber: the value is not a finite number");
+  if (!std::isfinite(value))
+    throw EGridError(TGridErrorKind::Argument, "SetCellNumber: the value is not a finite number");
   cell.Kind = TCellKind::Number;
   cell.Number = value;
   cell.Text.clear();
@@ -94,7 +96,8 @@ void TGridReport::SetCellNumber(int col, int row, int sheet, double value)
 void TGridReport::SetCellAlignment(int col, int row, int sheet, int code)
 {
   TCell& cell = CellArg(col, row, sheet, "SetCellAlignment");
-  if (!IsValidAlignment(code)) throw EGridError("SetCellAlignment: unknown alignment code " + std::to_string(code));
+  if (!IsValidAlignment(code))
+    throw EGridError(TGridErrorKind::Argument, "SetCellAlignment: unknown alignment code " + std::to_string(code));
   ChangeFormat(cell, [&](TCellFormat& f) { f.Align = static_cast<uint8_t>(code); });
 }
 
@@ -102,15 +105,17 @@ void TGridReport::SetCellStyle(int col, int row, int sheet, int style)
 {
   TCell& cell = CellArg(col, row, sheet, "SetCellStyle");
   if (style != StylePlain && style != StyleTotal)
-    throw EGridError("SetCellStyle: unknown style " + std::to_string(style));
+    throw EGridError(TGridErrorKind::Argument, "SetCellStyle: unknown style " + std::to_string(style));
   ChangeFormat(cell, [&](TCellFormat& f) { f.Style = static_cast<uint8_t>(style); });
 }
 
 void TGridReport::SetCellBorder(int col, int row, int sheet, int side, int line)
 {
   TCell& cell = CellArg(col, row, sheet, "SetCellBorder");
-  if (side < 0 || side > 3) throw EGridError("SetCellBorder: unknown side " + std::to_string(side));
-  if (line != LineNone && line != LineThin) throw EGridError("SetCellBorder: unknown line " + std::to_string(line));
+  if (side < 0 || side > 3)
+    throw EGridError(TGridErrorKind::Argument, "SetCellBorder: unknown side " + std::to_string(side));
+  if (line != LineNone && line != LineThin)
+    throw EGridError(TGridErrorKind::Argument, "SetCellBorder: unknown line " + std::to_string(line));
   ChangeFormat(cell, [&](TCellFormat& f) { f.Border[side] = static_cast<uint8_t>(line); });
 }
 
@@ -123,17 +128,20 @@ int TGridReport::GetRowFitHeight(int row) const
 {
   const TSheet& sheet = FBook->Sheet(0);
   if (row < 1 || row >= sheet.RowCount())
-    throw EGridError("GetRowFitHeight: row " + std::to_string(row) + " is outside the sheet (rows 1.." +
-                     std::to_string(sheet.RowCount() - 1) + ")");
+    throw EGridError(TGridErrorKind::Argument, RowOutsideMessage("GetRowFitHeight", row, sheet.RowCount() - 1));
   TRowFitHook hook = gRowFitHook.load();
-  if (!hook) throw EGridError("GetRowFitHeight: no row measurer is available (the grid painter installs it)");
+  if (!hook)
+    throw EGridError(TGridErrorKind::Unavailable,
+                     NotInstalledMessage("GetRowFitHeight", "row measurer", "grid painter"));
   return hook(sheet, row);
 }
 
 void TGridReport::FitColumnsToAmounts()
 {
   TColumnFitHook hook = gColumnFitHook.load();
-  if (!hook) throw EGridError("FitColumnsToAmounts: no column measurer is available (the grid painter installs it)");
+  if (!hook)
+    throw EGridError(TGridErrorKind::Unavailable,
+                     NotInstalledMessage("FitColumnsToAmounts", "column measurer", "grid painter"));
   TSheet& sheet = FBook->Sheet(0);
   for (int c = 1; c < sheet.ColCount(); ++c) {
     if (sheet.ColWidth(c) == 0) continue;  // a hidden column stays hidden
@@ -145,15 +153,18 @@ void TGridReport::FitColumnsToAmounts()
 void TGridReport::SetRowHeight(int mode, int height, int row, int sheet)
 {
   TSheet& s = SheetArg(sheet, "SetRowHeight");
-  if (mode != 1) throw EGridError("SetRowHeight: unknown mode " + std::to_string(mode) + " (1: pixels)");
+  if (mode != 1)
+    throw EGridError(TGridErrorKind::Argument, "SetRowHeight: unknown mode " + std::to_string(mode) + " (1: pixels)");
   s.SetRowHeight(row, height);
 }
 
 void TGridReport::SetSheetOption(int option, int value, int sheet)
 {
   TSheet& s = SheetArg(sheet, "SetSheetOption");
-  if (option != 7) throw EGridError("SetSheetOption: unknown option " + std::to_string(option));
-  if (value != 0 && value != 1) throw EGridError("SetSheetOption: option 7 takes 0 or 1, not " + std::to_string(value));
+  if (option != 7)
+    throw EGridError(TGridErrorKind::Argument, "SetSheetOption: unknown option " + std::to_string(option));
+  if (value != 0 && value != 1)
+    throw EGridError(TGridErrorKind::Argument, "SetSheetOption: option 7 takes 0 or 1, not " + std::to_string(value));
   s.SetRepeatHeader(value == 1);
 }
 
@@ -162,7 +173,8 @@ void TGridReport::SetRowRangeOption(int first, int last) { FBook->Sheet(0).SetKe
 void TGridReport::SetPageNumbering(const std::string& left, const std::string& centre, const std::string& right)
 {
   for (const std::string* t : {&left, &centre, &right})
-    if (t->size() > 255) throw EGridError("SetPageNumbering: a footer text is longer than 255 bytes");
+    if (t->size() > 255)
+      throw EGridError(TGridErrorKind::Argument, "SetPageNumbering: a footer text is longer than 255 bytes");
   TPageSetup& page = FBook->Sheet(0).Page();
   page.Footer[0] = left;
   page.Footer[1] = centre;
@@ -171,30 +183,32 @@ void TGridReport::SetPageNumbering(const std::string& left, const std::string& c
 
 void TGridReport::ShowPreview(int a, int b)
 {
-  if (a != 0 || b != 0) throw EGridError("ShowPreview: both arguments must be 0");
+  if (a != 0 || b != 0) throw EGridError(TGridErrorKind::Argument, NonZeroArgumentsMessage("ShowPreview"));
   NeedTemplate("ShowPreview");
   TPreviewHook hook = gPreviewHook.load();
-  if (!hook) throw EGridError("ShowPreview: no print preview is available (the widget layer installs it)");
+  if (!hook)
+    throw EGridError(TGridErrorKind::Unavailable, NotInstalledMessage("ShowPreview", "print preview", "widget layer"));
   hook(*this);
 }
 
 TPrintedJob TGridReport::PrintReport(int a, int b, const std::string& pdfFile)
 {
-  if (a != 0 || b != 0) throw EGridError("PrintReport: both arguments must be 0");
+  if (a != 0 || b != 0) throw EGridError(TGridErrorKind::Argument, NonZeroArgumentsMessage("PrintReport"));
   NeedTemplate("PrintReport");
   if (!pdfFile.empty() && !EndsText(".pdf", pdfFile))
-    throw EGridError("PrintReport: '" + pdfFile + "' is not a PDF file name (it must end in .pdf)");
+    throw EGridError(TGridErrorKind::Argument,
+                     "PrintReport: '" + pdfFile + "' is not a PDF file name (it must end in .pdf)");
   TPrintHook hook = gPrintHook.load();
-  if (!hook) throw EGridError("PrintReport: no printing is available (the grid painter installs it)");
+  if (!hook)
+    throw EGridError(TGridErrorKind::Unavailable, NotInstalledMessage("PrintReport", "printing", "grid painter"));
   return hook(FBook->Sheet(0), pdfFile);
 }
 
 int TGridReport::ExportToExcel(const std::string& path)
 {
-  if (path.empty()) throw EGridError("ExportToExcel: no file name");
+  if (path.empty()) throw EGridError(TGridErrorKind::Target, "ExportToExcel: no file name");
   NeedTemplate("ExportToExcel");
-  if (EndsText(".xlsx", path)) WriteXlsx(*FBook, path);
-  else WriteXls(*FBook, path);
+  WorkbookFormatOf(path).writer(*FBook, path);
   return 1;
 }
 

@@ -83,7 +83,7 @@ const TFileCalls& FileCalls() { return *gCalls.load(); }
 void SyncFolderFiles(const std::string& folder)
 {
   auto fail = [](const std::string& what, int err) {
-    throw EGridError(what + ": cannot write it to disk (" + std::strerror(err) + ")");
+    throw EGridError(TGridErrorKind::Write, what + ": cannot write it to disk (" + std::strerror(err) + ")");
   };
   const TFileCalls& calls = FileCalls();
   const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -118,19 +118,21 @@ const TFileCalls* SetFileCalls(const TFileCalls* calls) { return gCalls.exchange
 
 TSafeFile::TSafeFile(std::string path) : FPath(std::move(path)), FTarget(FPath)
 {
-  if (FPath.empty() || FPath.back() == '/') throw EGridError(FPath + ": not a file name");
+  if (FPath.empty() || FPath.back() == '/') throw EGridError(TGridErrorKind::Target, FPath + ": not a file name");
   struct stat st;
   const bool exists = stat(FPath.c_str(), &st) == 0;
   if (!exists) {
     const int err = errno;
     struct stat link;
     if (lstat(FPath.c_str(), &link) == 0)
-      throw EGridError(FPath + ": a symbolic link that leads to no file (" + std::strerror(err) +
-                       "); nothing was written");
+      throw EGridError(TGridErrorKind::Target, FPath + ": a symbolic link that leads to no file (" +
+                                                   std::strerror(err) + "); nothing was written");
   } else {
-    if (S_ISDIR(st.st_mode)) throw EGridError(FPath + ": is a folder");
-    if (!S_ISREG(st.st_mode)) throw EGridError(FPath + ": is " + KindOfFile(st.st_mode) + "; nothing was written");
-    if (!MayReplace(FPath, st)) throw EGridError(FPath + ": the file is read-only for us; it was left as it is");
+    if (S_ISDIR(st.st_mode)) throw EGridError(TGridErrorKind::Target, FPath + ": is a folder");
+    if (!S_ISREG(st.st_mode))
+      throw EGridError(TGridErrorKind::Target, FPath + ": is " + KindOfFile(st.st_mode) + "; nothing was written");
+    if (!MayReplace(FPath, st))
+      throw EGridError(TGridErrorKind::Target, FPath + ": the file is read-only for us; it was left as it is");
     // A link stays a link: the file it leads to is the one replaced.
     if (char* real = realpath(FPath.c_str(), nullptr)) {
       FTarget = real;
@@ -176,7 +178,7 @@ TSafeFile::~TSafeFile()
 
 void TSafeFile::Fail(const std::string& what, int err) const
 {
-  throw EGridError(FPath + ": " + what + " (" + std::strerror(err) + ")");
+  throw EGridError(TGridErrorKind::Write, FPath + ": " + what + " (" + std::strerror(err) + ")");
 }
 
 void TSafeFile::Write(std::string_view data)

@@ -74,7 +74,7 @@ public:
 private:
   [[noreturn]] void Fail(const std::string& what) const
   {
-    throw EGridError(FFile + ":" + std::to_string(FLine) + ": " + what);
+    throw EGridError(TGridErrorKind::Template, FFile + ":" + std::to_string(FLine) + ": " + what);
   }
 
   void Tokenize(std::string_view line)
@@ -411,12 +411,13 @@ std::unique_ptr<TWorkbook> ReadTemplate(std::string_view text, const std::string
 std::unique_ptr<TWorkbook> ReadTemplateFile(const std::string& path)
 {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw EGridError(path + ": cannot open the template file");
+  if (!in) throw EGridError(TGridErrorKind::Template, path + ": cannot open the template file");
   std::ostringstream ss;
   ss << in.rdbuf();
-  if (in.bad()) throw EGridError(path + ": cannot read the template file");
+  if (in.bad()) throw EGridError(TGridErrorKind::Template, path + ": cannot read the template file");
   std::string text = ss.str();
-  if (text.size() > (16u << 20)) throw EGridError(path + ": the template file is larger than 16 MB");
+  if (text.size() > (16u << 20))
+    throw EGridError(TGridErrorKind::Template, path + ": the template file is larger than 16 MB");
   return ReadTemplate(text, path);
 }
 

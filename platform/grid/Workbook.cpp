@@ -42,7 +42,8 @@ TRow TSheet::MakeRow() const
 
 void TSheet::SetColCount(int count)
 {
-  if (count < 1 || count > kMaxCols) throw EGridError("Column count " + std::to_string(count) + " is out of range");
+  if (count < 1 || count > kMaxCols)
+    throw EGridError(TGridErrorKind::Argument, "Column count " + std::to_string(count) + " is out of range");
   FColWidths.resize(count, 72);
   FNewRowFormats.resize(count, 0);
   for (auto& row : FRows) row.Cells.resize(count);
@@ -52,8 +53,8 @@ void TSheet::SetColCount(int count)
 void TSheet::SetRowCount(int count)
 {
   if (count < 1 || count > kMaxRows)
-    throw EGridError("SetRowCount: row count " + std::to_string(count) + " is out of range (1.." +
-                     std::to_string(kMaxRows) + ")");
+    throw EGridError(TGridErrorKind::Argument, "SetRowCount: row count " + std::to_string(count) +
+                                                   " is out of range (1.." + std::to_string(kMaxRows) + ")");
   if (count < RowCount()) {
     // Drop merges that reach into the removed rows, then the rows.
     for (size_t i = 0; i < FMerges.size(); ++i) {
@@ -72,15 +73,15 @@ void TSheet::SetRowCount(int count)
 void TSheet::CheckRow(int row, const char* op) const
 {
   if (row < 1 || row >= RowCount())
-    throw EGridError(std::string(op) + ": row " + std::to_string(row) + " is outside the sheet (rows 1.." +
-                     std::to_string(RowCount() - 1) + ")");
+    throw EGridError(TGridErrorKind::Argument, RowOutsideMessage(op, row, RowCount() - 1));
 }
 
 void TSheet::CheckCol(int col, const char* op) const
 {
   if (col < 1 || col >= FColCount)
-    throw EGridError(std::string(op) + ": column " + std::to_string(col) + " is outside the sheet (columns 1.." +
-                     std::to_string(FColCount - 1) + ")");
+    throw EGridError(TGridErrorKind::Argument, std::string(op) + ": column " + std::to_string(col) +
+                                                   " is outside the sheet (columns 1.." +
+                                                   std::to_string(FColCount - 1) + ")");
 }
 
 TCell& TSheet::CellAt(int col, int row, const char* op)
@@ -98,9 +99,11 @@ const TCell* TSheet::FindCell(int col, int row) const
 
 void TSheet::SetColWidth(int col, int px)
 {
-  if (col < 0 || col >= FColCount) throw EGridError("Column " + std::to_string(col) + " is outside the sheet");
+  if (col < 0 || col >= FColCount)
+    throw EGridError(TGridErrorKind::Argument, "Column " + std::to_string(col) + " is outside the sheet");
   if (px < 0 || px > kMaxPx)
-    throw EGridError("Column width " + std::to_string(px) + " px is out of range (0.." + std::to_string(kMaxPx) + ")");
+    throw EGridError(TGridErrorKind::Argument,
+                     "Column width " + std::to_string(px) + " px is out of range (0.." + std::to_string(kMaxPx) + ")");
   FColWidths[col] = px;
 }
 
@@ -108,7 +111,8 @@ void TSheet::SetRowHeight(int row, int px)
 {
   CheckRow(row, "SetRowHeight");
   if (px < 0 || px > 545)  // 409 pt, the spreadsheet limit
-    throw EGridError("SetRowHeight: height " + std::to_string(px) + " px is out of range (0..545)");
+    throw EGridError(TGridErrorKind::Argument,
+                     "SetRowHeight: height " + std::to_string(px) + " px is out of range (0..545)");
   FRows[row].Height = px;
 }
 
@@ -126,16 +130,19 @@ void TSheet::Merge(int col1, int row1, int col2, int row2)
   CheckRow(row1, op);
   CheckRow(row2, op);
   if (col2 < col1 || row2 < row1)
-    throw EGridError("MergeCells: range " + Coord(col1, row1) + "-" + Coord(col2, row2) + " is reversed");
-  if (col1 == col2 && row1 == row2) throw EGridError("MergeCells: range " + Coord(col1, row1) + " is a single cell");
+    throw EGridError(TGridErrorKind::Argument,
+                     "MergeCells: range " + Coord(col1, row1) + "-" + Coord(col2, row2) + " is reversed");
+  if (col1 == col2 && row1 == row2)
+    throw EGridError(TGridErrorKind::Argument, "MergeCells: range " + Coord(col1, row1) + " is a single cell");
   for (int r = row1; r <= row2; ++r) {
     for (int c = col1; c <= col2; ++c) {
       int m = FRows[r].Cells[c].Merge;
       if (m < 0) continue;
       const TMerge& old = FMerges[m];
       if (old.Col1 == col1 && old.Row1 == row1 && old.Col2 == col2 && old.Row2 == row2) return;
-      throw EGridError("MergeCells: range " + Coord(col1, row1) + "-" + Coord(col2, row2) +
-                       " overlaps the merged range " + Coord(old.Col1, old.Row1) + "-" + Coord(old.Col2, old.Row2));
+      throw EGridError(TGridErrorKind::Argument, "MergeCells: range " + Coord(col1, row1) + "-" + Coord(col2, row2) +
+                                                     " overlaps the merged range " + Coord(old.Col1, old.Row1) + "-" +
+                                                     Coord(old.Col2, old.Row2));
     }
   }
   int index = static_cast<int>(FMerges.size());
@@ -191,7 +198,8 @@ void TSheet::SetHeaderRows(int first, int last)
   CheckRow(first, "header rows");
   CheckRow(last, "header rows");
   if (last < first)
-    throw EGridError("Header rows " + std::to_string(first) + "-" + std::to_string(last) + " are reversed");
+    throw EGridError(TGridErrorKind::Argument,
+                     "Header rows " + std::to_string(first) + "-" + std::to_string(last) + " are reversed");
   FHeaderFirst = first;
   FHeaderLast = last;
 }
@@ -201,7 +209,8 @@ void TSheet::SetKeepTogether(int first, int last)
   CheckRow(first, "SetRowRangeOption");
   CheckRow(last, "SetRowRangeOption");
   if (last < first)
-    throw EGridError("SetRowRangeOption: rows " + std::to_string(first) + "-" + std::to_string(last) + " are reversed");
+    throw EGridError(TGridErrorKind::Argument,
+                     "SetRowRangeOption: rows " + std::to_string(first) + "-" + std::to_string(last) + " are reversed");
   FKeepFirst = first;
   FKeepLast = last;
 }
@@ -236,8 +245,8 @@ TSheet& TWorkbook::AddSheet(std::string name, int colCount)
 TSheet& TWorkbook::Sheet(int index)
 {
   if (index < 0 || index >= SheetCount())
-    throw EGridError("Sheet " + std::to_string(index) + " does not exist (sheets 0.." +
-                     std::to_string(SheetCount() - 1) + ")");
+    throw EGridError(TGridErrorKind::Argument, "Sheet " + std::to_string(index) + " does not exist (sheets 0.." +
+                                                   std::to_string(SheetCount() - 1) + ")");
   return *FSheets[index];
 }
 
@@ -247,7 +256,7 @@ uint16_t TWorkbook::InternFont(const TFontSpec& font)
 {
   for (size_t i = 0; i < FFonts.size(); ++i)
     if (FFonts[i] == font) return static_cast<uint16_t>(i);
-  if (FFonts.size() >= 500) throw EGridError("Too many fonts (at most 500)");
+  if (FFonts.size() >= 500) throw EGridError(TGridErrorKind::Limit, "Too many fonts (at most 500)");
   FFonts.push_back(font);
   return static_cast<uint16_t>(FFonts.size() - 1);
 }
@@ -256,7 +265,7 @@ uint16_t TWorkbook::InternNumFormat(const std::string& picture)
 {
   auto it = FNumFormatIndex.find(picture);
   if (it != FNumFormatIndex.end()) return it->second;
-  if (FNumFormats.size() >= 200) throw EGridError("Too many number formats (at most 200)");
+  if (FNumFormats.size() >= 200) throw EGridError(TGridErrorKind::Limit, "Too many number formats (at most 200)");
   FNumFormats.push_back(picture);
   auto index = static_cast<uint16_t>(FNumFormats.size() - 1);
   FNumFormatIndex.emplace(picture, index);
@@ -279,7 +288,7 @@ uint32_t TWorkbook::InternFormat(const TCellFormat& format)
 {
   auto it = FFormatIndex.find(format);
   if (it != FFormatIndex.end()) return it->second;
-  if (FFormats.size() >= 4000) throw EGridError("Too many distinct cell formats (at most 4000)");
+  if (FFormats.size() >= 4000) throw EGridError(TGridErrorKind::Limit, "Too many distinct cell formats (at most 4000)");
   FFormats.push_back(format);
   auto index = static_cast<uint32_t>(FFormats.size() - 1);
   FFormatIndex.emplace(format, index);

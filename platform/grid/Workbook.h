@@ -10,16 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/grid/GridError.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace grid {
-
-// Every error of the grid engine: bad coordinates, unknown codes, overlapping
-// merges, unreadable templates, failed exports.
-class EGridError : public Exception {
-public:
-  using Exception::Exception;
-};
 
 // Alignment bits as the report code uses them.
 enum : uint8_t {

@@ -50,9 +50,11 @@ public:
     for (int s = 0; s < FBook.SheetCount(); ++s) {
       const TSheet& sheet = FBook.Sheet(s);
       if (sheet.RowCount() - 1 > kXlsMaxRows || sheet.ColCount() - 1 > kXlsMaxCols)
-        throw EGridError("Sheet '" + sheet.Name() + "' has " + std::to_string(sheet.RowCount() - 1) + " rows and " +
-                         std::to_string(sheet.ColCount() - 1) +
-                         " columns; an .xls file holds at most 65,536 rows and 256 columns (save as .xlsx instead)");
+        throw EGridError(
+            TGridErrorKind::Limit,
+            "Sheet '" + sheet.Name() + "' has " + std::to_string(sheet.RowCount() - 1) + " rows and " +
+                std::to_string(sheet.ColCount() - 1) +
+                " columns; an .xls file holds at most 65,536 rows and 256 columns (save as .xlsx instead)");
     }
     for (int s = 0; s < FBook.SheetCount(); ++s) Gather(FBook.Sheet(s));
 
@@ -71,7 +73,7 @@ private:
   {
     auto it = FFontIndex.find(f);
     if (it != FFontIndex.end()) return it->second;
-    if (FFonts.size() >= 500) throw EGridError("Too many fonts for an .xls file");
+    if (FFonts.size() >= 500) throw EGridError(TGridErrorKind::Limit, "Too many fonts for an .xls file");
     // Index 4 does not exist: cell fonts start at 5, after the four defaults.
     auto index = static_cast<uint16_t>(5 + FFonts.size());
     FFonts.push_back(f);
@@ -96,7 +98,8 @@ private:
   {
     auto it = FXfIndex.find(f);
     if (it != FXfIndex.end()) return it->second;
-    if (FXfs.size() + kFirstCellXf >= 4000) throw EGridError("Too many distinct cell formats for an .xls file");
+    if (FXfs.size() + kFirstCellXf >= 4000)
+      throw EGridError(TGridErrorKind::Limit, "Too many distinct cell formats for an .xls file");
     TXfRecord xf;
     xf.Font = FontIndex(EffectiveFont(FBook, f));
     xf.NumFmt = NumFmtIndex(f.NumFmt);

@@ -38,7 +38,7 @@ private:
 
 void Check(lxw_error err, const char* what)
 {
-  if (err != LXW_NO_ERROR) throw EGridError(std::string(what) + ": " + lxw_strerror(err));
+  if (err != LXW_NO_ERROR) throw EGridError(TGridErrorKind::Limit, std::string(what) + ": " + lxw_strerror(err));
 }
 
 // True when the file ends with a zip end-of-central-directory record (our
@@ -69,7 +69,7 @@ private:
     auto it = FFormats.find(f);
     if (it != FFormats.end()) return it->second;
     lxw_format* x = workbook_add_format(FWb);
-    if (!x) throw EGridError("Out of memory while exporting");
+    if (!x) throw EGridError(TGridErrorKind::Limit, "Out of memory while exporting");
     TFontSpec font = EffectiveFont(FBook, f);
     format_set_font_name(x, font.Family.c_str());
     format_set_font_size(x, font.SizePt);
@@ -98,9 +98,12 @@ private:
   void Sheet(const TSheet& sheet)
   {
     if (sheet.RowCount() - 1 > kXlsxMaxRows || sheet.ColCount() - 1 > kXlsxMaxCols)
-      throw EGridError("Sheet '" + sheet.Name() + "' is past the .xlsx limits (1,048,576 rows, 16,384 columns)");
+      throw EGridError(TGridErrorKind::Limit,
+                       "Sheet '" + sheet.Name() + "' is past the .xlsx limits (1,048,576 rows, 16,384 columns)");
     lxw_worksheet* ws = workbook_add_worksheet(FWb, sheet.Name().c_str());
-    if (!ws) throw EGridError("Sheet name '" + sheet.Name() + "' is not accepted by the .xlsx writer");
+    if (!ws)
+      throw EGridError(TGridErrorKind::Argument,
+                       "Sheet name '" + sheet.Name() + "' is not accepted by the .xlsx writer");
     const TPageSetup& page = sheet.Page();
     worksheet_set_paper(ws, page.Paper == "A3" ? 8 : page.Paper == "Letter" ? 1 : 9);
     if (page.Orientation == TOrientation::Landscape) worksheet_set_landscape(ws);
@@ -159,13 +162,14 @@ void WriteXlsx(const TWorkbook& book, const std::string& path)
   options.tmpdir = folder.data();
   options.use_zip64 = LXW_FALSE;
   lxw_workbook* wb = workbook_new_opt(file.TempPath().c_str(), &options);
-  if (!wb) throw EGridError(path + ": cannot start the .xlsx workbook");
+  const std::string cannotStart = path + ": cannot start the .xlsx workbook";
+  if (!wb) throw EGridError(TGridErrorKind::Write, cannotStart);
   // Without a creation time the writer takes the moment of writing.
   lxw_doc_properties properties = {};
   properties.created = DocumentTime();
   if (workbook_set_properties(wb, &properties) != LXW_NO_ERROR) {
     lxw_workbook_free(wb);
-    throw EGridError(path + ": cannot start the .xlsx workbook");
+    throw EGridError(TGridErrorKind::Write, cannotStart);
   }
   try {
     TXlsxBuilder(book, wb).Build();
@@ -174,11 +178,12 @@ void WriteXlsx(const TWorkbook& book, const std::string& path)
     throw;
   }
   lxw_error err = workbook_close(wb);
-  if (err != LXW_NO_ERROR) throw EGridError(path + ": cannot write the .xlsx file (" + lxw_strerror(err) + ")");
+  if (err != LXW_NO_ERROR)
+    throw EGridError(TGridErrorKind::Write, path + ": cannot write the .xlsx file (" + lxw_strerror(err) + ")");
   // Belt and braces on top of the writer's own error: a file cut short by a
   // full disk lacks the archive's end record.
   if (!EndsWithZipDirectory(file.TempPath()))
-    throw EGridError(path + ": cannot write the .xlsx file (the disk may be full)");
+    throw EGridError(TGridErrorKind::Write, path + ": cannot write the .xlsx file (the disk may be full)");
   file.Commit();
 }
 

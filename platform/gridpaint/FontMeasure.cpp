@@ -46,7 +46,8 @@ struct TMetricsCache {
 void NeedGui(const char* what)
 {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-    throw EGridError(std::string(what) + " needs a running QGuiApplication (fonts are measured with Qt)");
+    throw EGridError(TGridErrorKind::Unavailable,
+                     std::string(what) + " needs a running QGuiApplication (fonts are measured with Qt)");
 }
 
 int TextFlags(const TCellFormat& f, bool number)

@@ -14,7 +14,7 @@ void WritePngFile(const QImage& image, const std::string& path)
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG")) throw EGridError(path + ": cannot encode the PNG image");
+  if (!image.save(&buffer, "PNG")) throw EGridError(TGridErrorKind::Output, path + ": cannot encode the PNG image");
   TSafeFile file(path);
   file.Write(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
   file.Commit();

@@ -31,7 +31,8 @@ int TQueueJobs::NewJob(const std::string& title) const
 {
   // The hand-over's own status, still the thread's last one.
   if (cupsLastError() >= IPP_STATUS_ERROR_BAD_REQUEST)
-    throw EGridError("PrintReport: the printer '" + FQueue + "' did not take the job (" + cupsLastErrorString() + ")");
+    throw EGridError(TGridErrorKind::Printer,
+                     "PrintReport: the printer '" + FQueue + "' did not take the job (" + cupsLastErrorString() + ")");
   int id = 0;
   ForEachOwnJob(FQueue, [&](const cups_job_t& job) {
     if (job.id > FNewest && job.title && title == job.title) id = std::max(id, job.id);

@@ -38,7 +38,8 @@ void DatePdf(QByteArray& pdf)
   const QByteArray digits = time.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
   const qsizetype length = to - from;
   if (to < 0 || (length != digits.size() + 1 && length != digits.size() + 7))
-    throw EGridError("PDF output: the writer's creation date has a form this program does not know");
+    throw EGridError(TGridErrorKind::Internal,
+                     "PDF output: the writer's creation date has a form this program does not know");
   pdf.replace(from, length, length == digits.size() + 1 ? digits + "Z" : digits + "+00'00'");
 }
 
@@ -59,11 +60,12 @@ int RenderPdf(const TSheet& sheet, const std::string& path)
     writer.setResolution(600);
     writer.setCreator(QStringLiteral("talvenor grid"));
     writer.setTitle(QString::fromStdString(sheet.Name()));
-    if (!writer.setPageLayout(SheetPageLayout(sheet))) throw EGridError(path + ": the page setup is not valid for PDF");
+    if (!writer.setPageLayout(SheetPageLayout(sheet)))
+      throw EGridError(TGridErrorKind::PageSetup, path + ": the page setup is not valid for PDF");
     try {
       pages = PaintPages(writer, sheet);
     } catch (const EGridError& e) {
-      throw EGridError(path + ": " + e.what());
+      throw EGridError(e.Kind(), path + ": " + e.what());
     }
   }
   DatePdf(pdf);
@@ -87,11 +89,13 @@ TPrintedJob PrintToDefaultPrinter(const TSheet& sheet)
   QPrinterInfo info = QPrinterInfo::defaultPrinter();
   if (info.isNull() || info.printerName().isEmpty())
     throw EGridError(
+        TGridErrorKind::Printer,
         "PrintReport: no printer is configured on this system (set up a default printer, or name a PDF file as the "
         "printer)");
   QPrinter printer(info, QPrinter::HighResolution);
   if (!printer.isValid())
-    throw EGridError("PrintReport: the printer '" + info.printerName().toStdString() + "' cannot be used");
+    throw EGridError(TGridErrorKind::Printer,
+                     "PrintReport: the printer '" + info.printerName().toStdString() + "' cannot be used");
   printer.setOutputFormat(QPrinter::NativeFormat);
   SetUpPrinter(printer, sheet);
   const std::string queue = info.printerName().toStdString();

@@ -130,20 +130,21 @@ int PaintPages(QPagedPaintDevice& device, const TSheet& sheet)
   const double pageW = device.width() / toDevice, pageH = device.height() / toDevice;  // in 96-dpi px
   const double areaW = pageW - MmToPx(p.MarginLeftMm + p.MarginRightMm);
   const double areaH = pageH - MmToPx(p.MarginTopMm + p.MarginBottomMm);
-  if (areaW <= 10 || areaH <= 10) throw EGridError("The page margins leave no room for the table");
+  if (areaW <= 10 || areaH <= 10)
+    throw EGridError(TGridErrorKind::PageSetup, "The page margins leave no room for the table");
   TPagination pages = Paginate(sheet, areaW, areaH);
   const double tableW = SheetSize(sheet).width() * pages.Scale;
   const double left = MmToPx(p.MarginLeftMm) + std::max(0.0, (areaW - tableW) / 2);
 
   QPainter painter;
-  if (!painter.begin(&device)) throw EGridError("Cannot start printing on the output device");
+  if (!painter.begin(&device)) throw EGridError(TGridErrorKind::Output, "Cannot start printing on the output device");
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, true);
   const int count = static_cast<int>(pages.Pages.size());
   for (int i = 0; i < count; ++i) {
     if (i > 0 && !device.newPage()) {
       painter.end();
-      throw EGridError("The output device refused a new page");
+      throw EGridError(TGridErrorKind::Output, "The output device refused a new page");
     }
     const TPrintPage& page = pages.Pages[i];
     painter.save();
@@ -174,7 +175,7 @@ int PaintPages(QPagedPaintDevice& device, const TSheet& sheet)
                          QString::fromStdString(ExpandFooter(p.Footer[k], i + 1, count)));
     painter.restore();
   }
-  if (!painter.end()) throw EGridError("Printing failed on the output device");
+  if (!painter.end()) throw EGridError(TGridErrorKind::Output, "Printing failed on the output device");
   return count;
 }
 
@@ -184,7 +185,8 @@ QImage RenderImage(const TSheet& sheet)
   QSizeF size = SheetSize(sheet);
   int w = std::max(1, static_cast<int>(std::ceil(size.width())) + 1);
   int h = std::max(1, static_cast<int>(std::ceil(size.height())) + 1);
-  if (static_cast<double>(w) * h > 400e6) throw EGridError("The sheet is too large for one image");
+  if (static_cast<double>(w) * h > 400e6)
+    throw EGridError(TGridErrorKind::Limit, "The sheet is too large for one image");
   QImage image(w, h, QImage::Format_RGB32);
   image.setDotsPerMeterX(3780);
   image.setDotsPerMeterY(3780);

@@ -56,7 +56,7 @@ QAction* PreviewAction(QPrintPreviewDialog& dialog, const char* text)
 void ShowGridPreview(TGridReport& report)
 {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-    throw EGridError("ShowPreview needs a running QApplication");
+    throw EGridError(TGridErrorKind::Unavailable, NeedsApplicationMessage("ShowPreview"));
   TSheet& sheet = report.Workbook().Sheet(0);
   // A preview needs no real printer: it paints into Qt's own page pictures.
   QPrinter printer(QPrinter::HighResolution);
@@ -64,11 +64,15 @@ void ShowGridPreview(TGridReport& report)
   QPrintPreviewDialog dialog(&printer, QApplication::activeWindow());
   dialog.setWindowTitle(QStringLiteral("打印预览"));
   std::string error;
+  TGridErrorKind errorKind = TGridErrorKind::Output;
   QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
     try {
       PaintPages(*target, sheet);
-    } catch (const Exception& e) {
+    } catch (const EGridError& e) {
+      errorKind = e.Kind();
       error = e.Message();  // exceptions must not cross Qt's signal dispatch
+    } catch (const Exception& e) {
+      error = e.Message();
     }
   });
   auto* view = dialog.findChild<QPrintPreviewWidget*>();
@@ -120,13 +124,13 @@ void ShowGridPreview(TGridReport& report)
   }
   dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
   dialog.exec();
-  if (!error.empty()) throw EGridError(error);
+  if (!error.empty()) throw EGridError(errorKind, error);
 }
 
 void SaveGridPreviewPage(TGridReport& report, const std::string& path)
 {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-    throw EGridError("ShowPreview needs a running QApplication");
+    throw EGridError(TGridErrorKind::Unavailable, NeedsApplicationMessage("ShowPreview"));
   const TSheet& sheet = report.Workbook().Sheet(0);
   QPrinter printer(QPrinter::HighResolution);
   SetUpPrinter(printer, sheet);
@@ -142,9 +146,13 @@ void SaveGridPreviewPage(TGridReport& report, const std::string& path)
     inner->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   }
   std::string error;
+  TGridErrorKind errorKind = TGridErrorKind::Output;
   QObject::connect(&view, &QPrintPreviewWidget::paintRequested, &view, [&](QPrinter* target) {
     try {
       PaintPages(*target, sheet);
+    } catch (const EGridError& e) {
+      errorKind = e.Kind();
+      error = e.Message();
     } catch (const Exception& e) {
       error = e.Message();
     }
@@ -153,7 +161,7 @@ void SaveGridPreviewPage(TGridReport& report, const std::string& path)
   view.updatePreview();
   view.setCurrentPage(1);
   view.fitInView();
-  if (!error.empty()) throw EGridError(error);
+  if (!error.empty()) throw EGridError(errorKind, error);
   QImage image = view.grab().toImage();
   view.hide();
   WritePngFile(image, path);

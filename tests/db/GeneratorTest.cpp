@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "data/untDataBase.h"
+#include "platform/rtl/ExitStatus.h"
 #include "tests/support/db/DbTestSupport.h"
 
 namespace {
@@ -123,9 +124,9 @@ TEST(Generator, SqliteDatabaseIsDeterministicAndComplete)
   EnsureQtApp();
   TTempDir dir;
   std::string a = dir.File("a.db"), b = dir.File("b.db"), c = dir.File("c.db");
-  ASSERT_EQ(Gen({"--lines", "20000", "--seed", "5", "--sqlite", a}).code, 0);
-  ASSERT_EQ(Gen({"--seed", "5", "--sqlite", b, "--lines", "20000"}).code, 0);
-  ASSERT_EQ(Gen({"--lines", "20000", "--seed", "6", "--sqlite", c}).code, 0);
+  ASSERT_EQ(Gen({"--lines", "20000", "--seed", "5", "--sqlite", a}).code, kExitDone);
+  ASSERT_EQ(Gen({"--seed", "5", "--sqlite", b, "--lines", "20000"}).code, kExitDone);
+  ASSERT_EQ(Gen({"--lines", "20000", "--seed", "6", "--sqlite", c}).code, kExitDone);
   EXPECT_EQ(ReadFile(a), ReadFile(b));
   EXPECT_NE(ReadFile(a), ReadFile(c));
   TAdoConn conn(nullptr);
@@ -151,7 +152,7 @@ TEST(Generator, OfficeSizedBureau)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.units);
     const std::string db = dir.File(std::string("office-") + c.units + ".db");
-    ASSERT_EQ(Gen({"--lines", "4000", "--departments", "12", "--units", c.units, "--sqlite", db}).code, 0);
+    ASSERT_EQ(Gen({"--lines", "4000", "--departments", "12", "--units", c.units, "--sqlite", db}).code, kExitDone);
     TAdoConn conn(nullptr);
     conn.SetConnectionString(SqliteConnectionString(db));
     if (c.perDepartment > 1) CheckFacts(&conn, true);
@@ -178,7 +179,7 @@ TEST(Generator, OfficeSizedBureau)
            {"--lines", "10", "--departments", "900", "--sqlite", dir.File("u.db")},
            {"--lines", "10", "--departments", "3", "--units", "0", "--sqlite", dir.File("u.db")}}) {
     TRun r = Gen(args);
-    EXPECT_EQ(r.code, 2) << r.output;
+    EXPECT_EQ(r.code, kExitUsage) << r.output;
   }
 }
 
@@ -197,23 +198,23 @@ TEST(Generator, RefusesBadArgumentsAndExistingTargets)
                                                      {"--lines", "10", "--sqlite", db, "--bogus"}};
   for (const auto& args : bad) {
     TRun r = Gen(args);
-    EXPECT_EQ(r.code, 2) << r.output;
+    EXPECT_EQ(r.code, kExitUsage) << r.output;
     EXPECT_NE(r.output.find("usage: talvenor-gen"), std::string::npos) << r.output;
   }
   EXPECT_FALSE(std::filesystem::exists(db));
-  ASSERT_EQ(Gen({"--lines", "10", "--sqlite", db}).code, 0);
+  ASSERT_EQ(Gen({"--lines", "10", "--sqlite", db}).code, kExitDone);
   std::string first = ReadFile(db);
   TRun again = Gen({"--lines", "20", "--sqlite", db});
-  EXPECT_EQ(again.code, 1);
+  EXPECT_EQ(again.code, kExitStopped);
   EXPECT_NE(again.output.find("--force"), std::string::npos) << again.output;
   EXPECT_EQ(ReadFile(db), first);
-  EXPECT_EQ(Gen({"--lines", "20", "--sqlite", db, "--force"}).code, 0);
+  EXPECT_EQ(Gen({"--lines", "20", "--sqlite", db, "--force"}).code, kExitDone);
   EXPECT_NE(ReadFile(db), first);
   std::ofstream(dir.File("plain")) << "a file, not a folder";
   TRun unwritable = Gen({"--lines", "10", "--sqlite", dir.File("plain/x.db")});
-  EXPECT_EQ(unwritable.code, 1) << unwritable.output;
+  EXPECT_EQ(unwritable.code, kExitStopped) << unwritable.output;
   // A missing folder is made, as on a fresh clone (demo/budget.db).
-  EXPECT_EQ(Gen({"--lines", "10", "--sqlite", dir.File("demo/sub/budget.db")}).code, 0);
+  EXPECT_EQ(Gen({"--lines", "10", "--sqlite", dir.File("demo/sub/budget.db")}).code, kExitDone);
   EXPECT_TRUE(std::filesystem::is_regular_file(dir.File("demo/sub/budget.db")));
 }
 
@@ -243,7 +244,7 @@ TEST(Generator, AnInterruptedReplacementKeepsTheOldDatabase)
     SCOPED_TRACE(c.what);
     TTempDir dir;
     const std::string db = dir.File("budget.db");
-    ASSERT_EQ(Gen({"--lines", "10", "--sqlite", db}).code, 0);
+    ASSERT_EQ(Gen({"--lines", "10", "--sqlite", db}).code, kExitDone);
     const std::string good = ReadFile(db);
     std::string cmd =
         std::string("sh -c ") + ShellQuote(std::string(c.shell) + "; exec " + ShellQuote(TALVENOR_GEN) +
@@ -253,7 +254,7 @@ TEST(Generator, AnInterruptedReplacementKeepsTheOldDatabase)
     EXPECT_EQ(ReadFile(db), good);
     EXPECT_EQ(Entries(dir.Path()).size(), c.leavesTemporary ? 2u : 1u);
     // The next run replaces the database and clears what the killed one left.
-    ASSERT_EQ(Gen({"--lines", "20", "--force", "--sqlite", db}).code, 0);
+    ASSERT_EQ(Gen({"--lines", "20", "--force", "--sqlite", db}).code, kExitDone);
     EXPECT_NE(ReadFile(db), good);
     EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"budget.db"});
   }
@@ -264,10 +265,10 @@ TEST(Generator, PostgresGetsTheSameData)
   EnsureQtApp();
   SKIP_WITHOUT_PG(conninfo);
   TPgSchema schema(conninfo);
-  ASSERT_EQ(Gen({"--lines", "5000", "--seed", "9", "--postgres", schema.ConnInfo()}).code, 0);
+  ASSERT_EQ(Gen({"--lines", "5000", "--seed", "9", "--postgres", schema.ConnInfo()}).code, kExitDone);
   TRun again = Gen({"--lines", "5000", "--seed", "9", "--postgres", schema.ConnInfo()});
-  EXPECT_EQ(again.code, 1) << again.output;
-  ASSERT_EQ(Gen({"--lines", "5000", "--seed", "9", "--postgres", schema.ConnInfo(), "--force"}).code, 0);
+  EXPECT_EQ(again.code, kExitStopped) << again.output;
+  ASSERT_EQ(Gen({"--lines", "5000", "--seed", "9", "--postgres", schema.ConnInfo(), "--force"}).code, kExitDone);
   TAdoConn pg(nullptr);
   pg.SetConnectionString(schema.ConnectionString());
   CheckFacts(&pg);
@@ -282,7 +283,7 @@ TEST(Generator, PostgresGetsTheSameData)
   EXPECT_GT(q->GetQuery()->FieldByName("vacuum_count")->AsInteger(), 0);
 
   TTempDir dir;
-  ASSERT_EQ(Gen({"--lines", "5000", "--seed", "9", "--sqlite", dir.File("same.db")}).code, 0);
+  ASSERT_EQ(Gen({"--lines", "5000", "--seed", "9", "--sqlite", dir.File("same.db")}).code, kExitDone);
   TAdoConn lite(nullptr);
   lite.SetConnectionString(SqliteConnectionString(dir.File("same.db")));
   EXPECT_EQ(Fingerprint(&pg), Fingerprint(&lite));

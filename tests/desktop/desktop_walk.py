@@ -31,6 +31,16 @@ import time
 SKIPPED = 77
 
 
+def exit_statuses():
+    """The programs' exit statuses, by name, from platform/rtl/ExitStatus.h."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "platform", "rtl", "ExitStatus.h")
+    with open(header, encoding="utf-8") as f:
+        return {m.group(1): int(m.group(2)) for m in re.finditer(r"inline constexpr int (kExit\w+) = (\d+);", f.read())}
+
+
+EXIT = exit_statuses()
+
+
 class Accessibility:
     """The accessible objects of the applications on a session bus."""
 
@@ -553,7 +563,7 @@ def run(w):
     except subprocess.TimeoutExpired:
         host.kill()
     out, err = host.communicate()
-    if not check(host.returncode == 0, "the host exits cleanly (status %s)" % host.returncode):
+    if not check(host.returncode == EXIT["kExitDone"], "the host exits cleanly (status %s)" % host.returncode):
         print(err)
     check("error" not in out, "no errors reported: %r" % out.strip())
     check("printed %s\n" % printed in out, "the print's event line names the file")

@@ -12,7 +12,7 @@ import subprocess
 import sys
 import tempfile
 
-from desktop_walk import SKIPPED, Walk
+from desktop_walk import EXIT, SKIPPED, Walk
 
 
 def main():
@@ -39,10 +39,10 @@ def main():
             print("FAIL the host did not end after the message box")
             return 1
         missing = os.path.join(home, ".config", "talvenor", "host.ini")
-        if host.returncode != 2 or missing not in err:
+        if host.returncode != EXIT["kExitUsage"] or missing not in err:
             print("FAIL status %d, stderr %r" % (host.returncode, err))
             return 1
-        print("ok   message box, then status 2 naming", missing)
+        print("ok   message box, then status %d naming" % host.returncode, missing)
         return 0
     finally:
         w.stop()

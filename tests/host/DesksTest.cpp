@@ -148,17 +148,17 @@ TEST_F(DesksTest, ADeskReadsItsDepartmentOnlyAndTheBureauReadsEvery)
   const std::string owner = ConnValue(FConnInfo, "user");
   for (const char* dept : {"101001", "102001"}) {
     TRun r = Export(owner, dept, std::string("owner-") + dept);
-    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    ASSERT_EQ(r.code, kExitDone) << r.out << r.err;
   }
   // The desk's own department: the owner's workbooks.
   TRun desk = Export(FDesk, "101001", "desk-101001");
-  ASSERT_EQ(desk.code, 0) << desk.out << desk.err;
+  ASSERT_EQ(desk.code, kExitDone) << desk.out << desk.err;
   std::string why;
   for (const char* type : {"a", "b"})
     EXPECT_TRUE(SameWorkbooks(FDir / "owner-101001" / type, FDir / "desk-101001" / type, why)) << type << why;
   // Another department: a clear error, and not one workbook.
   TRun other = Export(FDesk, "102001", "desk-102001");
-  EXPECT_NE(other.code, 0);
+  EXPECT_NE(other.code, kExitDone);
   EXPECT_EQ(other.out.rfind("error 部门“102001”不在单位表pubdept中，或登录“" + FDesk + "”无权读取它", 0), 0u)
       << other.out;
   EXPECT_EQ(other.out.find("数据导出成功"), std::string::npos) << other.out;
@@ -166,7 +166,7 @@ TEST_F(DesksTest, ADeskReadsItsDepartmentOnlyAndTheBureauReadsEvery)
   EXPECT_TRUE(fs::is_empty(FDir / "desk-102001" / "b"));
   // The bureau: any department, as its owner sees it.
   TRun bureau = Export(FBureau, "102001", "bureau-102001");
-  ASSERT_EQ(bureau.code, 0) << bureau.out << bureau.err;
+  ASSERT_EQ(bureau.code, kExitDone) << bureau.out << bureau.err;
   for (const char* type : {"a", "b"})
     EXPECT_TRUE(SameWorkbooks(FDir / "owner-102001" / type, FDir / "bureau-102001" / type, why)) << type << why;
 }
@@ -193,11 +193,11 @@ TEST_F(DesksTest, TheSameDataGivesTheSameWorkbooksWhateverThePlan)
   for (int i = 0; i < 3; ++i) {
     runs.push_back("parallel-" + std::to_string(i));
     TRun r = Export(owner, "101001", runs.back(), parallel);
-    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    ASSERT_EQ(r.code, kExitDone) << r.out << r.err;
   }
   runs.push_back("desk");
   TRun desk = Export(FDesk, "101001", "desk");
-  ASSERT_EQ(desk.code, 0) << desk.out << desk.err;
+  ASSERT_EQ(desk.code, kExitDone) << desk.out << desk.err;
   for (const char* type : {"a", "b"}) {
     const auto first = Files(FDir / runs[0] / type);
     EXPECT_GE(first.size(), 2u);
@@ -227,7 +227,7 @@ TEST_F(DesksTest, AnOfficeRunWithADesksLoginSaysItsListIsTheDesks)
                                        "/talvenor-office --config " + ini.string() + " --out " +
                                        (FDir / ("out-" + login)).string() + " --budget-types 控制数 --jobs 2 2>&1",
                                    &said);
-    EXPECT_EQ(code, 0) << said;
+    EXPECT_EQ(code, kExitDone) << said;
     const bool desk = login == FDesk;
     EXPECT_EQ(said.find("1 of 1 desks done (the desks a desk's login sees)") != std::string::npos, desk) << said;
     EXPECT_EQ(said.find("note: the settings sign in with a desk's login, which sees only the units under 101 ") !=

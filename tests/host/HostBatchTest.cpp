@@ -45,7 +45,7 @@ protected:
 TEST_F(HostBatchTest, ShowsOneWindowForTwoRequestsAndReleasesOnceWhenClosed)
 {
   TRun r = RunHost(Config() + " --batch show:TbfrmTalvenor show:tbfrmtalvenor windows close:all windows");
-  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.code, kExitDone) << r.err;
   EXPECT_EQ(r.out,
             "show TbfrmTalvenor -> 0\n"
             "show tbfrmtalvenor -> 0\n"
@@ -59,7 +59,7 @@ TEST_F(HostBatchTest, UnregisteredClassIsReportedThroughTheHostsHandler)
 {
   TRun r = RunHost(Config() + " --batch show:NoSuchWindow windows");
   // The batch goes on after the error and ends with the status for errors.
-  EXPECT_EQ(r.code, 3) << r.err;
+  EXPECT_EQ(r.code, kExitErrors) << r.err;
   EXPECT_EQ(r.out, "error 类NoSuchWindow没有进行注册或不存在！\nshow NoSuchWindow -> 0\nwindows 0\n");
 }
 
@@ -70,20 +70,20 @@ TEST_F(HostBatchTest, OwnSettingsFileHelpAndVersion)
   const fs::path own = Dir / "config" / "talvenor" / "host.ini";
   setenv("XDG_CONFIG_HOME", (Dir / "config").c_str(), 1);
   TRun r = RunHost("--batch windows");
-  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.code, kExitUsage);
   EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "talvenor-host: no --config FILE and no " + own.string());
   fs::create_directories(own.parent_path());
   fs::rename(Config().substr(std::string("--config ").size()), own);
   r = RunHost("--batch windows");
-  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.code, kExitDone) << r.err;
   EXPECT_EQ(r.out, "windows 0\n");
   unsetenv("XDG_CONFIG_HOME");
 
   r = RunHost("--version");
-  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.code, kExitDone);
   EXPECT_EQ(r.out, "talvenor-host " TALVENOR_PROJECT_VERSION "\n");
   r = RunHost("--help");
-  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.code, kExitDone);
   EXPECT_EQ(r.out.rfind("usage: talvenor-host [--config FILE] [--batch STEP...]\n", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("--version"), std::string::npos) << r.out;
 }
@@ -114,7 +114,7 @@ TEST(BatchStepTable, HelpAndReadmeListExactlyTheTablesSteps)
   EXPECT_EQ(readme, table);
 
   TRun r = RunHost("--help");
-  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.code, kExitDone);
   for (const TBatchStepKind& k : BatchStepKinds())
     EXPECT_NE(r.out.find("  " + k.name + (k.argument.empty() ? " " : ":" + k.argument + " ")), std::string::npos)
         << k.name << " in " << r.out;
@@ -123,7 +123,7 @@ TEST(BatchStepTable, HelpAndReadmeListExactlyTheTablesSteps)
 TEST_F(HostBatchTest, WindowsCanOpenAgainAfterTheLibraryWasUnloaded)
 {
   TRun r = RunHost(Config() + " --batch show:TbfrmTalvenor close:all show:TfrmBsTrvTC windows close:all");
-  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.code, kExitDone) << r.err;
   EXPECT_EQ(r.out,
             "show TbfrmTalvenor -> 0\nrelease-notice 1001\nshow TfrmBsTrvTC -> 0\nwindows 1\n"
             "window TfrmBsTrvTC \nrelease-notice 1001\n");
@@ -132,7 +132,7 @@ TEST_F(HostBatchTest, WindowsCanOpenAgainAfterTheLibraryWasUnloaded)
 TEST_F(HostBatchTest, ChildMenusJoinTheFramesMenuBarWhileTheWindowIsOpen)
 {
   TRun r = RunHost(Config() + " --batch menus show:TbfrmTalvenor menus close:all menus");
-  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.code, kExitDone) << r.err;
   const std::string own = "menus 系统(&X)|报表(&R)|窗口(&W)|帮助(&H)\n";
   EXPECT_EQ(r.out, own + "show TbfrmTalvenor -> 0\n" + "menus 系统(&X)|辅助功能(&S)|数据操作(&P)|窗口(&W)|帮助(&H)\n" +
                        "release-notice 1001\n" + own);
@@ -142,11 +142,11 @@ TEST_F(HostBatchTest, BatchModeNeedsNoDisplayAndTheFrameSaysItNeedsOne)
 {
   const std::string noDisplay = "-u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY";
   TRun batch = RunHost(Config() + " --batch menus", noDisplay);
-  EXPECT_EQ(batch.code, 0) << batch.err;
+  EXPECT_EQ(batch.code, kExitDone) << batch.err;
   EXPECT_EQ(batch.out, "menus 系统(&X)|报表(&R)|窗口(&W)|帮助(&H)\n");
 
   TRun frame = RunHost(Config(), noDisplay);
-  EXPECT_EQ(frame.code, 1);
+  EXPECT_EQ(frame.code, kExitStopped);
   EXPECT_EQ(frame.err,
             "talvenor-host: the frame window needs a display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
             "use --batch to run without one\n");
@@ -193,13 +193,16 @@ TEST_F(HostBatchTest, BadInvocationsAreOneLineErrorsWithNonZeroExit)
   std::ofstream(provider) << "[host]\nbudget_year = 2025\n[connections]\nDef = Provider=Foo.Bar;Data Source=x.db\n";
   std::ofstream(deptClass) << "[host]\nbudget_year = 2025\n[department]\ncode = 101001\nclass = 1\n";
   const TBadRun cases[] = {
-      {"unknown step", good + " --batch show:TbfrmTalvenor dance", 2, "unknown batch step 'dance'"},
-      {"step without argument", good + " --batch show", 2, "needs an argument"},
-      {"no config", "--batch windows", 2, "no --config FILE and no "},
-      {"missing settings", "--config " + missing.string() + " --batch windows", 1, "cannot read the settings file"},
-      {"bad year", "--config " + badYear.string() + " --batch windows", 1, "budget_year must be a year"},
-      {"missing library", "--config " + noLib.string() + " --batch windows", 1, "cannot load the plug-in library"},
-      {"missing export", "--config " + noExport.string() + " --batch windows", 1, "has no export ShowPlugInWindow"},
+      {"unknown step", good + " --batch show:TbfrmTalvenor dance", kExitUsage, "unknown batch step 'dance'"},
+      {"step without argument", good + " --batch show", kExitUsage, "needs an argument"},
+      {"no config", "--batch windows", kExitUsage, "no --config FILE and no "},
+      {"missing settings", "--config " + missing.string() + " --batch windows", kExitStopped,
+       "cannot read the settings file"},
+      {"bad year", "--config " + badYear.string() + " --batch windows", kExitStopped, "budget_year must be a year"},
+      {"missing library", "--config " + noLib.string() + " --batch windows", kExitStopped,
+       "cannot load the plug-in library"},
+      {"missing export", "--config " + noExport.string() + " --batch windows", kExitStopped,
+       "has no export ShowPlugInWindow"},
       {"unknown provider", "--config " + provider.string() + " --batch windows", 1,
        "[connections] Def: unknown provider 'Foo.Bar'"},
       {"department class", "--config " + deptClass.string() + " --batch windows", 1,
@@ -280,7 +283,7 @@ TEST_F(HostMainJobTest, ExportsPrintsAndPreviewsBothBudgetTypes)
   const fs::path png = Dir / "preview.png";
   TRun r = RunHost(JobConfig() + " --batch show:TbfrmTalvenor export:" + out + " print preview:" + png.string() +
                    " pick:预算数 export:" + out + " close:all windows");
-  ASSERT_EQ(r.code, 0) << r.err << r.out;
+  ASSERT_EQ(r.code, kExitDone) << r.err << r.out;
   const std::string done = "message Sorvandt 7.1-提示信息: 数据导出成功。\n";
   const std::string head = out + "教育局2013年国库集中支付改革";
   EXPECT_EQ(r.out, "show TbfrmTalvenor -> 0\n" + done + "export " + head + "控制数汇总范围划分建议表.xls\n" +
@@ -319,7 +322,7 @@ TEST_F(HostMainJobTest, FundStepFillsThatFundNaturesDetailTable)
 {
   const std::string out = Out.string() + "/";
   TRun r = RunHost(JobConfig() + " --batch show:TbfrmTalvenor fund:公共财政预算资金 export:" + out + " close:all");
-  ASSERT_EQ(r.code, 0) << r.err << r.out;
+  ASSERT_EQ(r.code, kExitDone) << r.err << r.out;
   EXPECT_EQ(r.out,
             "show TbfrmTalvenor -> 0\nfund 公共财政预算资金\nmessage Sorvandt 7.1-提示信息: 数据导出成功。\nexport " +
                 out + "教育局2013年国库集中支付改革控制数公共财政预算资金范围划分建议表.xls\nrelease-notice 1001\n");
@@ -329,7 +332,7 @@ TEST_F(HostMainJobTest, ContinuousExportWritesEveryFundNatureIntoTheFolder)
 {
   const std::string out = Out.string();
   TRun r = RunHost(JobConfig() + " --batch show:TbfrmTalvenor continuous:on export:" + out + " close:all");
-  ASSERT_EQ(r.code, 0) << r.err << r.out;
+  ASSERT_EQ(r.code, kExitDone) << r.err << r.out;
   EXPECT_EQ(r.out, "show TbfrmTalvenor -> 0\ncontinuous on\nmessage Sorvandt 7.1-提示信息: 数据导出成功。\nexport " +
                        out + "/\nrelease-notice 1001\n");
   std::set<std::string> names;
@@ -341,7 +344,7 @@ TEST_F(HostMainJobTest, ContinuousExportWritesEveryFundNatureIntoTheFolder)
 TEST_F(HostMainJobTest, EachPrintOfAContinuousRunNamesTheFileItWentInto)
 {
   TRun r = RunHost(JobConfig() + " --batch show:TbfrmTalvenor continuous:on print close:all");
-  ASSERT_EQ(r.code, 0) << r.err << r.out;
+  ASSERT_EQ(r.code, kExitDone) << r.err << r.out;
   // One line per table, before the step's own line; each names a PDF file of
   // its own, written with the table's pages.
   std::istringstream lines(r.out);
@@ -367,12 +370,12 @@ TEST_F(HostMainJobTest, DialogsNobodyAnswersAreCancelledAndDisabledCommandsRefus
     std::string out, errorPart;
   } cases[] = {
       // The folder browser of the continuous mode gets no folder for a file.
-      {"continuous:on export:" + (Out / "a.xls").string(), 1,
+      {"continuous:on export:" + (Out / "a.xls").string(), kExitStopped,
        "show TbfrmTalvenor -> 0\ncontinuous on\ndialog 请选择保存路径 cancelled\n", "asked for no file"},
       // A budget type the window does not offer.
-      {"pick:其他数", 1, "show TbfrmTalvenor -> 0\n", "no budget type '其他数'"},
+      {"pick:其他数", kExitStopped, "show TbfrmTalvenor -> 0\n", "no budget type '其他数'"},
       // A fund nature the window does not offer.
-      {"fund:其他资金", 1, "show TbfrmTalvenor -> 0\n", "no fund nature '其他资金'"},
+      {"fund:其他资金", kExitStopped, "show TbfrmTalvenor -> 0\n", "no fund nature '其他资金'"},
   };
   for (const TCase& c : cases) {
     TRun r = RunHost(JobConfig() + " --batch show:TbfrmTalvenor " + c.steps);
@@ -383,7 +386,7 @@ TEST_F(HostMainJobTest, DialogsNobodyAnswersAreCancelledAndDisabledCommandsRefus
   EXPECT_TRUE(fs::is_empty(Out));
   // Without a department the window is empty and its commands are disabled.
   TRun r = RunHost(Config() + " --batch show:TbfrmTalvenor print");
-  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.code, kExitStopped);
   EXPECT_NE(r.err.find("the command of the step print is disabled"), std::string::npos) << r.err;
 }
 
@@ -391,7 +394,7 @@ TEST_F(HostBatchTest, ReportStepsCheckTheirArgumentsBeforeAnythingRuns)
 {
   for (const char* step : {"preview:page.pdf", "preview", "continuous:maybe", "print:now", "pick", "fund", "export"}) {
     TRun r = RunHost(Config() + " --batch show:TbfrmTalvenor " + step);
-    EXPECT_EQ(r.code, 2) << step;
+    EXPECT_EQ(r.code, kExitUsage) << step;
     EXPECT_TRUE(r.out.empty()) << step << ": " << r.out;
     EXPECT_EQ(r.err.rfind("talvenor-host: ", 0), 0u) << step << ": " << r.err;
   }
@@ -406,7 +409,7 @@ TEST_F(HostMainJobTest, FailuresAreOneErrorLineEachAndANonZeroExitStatus)
   Sql("INSERT INTO pubdept (eid, ename, class, leafflag, specialaccount) VALUES ('777001','空白局',2,'1','否')");
   {
     TRun r = RunHost(JobConfig("/", "777001", "") + " --batch show:TbfrmTalvenor print");
-    EXPECT_EQ(r.code, 1) << r.err << r.out;
+    EXPECT_EQ(r.code, kExitStopped) << r.err << r.out;
     EXPECT_NE(r.err.find("the command of the step print is disabled: 部门“空白局”"), std::string::npos) << r.err;
   }
   struct TCase {
@@ -453,7 +456,7 @@ TEST_F(HostMainJobTest, FailuresAreOneErrorLineEachAndANonZeroExitStatus)
     SCOPED_TRACE(c.name);
     if (!c.sql.empty()) Sql(c.sql);
     TRun r = RunHost(JobConfig("/", c.code, c.def) + " --batch show:TbfrmTalvenor " + c.steps);
-    EXPECT_EQ(r.code, 3) << r.err << r.out;
+    EXPECT_EQ(r.code, kExitErrors) << r.err << r.out;
     size_t errors = 0;
     for (size_t start = 0, nl; (nl = r.out.find('\n', start)) != std::string::npos; start = nl + 1) {
       std::string line = r.out.substr(start, nl - start);
@@ -476,7 +479,7 @@ TEST_F(HostMainJobTest, AFileSizeLimitIsOneErrorLineAndKeepsTheOldFile)
 {
   // A detail table of several pages, printed whole, for its size.
   const std::string pages = "show:TbfrmTalvenor fund:公共财政预算资金 ";
-  ASSERT_EQ(RunHost(JobConfig() + " --batch " + pages + "print close:all").code, 0);
+  ASSERT_EQ(RunHost(JobConfig() + " --batch " + pages + "print close:all").code, kExitDone);
   const uintmax_t whole = fs::file_size(Dir / "printed.pdf");
   struct TCase {
     const char* name;
@@ -498,7 +501,7 @@ TEST_F(HostMainJobTest, AFileSizeLimitIsOneErrorLineAndKeepsTheOldFile)
     // 4 KB: every output of the demo department is larger.
     TRun r = RunHost(JobConfig() + " --batch show:TbfrmTalvenor " + c.step + " close:all", "",
                      "prlimit --fsize=" + std::to_string(c.limit));
-    EXPECT_EQ(r.code, 3) << r.err << r.out;
+    EXPECT_EQ(r.code, kExitErrors) << r.err << r.out;
     std::vector<std::string> errors;
     for (size_t start = 0, nl; (nl = r.out.find('\n', start)) != std::string::npos; start = nl + 1)
       if (r.out.compare(start, 6, "error ") == 0) errors.push_back(r.out.substr(start, nl - start));
@@ -519,7 +522,7 @@ TEST_F(HostMainJobTest, AContinuousPrintKeepsTheUsersNumberedFiles)
 {
   for (const char* own : {"printed-2.pdf", "printed-17.pdf"}) std::ofstream(Dir / own) << "mine";
   TRun r = RunHost(JobConfig() + " --batch show:TbfrmTalvenor continuous:on print close:all");
-  ASSERT_EQ(r.code, 0) << r.err << r.out;
+  ASSERT_EQ(r.code, kExitDone) << r.err << r.out;
   std::set<std::string> pdfs;
   for (const auto& e : fs::directory_iterator(Dir))
     if (e.path().extension() == ".pdf") pdfs.insert(e.path().filename().string());
@@ -544,7 +547,7 @@ TEST_F(HostMainJobTest, ASplitPasswordIsNeverPrinted)
   for (std::string_view def : kPasswordTailCases) {
     SCOPED_TRACE(def);
     TRun r = RunHost(JobConfig("/", "101001", std::string(def)) + " --batch show:TbfrmTalvenor windows close:all");
-    EXPECT_EQ(r.code, 3) << r.err << r.out;
+    EXPECT_EQ(r.code, kExitErrors) << r.err << r.out;
     EXPECT_EQ(r.out.rfind("error ", 0), 0u) << r.out;
     for (std::string_view piece : kPasswordPieces) {
       EXPECT_EQ(r.out.find(piece), std::string::npos) << r.out;
@@ -569,7 +572,7 @@ TEST_F(HostMainJobTest, AWrongPasswordIsOneErrorLineWithoutThePassword)
                                  ";Database=" + value("dbname") + ";User ID=" + value("user") + ";Password=NotThe" +
                                  value("password")) +
                    " --batch show:TbfrmTalvenor windows");
-  EXPECT_EQ(r.code, 3) << r.err;
+  EXPECT_EQ(r.code, kExitErrors) << r.err;
   EXPECT_EQ(r.out.rfind("error ", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("password authentication failed"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("NotThe"), std::string::npos) << r.out;
@@ -580,7 +583,7 @@ TEST_F(HostMainJobTest, AWrongPasswordIsOneErrorLineWithoutThePassword)
 TEST_F(HostMainJobTest, TheTemplateFolderMayBeWrittenWithoutItsTrailingSlash)
 {
   TRun r = RunHost(JobConfig("") + " --batch show:TbfrmTalvenor export:" + Out.string() + "/");
-  ASSERT_EQ(r.code, 0) << r.err << r.out;
+  ASSERT_EQ(r.code, kExitDone) << r.err << r.out;
   const std::string xls = Out.string() + "/教育局2013年国库集中支付改革控制数汇总范围划分建议表.xls";
   std::string cells = Capture(
       "/usr/bin/python3 -c 'import sys, xlrd\ns = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
@@ -593,7 +596,7 @@ TEST_F(HostMainJobTest, DatabaseTextsWithLineBreaksKeepOneLinePerEvent)
 {
   Sql("UPDATE pubdept SET ename='教育\n局' WHERE eid='101001'");
   TRun r = RunHost(JobConfig() + " --batch show:TbfrmTalvenor export:" + Out.string() + "/ close:all");
-  ASSERT_EQ(r.code, 0) << r.err << r.out;
+  ASSERT_EQ(r.code, kExitDone) << r.err << r.out;
   EXPECT_EQ(r.out, "show TbfrmTalvenor -> 0\nmessage Sorvandt 7.1-提示信息: 数据导出成功。\nexport " + Out.string() +
                        "/教育_局2013年国库集中支付改革控制数汇总范围划分建议表.xls\nrelease-notice 1001\n");
 }
@@ -618,7 +621,7 @@ TEST_F(HostMainJobTest, AFundNameThatTwoEntriesHaveIsRefused)
   for (const TCase& c : cases) {
     Sql(c.sql);
     TRun r = RunHost(JobConfig() + " --batch show:TbfrmTalvenor '" + c.step + "' export:" + Out.string() + "/");
-    EXPECT_EQ(r.code, 1) << c.step;
+    EXPECT_EQ(r.code, kExitStopped) << c.step;
     EXPECT_EQ(r.out, "show TbfrmTalvenor -> 0\n") << c.step;
     EXPECT_NE(r.err.find("cannot tell which fund nature"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;

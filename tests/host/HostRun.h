@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/rtl/ExitStatus.h"
+
 struct TRun {
   int code;
   std::string out, err;

@@ -51,6 +51,7 @@ TEST_F(Cell5PrintTest, NoPrinterAndNoSettingIsAClearError)
     cell->PrintReport(0, 0);
     ADD_FAILURE() << "printing without a printer succeeded";
   } catch (const grid::EGridError& e) {
+    EXPECT_EQ(e.Kind(), grid::TGridErrorKind::Printer);
     EXPECT_NE(e.Message().find("no printer"), std::string::npos) << e.Message();
   }
   TObject::Free(cell);

@@ -16,6 +16,7 @@
 
 #include "db/Schema.h"
 #include "platform/grid/SafeFile.h"
+#include "platform/rtl/ExitStatus.h"
 #include "tools/gen/DemoData.h"
 
 namespace {
@@ -78,7 +79,7 @@ TOptions ParseArgs(int argc, char** argv)
     else if (a == "--force") o.force = true;
     else if (a == "--help" || a == "-h") {
       fputs(kUsage, stdout);
-      exit(0);
+      exit(kExitDone);
     } else throw TUsageError("unknown argument '" + a + "'");
   }
   if (o.lines < 0) throw TUsageError("--lines is missing");
@@ -483,7 +484,7 @@ int main(int argc, char** argv)
     o = ParseArgs(argc, argv);
   } catch (const TUsageError& e) {
     fprintf(stderr, "talvenor-gen: %s\n%s", e.what(), kUsage);
-    return 2;
+    return kExitUsage;
   }
   try {
     std::unique_ptr<TTarget> t;
@@ -500,9 +501,9 @@ int main(int argc, char** argv)
             engine == TSchemaEngine::SQLite       ? o.sqlite.c_str()
             : engine == TSchemaEngine::PostgreSQL ? "the PostgreSQL database"
                                                   : "the MariaDB database");
-    return 0;
+    return kExitDone;
   } catch (const std::exception& e) {
     fprintf(stderr, "talvenor-gen: %s\n", e.what());
-    return 1;
+    return kExitStopped;
   }
 }

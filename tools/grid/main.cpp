@@ -1,21 +1,32 @@
 // talvenor-grid: checks report templates and converts them to PDF, PNG and
 // workbooks, for template authors.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <QGuiApplication>
 
+#include "platform/grid/ExportFormats.h"
 #include "platform/grid/GridReport.h"
 #include "platform/gridpaint/SheetOutputs.h"
+#include "platform/rtl/ExitStatus.h"
 
 namespace {
 
 int Usage()
 {
+  // Every format of the table, by name.
+  std::vector<std::string> outs;
+  for (const grid::TExportFormatInfo& f : grid::kExportFormats) outs.push_back(std::string("OUT.") + f.extension);
+  std::sort(outs.begin(), outs.end());
+  std::string list;
+  for (const std::string& o : outs) list += (list.empty() ? "" : "|") + o;
   std::fprintf(stderr,
                "usage: talvenor-grid check IN.cll\n"
-               "       talvenor-grid convert IN.cll OUT.pdf|OUT.png|OUT.xls|OUT.xlsx\n");
-  return 2;
+               "       talvenor-grid convert IN.cll %s\n",
+               list.c_str());
+  return kExitUsage;
 }
 
 std::string Extension(const std::string& path)
@@ -59,8 +70,7 @@ int main(int argc, char** argv)
   std::string out;
   if (command == "convert") {
     out = argv[3];
-    std::string ext = Extension(out);
-    if (ext != "pdf" && ext != "png" && ext != "xls" && ext != "xlsx") return Usage();
+    if (!grid::FormatNamed(Extension(out))) return Usage();
   }
   // Fonts need a GUI application; the offscreen platform serves without a display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -71,16 +81,17 @@ int main(int argc, char** argv)
     report.LoadTemplate(argv[2], "");
     if (command == "check") {
       PrintSummary(report);
-      return 0;
+      return kExitDone;
     }
-    std::string ext = Extension(out);
+    const grid::TExportFormatInfo& format = *grid::FormatNamed(Extension(out));
     const grid::TSheet& sheet = report.Workbook().Sheet(0);
-    if (ext == "pdf") grid::RenderPdf(sheet, out);
-    else if (ext == "png") grid::RenderPng(sheet, out);
-    else report.ExportToExcel(out);
-    return 0;
+    // Workbooks by the table's writer; the painted outputs by the painter.
+    if (format.writer) report.ExportToExcel(out);
+    else if (format.format == grid::TExportFormat::Pdf) grid::RenderPdf(sheet, out);
+    else grid::RenderPng(sheet, out);
+    return kExitDone;
   } catch (const Exception& e) {
     std::fprintf(stderr, "talvenor-grid: %s\n", e.Message().c_str());
-    return 1;
+    return kExitStopped;
   }
 }

@@ -104,6 +104,9 @@ TOfficeFolder::TOfficeFolder(std::string root) : FRoot(std::move(root))
     if (name.rfind(kPartialPrefix, 0) != 0 || !S_ISDIR(ModeAt(FLock, name))) continue;
     const TFd partial(openat(FLock, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (partial.fd >= 0 && S_ISREG(ModeAt(partial.fd, kPartialMarker))) fs::remove_all(e.path(), ec);
+    // Killed before its marker was made: an empty folder, which rmdir alone
+    // removes (a folder with anything in it stays).
+    else unlinkat(FLock, name.c_str(), AT_REMOVEDIR);
   }
 }
 
@@ -210,12 +213,12 @@ TFolderRecord TOfficeFolder::Commit(const std::string& partial, const std::strin
     // empty folder made in the meantime). The rename reaches the disk with
     // the manifest's.
     WriteFolderRecord(partial, kRecordFile, written);
-    // Were the run killed now, the folder without its marker would stay: the
-    // user's to remove, as no run can tell it from a folder of theirs.
-    if (unlinkat(from.fd, kPartialMarker, 0) != 0)
-      throw Exception("cannot put " + target + " in place: " + ErrorText(errno));
     if (renameat2(AT_FDCWD, partial.c_str(), FLock, name.c_str(), RENAME_NOREPLACE) != 0)
       throw Exception("cannot put " + target + " in place: " + ErrorText(errno));
+    // The marker goes once the folder is in place (a run killed before it
+    // leaves a partial folder that the next run still knows as its own; one
+    // killed after it, a marker that the next run into the folder removes).
+    unlinkat(from.fd, kPartialMarker, 0);
     return written;
   }
   if (!S_ISDIR(mode))
@@ -223,6 +226,7 @@ TFolderRecord TOfficeFolder::Commit(const std::string& partial, const std::strin
   const TFd to(openat(FLock, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (to.fd < 0) throw Exception("cannot open " + target + ": " + ErrorText(errno));
   const std::optional<TFolderRecord> old = OwnRecord(to.fd, FRoot, name);
+  if (old && S_ISREG(ModeAt(to.fd, kPartialMarker))) unlinkat(to.fd, kPartialMarker, 0);
   if (!old)
     throw Exception(target + " was not made by this program (it has no " + kRecordFile +
                     "); it was left as it is (move it away, or choose another --out)");

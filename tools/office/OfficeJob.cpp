@@ -7,6 +7,17 @@
 
 using nlohmann::json;
 
+namespace {
+
+std::vector<std::string> FormatNames(const TOfficeFormats& formats)
+{
+  std::vector<std::string> names;
+  for (const grid::TExportFormat f : formats.list) names.push_back(grid::FormatInfo(f).extension);
+  return names;
+}
+
+}  // namespace
+
 std::string JobLine(const TOfficeJob& job)
 {
   json j = {{"kind", job.kind == TOfficeJob::TKind::List ? "list" : "department"},
@@ -14,9 +25,7 @@ std::string JobLine(const TOfficeJob& job)
             {"code", job.code},
             {"folder", job.folder},
             {"budget_types", job.budgetTypes},
-            {"xls", job.formats.xls},
-            {"xlsx", job.formats.xlsx},
-            {"pdf", job.formats.pdf}};
+            {"formats", FormatNames(job.formats)}};
   return j.dump() + "\n";
 }
 
@@ -30,7 +39,12 @@ TOfficeJob ParseJobLine(const std::string& line)
     job.code = j.at("code");
     job.folder = j.at("folder");
     job.budgetTypes = j.at("budget_types").get<std::vector<std::string>>();
-    job.formats = {j.at("xls"), j.at("xlsx"), j.at("pdf")};
+    job.formats.list.clear();
+    for (const std::string& name : j.at("formats").get<std::vector<std::string>>()) {
+      const grid::TExportFormatInfo* f = grid::FormatNamed(name);
+      if (!f) throw Exception("not a job: unknown format " + name);
+      job.formats.list.push_back(f->format);
+    }
     return job;
   } catch (const json::exception& e) {
     throw Exception(std::string("not a job: ") + e.what());

@@ -2,17 +2,22 @@
 // one JSON object a line each way.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/grid/ExportFormats.h"
+
 // Who signs in: a department's own office row with level_flag 1 (the
 // department's desk), or any unit with level_flag 0 (that unit's desk).
 enum class TOfficeLevel { Department, Unit };
 
+// The formats asked for, in the order of the table of formats.
 struct TOfficeFormats {
-  bool xls = true, xlsx = false, pdf = false;
+  std::vector<grid::TExportFormat> list = {grid::TExportFormat::Xls};
+  bool Has(grid::TExportFormat f) const { return std::find(list.begin(), list.end(), f) != list.end(); }
 };
 
 struct TOfficeJob {

@@ -154,15 +154,15 @@ public:
                  jobs, (FPeakKb + 512) / 1024);
     if (stopped) {
       std::fprintf(stderr, "talvenor-office: stopped; %zu desks not done\n", FPending.size());
-      return kOfficeStopped;
+      return kExitStopped;
     }
     if (!FFailed.empty()) {
       std::string names;
       for (int d : FFailed) names += (names.empty() ? "" : ", ") + DeskText(FDesks[d]);
       std::fprintf(stderr, "talvenor-office: %zu desks failed: %s\n", FFailed.size(), names.c_str());
-      return kOfficeFailures;
+      return kExitErrors;
     }
-    return kOfficeDone;
+    return kExitDone;
   }
 
 private:
@@ -440,7 +440,7 @@ int RunOffice(const TOfficeOptions& o)
   const int signals = signalfd(-1, &stop, SFD_CLOEXEC | SFD_NONBLOCK);
   if (signals < 0) {
     std::perror("talvenor-office: signalfd");
-    return kOfficeStopped;
+    return kExitStopped;
   }
   TOfficeOptions options = o;
   if (options.jobs <= 0) options.jobs = ProcessorCount();
@@ -457,9 +457,9 @@ int RunOffice(const TOfficeOptions& o)
     return run.Run(std::move(desks));
   } catch (const TStopped&) {
     std::fputs("talvenor-office: stopped before any desk was made\n", stderr);
-    return kOfficeStopped;
+    return kExitStopped;
   } catch (const Exception& e) {
     std::fprintf(stderr, "talvenor-office: %s\n", e.Message().c_str());
-    return kOfficeStopped;
+    return kExitStopped;
   }
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/ExitStatus.h"
 #include "report/untReportVocabulary.h"
 #include "tools/office/OfficeJob.h"
 
@@ -20,12 +21,8 @@ struct TOfficeOptions {
   bool processPerDesk = false;  // a fresh worker for every desk (for comparison)
 };
 
-// The exit statuses, as in the host's batch mode.
-inline constexpr int kOfficeDone = 0;
-inline constexpr int kOfficeStopped = 1;
-inline constexpr int kOfficeFailures = 3;
-
-// Runs the office; messages on stderr.
+// Runs the office; messages on stderr. kExitDone, kExitErrors when some
+// desks failed, kExitStopped.
 int RunOffice(const TOfficeOptions& options);
 
 // The processors this process may run on.

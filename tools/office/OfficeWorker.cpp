@@ -29,6 +29,7 @@
 #include "plugin/untIReportWindow.h"
 #include "platform/grid/SafeFile.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/rtl/ExitStatus.h"
 #include "report/untReportVocabulary.h"
 
 namespace fs = std::filesystem;
@@ -43,14 +44,22 @@ std::string Sha256(const std::string& path)
   return h.result().toHex().toStdString();
 }
 
-std::string WithExtension(const std::string& name, const char* ext)
+std::string WithExtension(const std::string& name, const std::string& ext)
 {
   return fs::path(name).replace_extension(ext).string();
 }
 
-const char* FormatName(TReportFormat f)
+// The formats in the order a desk's files are made and listed: the window's
+// continuous export (.xls), the prints (.pdf), then each entry's export in
+// every other workbook format.
+std::vector<TReportFormat> MadeInOrder(const TOfficeFormats& formats)
 {
-  return f == TReportFormat::Xlsx ? "xlsx" : f == TReportFormat::Pdf ? "pdf" : "xls";
+  std::vector<TReportFormat> order;
+  for (const TReportFormat f : {TReportFormat::Xls, TReportFormat::Pdf})
+    if (formats.Has(f)) order.push_back(f);
+  for (const TReportFormat f : formats.list)
+    if (f != TReportFormat::Xls && grid::FormatInfo(f).writer) order.push_back(f);
+  return order;
 }
 
 bool NoTables(const TReportOutcome& o)
@@ -75,11 +84,11 @@ public:
     const int before = FHost.ErrorCount();
     FHost.Show(kReportWindowClass);
     IReportWindow* window = nullptr;
-    for (TCustomForm* f : FHost.PlugInWindows())
-      if (IReportWindow* w = AsReportWindow(f)) window = w;
-    if (!window) {
-      Check(before);
-      throw Exception("the report window did not open");
+    try {
+      window = &LatestReportWindow(FHost.PlugInWindows(), kReportEntries);
+    } catch (const Exception&) {
+      Check(before);  // the host's reason first
+      throw;
     }
     const TReportOutcome status = window->Status();
     // The window's own explanation of an empty list is an error event.
@@ -122,7 +131,7 @@ void RunDepartment(const THostSettings& bureau, const TOfficeJob& job, TOfficeAn
 {
   THostSettings s = DeskSettings(bureau, job.code, job.level);
   const std::string folder = job.folder, printFolder = job.folder + "/.print";
-  if (job.formats.pdf) {
+  if (job.formats.Has(TReportFormat::Pdf)) {
     fs::create_directories(printFolder);
     s.printerPdf = printFolder + "/printed.pdf";
   }
@@ -160,23 +169,29 @@ void RunDepartment(const THostSettings& bureau, const TOfficeJob& job, TOfficeAn
       }
     };
     const int before = desk.Errors();
-    if (job.formats.xls) take(window.ExportAll(folder), entries.size(), "continuous export");
-    if (job.formats.pdf)
-      for (size_t i = 0; i < entries.size(); ++i) {
-        take(window.PrintEntry(static_cast<int>(i)), i, "print");
-        TReportFile& printed = made[i].back();
-        const std::string target = folder + "/" + WithExtension(entries[i].fileName, ".pdf");
-        if (printed.path.empty()) throw Exception("the print of " + budgetType + " went to no file");
-        fs::rename(printed.path, target);
-        printed.path = target;
+    const std::vector<TReportFormat> order = MadeInOrder(job.formats);
+    for (const TReportFormat format : order) {
+      const std::string extension = std::string(".") + grid::FormatInfo(format).extension;
+      if (format == TReportFormat::Xls) {
+        take(window.ExportAll(folder), entries.size(), "continuous export");
+      } else if (format == TReportFormat::Pdf) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+          take(window.PrintEntry(static_cast<int>(i)), i, "print");
+          TReportFile& printed = made[i].back();
+          const std::string target = folder + "/" + WithExtension(entries[i].fileName, extension);
+          if (printed.path.empty()) throw Exception("the print of " + budgetType + " went to no file");
+          fs::rename(printed.path, target);
+          printed.path = target;
+        }
+      } else {
+        for (size_t i = 0; i < entries.size(); ++i)
+          take(window.ExportEntry(static_cast<int>(i), folder + "/" + WithExtension(entries[i].fileName, extension)), i,
+               "export");
       }
-    if (job.formats.xlsx)
-      for (size_t i = 0; i < entries.size(); ++i)
-        take(window.ExportEntry(static_cast<int>(i), folder + "/" + WithExtension(entries[i].fileName, ".xlsx")), i,
-             "export");
+    }
     desk.Expect(TReportOutcome(), before);
     // The lines by format, each in the list's order.
-    for (const TReportFormat format : {TReportFormat::Xls, TReportFormat::Pdf, TReportFormat::Xlsx})
+    for (const TReportFormat format : order)
       for (size_t i = 0; i < entries.size(); ++i) {
         // One table's figures on each of its files: its workbook's, which
         // hold the amounts unrounded.
@@ -189,7 +204,7 @@ void RunDepartment(const THostSettings& bureau, const TOfficeJob& job, TOfficeAn
           f.budgetType = budgetType;
           f.table = entries[i].code.empty() ? std::string(kSummaryName) : entries[i].name;
           f.entryCode = e.entryCode;
-          f.format = FormatName(e.format);
+          f.format = grid::FormatInfo(e.format).extension;
           f.file = fs::path(e.path).filename().string();
           f.rows = figures->rows;
           f.total = figures->total;
@@ -305,15 +320,15 @@ int RunWorker(const std::string& config)
   // A worker outlives no office run, however that run ends.
   const pid_t parent = getppid();
   prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != parent) return 1;
+  if (getppid() != parent) return kExitStopped;
   FILE* answers = fdopen(kWorkerAnswerFd, "w");
-  if (!answers) return 1;
+  if (!answers) return kExitStopped;
   THostSettings bureau;
   try {
     bureau = ReadHostSettings(config);
   } catch (const Exception& e) {
     std::fprintf(stderr, "talvenor-office: %s\n", e.Message().c_str());
-    return 1;
+    return kExitStopped;
   }
   ChoosePlatform(true);
   // Each department's folder is flushed whole (RunDepartment), not file by file.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/InstallPaths.h"
+#include "platform/rtl/ExitStatus.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Utf.h"
 #include "tools/office/OfficeRun.h"
@@ -14,22 +15,40 @@
 
 namespace {
 
-const char* const kUsage =
-    "usage: talvenor-office [--config FILE] --out FOLDER [options]\n"
-    "  --config FILE        the bureau desk's settings (default ~/.config/talvenor/host.ini)\n"
-    "  --out FOLDER         where every desk's folder and the manifest go\n"
-    "  --departments CODES  these departments (comma-separated codes of their pubdept rows,\n"
-    "                       e.g. 101001,102001); default: every department in pubdept\n"
-    "  --units              every unit signed in as itself (level_flag 0) instead of the\n"
-    "                       departments (level_flag 1)\n"
-    "  --budget-types LIST  控制数, 预算数 or both (default: both)\n"
-    "  --formats LIST       xls, xlsx, pdf (default: xls)\n"
-    "  --jobs N             desks made at once, each by a worker process with one database\n"
-    "                       connection (default: the processor count)\n"
-    "  --time-limit S       seconds a desk may take before its worker is stopped (default 600)\n"
-    "  --process-per-desk   a fresh worker process for every desk (slower; for comparison)\n"
-    "exit status: 0 every desk done, 3 some failed (named on stderr and in the manifest),\n"
-    "1 stopped (Ctrl+C, SIGTERM, SIGHUP) or could not run, 2 a bad command line\n";
+// The --formats words in the table's order, joined by SEP and the last by LAST.
+std::string FormatWords(const std::string& sep, const std::string& last)
+{
+  std::vector<std::string> words;
+  for (const grid::TExportFormatInfo& f : grid::kExportFormats)
+    if (f.office) words.push_back(f.extension);
+  std::string out;
+  for (size_t i = 0; i < words.size(); ++i) out += (i == 0 ? "" : i + 1 == words.size() ? last : sep) + words[i];
+  return out;
+}
+
+// Built on first use: the words come from the table of formats.
+std::string Usage()
+{
+  return "usage: talvenor-office [--config FILE] --out FOLDER [options]\n"
+         "  --config FILE        the bureau desk's settings (default ~/.config/talvenor/host.ini)\n"
+         "  --out FOLDER         where every desk's folder and the manifest go\n"
+         "  --departments CODES  these departments (comma-separated codes of their pubdept rows,\n"
+         "                       e.g. 101001,102001); default: every department in pubdept\n"
+         "  --units              every unit signed in as itself (level_flag 0) instead of the\n"
+         "                       departments (level_flag 1)\n"
+         "  --budget-types LIST  控制数, 预算数 or both (default: both)\n"
+         "  --formats LIST       " +
+         FormatWords(", ", ", ") + " (default: " + grid::FormatInfo(TOfficeFormats().list.front()).extension +
+         ")\n"
+         "  --jobs N             desks made at once, each by a worker process with one database\n"
+         "                       connection (default: the processor count)\n"
+         "  --time-limit S       seconds a desk may take before its worker is stopped (default 600)\n"
+         "  --process-per-desk   a fresh worker process for every desk (slower; for comparison)\n"
+         "exit status: " +
+         std::to_string(kExitDone) + " every desk done, " + std::to_string(kExitErrors) +
+         " some failed (named on stderr and in the manifest),\n" + std::to_string(kExitStopped) +
+         " stopped (Ctrl+C, SIGTERM, SIGHUP) or could not run, " + std::to_string(kExitUsage) + " a bad command line\n";
+}
 
 struct TUsageError {
   std::string what;
@@ -87,14 +106,17 @@ TOfficeOptions ParseArgs(int argc, char** argv)
           throw TUsageError{std::string("--budget-types knows ") + kControlFiguresText + " and " + kBudgetFiguresText +
                             ", not '" + t + "'"};
     } else if (a == "--formats") {
-      o.formats = {false, false, false};
-      for (const std::string& f : SplitList(a, value())) {
-        if (f == "xls") o.formats.xls = true;
-        else if (f == "xlsx") o.formats.xlsx = true;
-        else if (f == "pdf") o.formats.pdf = true;
-        else throw TUsageError{"--formats knows xls, xlsx and pdf, not '" + f + "'"};
+      const std::vector<std::string> names = SplitList(a, value());
+      o.formats.list.clear();
+      for (const std::string& name : names) {
+        const grid::TExportFormatInfo* f = grid::FormatNamed(name);
+        if (!f || !f->office || name != f->extension)
+          throw TUsageError{"--formats knows " + FormatWords(", ", " and ") + ", not '" + name + "'"};
       }
-      if (!o.formats.xls && !o.formats.xlsx && !o.formats.pdf) throw TUsageError{"--formats needs a format"};
+      // In the table's order, whatever the order asked.
+      for (const grid::TExportFormatInfo& f : grid::kExportFormats)
+        if (std::find(names.begin(), names.end(), f.extension) != names.end()) o.formats.list.push_back(f.format);
+      if (o.formats.list.empty()) throw TUsageError{"--formats needs a format"};
     } else if (a == "--jobs") {
       const double n = ParsePositive(a, value());
       if (n != static_cast<int>(n) || n > 1024) throw TUsageError{"--jobs needs a whole number from 1 to 1024"};
@@ -115,28 +137,28 @@ int main(int argc, char** argv)
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
+      std::fputs(Usage().c_str(), stdout);
+      return kExitDone;
     }
     if (a == "--version") {
       std::printf("talvenor-office %s\n", TALVENOR_VERSION);
-      return 0;
+      return kExitDone;
     }
   }
   TOfficeOptions o;
   try {
     o = ParseArgs(argc, argv);
   } catch (const TUsageError& e) {
-    std::fprintf(stderr, "talvenor-office: %s\n%s", e.what.c_str(), kUsage);
-    return 2;
+    std::fprintf(stderr, "talvenor-office: %s\n%s", e.what.c_str(), Usage().c_str());
+    return kExitUsage;
   }
   if (o.config.empty()) {
     o.config = DefaultSettingsFile();
     std::error_code ec;
     if (o.config.empty() || !std::filesystem::exists(o.config, ec)) {
       std::fprintf(stderr, "talvenor-office: no --config FILE and no %s\n%s",
-                   o.config.empty() ? "settings file" : o.config.c_str(), kUsage);
-      return 2;
+                   o.config.empty() ? "settings file" : o.config.c_str(), Usage().c_str());
+      return kExitUsage;
     }
   }
   return RunOffice(o);

@@ -71,7 +71,8 @@ TEST_F(GridReportTest, CoordinatesOutsideTheSheetRaise)
       b.Call();
       ADD_FAILURE() << b.What << " did not raise";
     } catch (const Exception& e) {  // the platform's base class
-      EXPECT_NE(dynamic_cast<const EGridError*>(&e), nullptr) << b.What;
+      ASSERT_NE(dynamic_cast<const EGridError*>(&e), nullptr) << b.What;
+      EXPECT_EQ(dynamic_cast<const EGridError&>(e).Kind(), TGridErrorKind::Argument) << b.What;
       EXPECT_FALSE(e.Message().empty());
     }
   }
@@ -81,22 +82,22 @@ TEST_F(GridReportTest, UnknownCodesRaise)
 {
   report.SetRowCount(9, 0);
   for (int code : {3, 5, 6, 7, 24, 40, 48, 56, 64, -1})
-    EXPECT_THROW(report.SetCellAlignment(1, 8, 0, code), EGridError) << code;
+    EXPECT_EQ(gridtest::GridErrorOf([&] { report.SetCellAlignment(1, 8, 0, code); }), TGridErrorKind::Argument) << code;
   for (int code : {0, 1, 2, 4, 8, 16, 32, 33, 34, 36, 9, 20})
     EXPECT_NO_THROW(report.SetCellAlignment(1, 8, 0, code)) << code;
-  EXPECT_THROW(report.SetCellStyle(1, 8, 0, 1), EGridError);
-  EXPECT_THROW(report.SetCellStyle(1, 8, 0, 3), EGridError);
-  EXPECT_THROW(report.SetCellBorder(1, 8, 0, 4, 1), EGridError);
-  EXPECT_THROW(report.SetCellBorder(1, 8, 0, 0, 2), EGridError);
-  EXPECT_THROW(report.SetRowHeight(0, 20, 8, 0), EGridError);
-  EXPECT_THROW(report.SetRowHeight(1, -1, 8, 0), EGridError);
-  EXPECT_THROW(report.SetSheetOption(8, 1, 0), EGridError);
-  EXPECT_THROW(report.SetSheetOption(7, 2, 0), EGridError);
-  EXPECT_THROW(report.SetSheetOption(7, 1, 1), EGridError);
-  EXPECT_THROW(report.ShowPreview(0, 1), EGridError);
-  EXPECT_THROW(report.PrintReport(1, 0), EGridError);
-  EXPECT_THROW(report.SetRowRangeOption(8, 7), EGridError);
-  EXPECT_THROW(report.SetCellNumber(1, 8, 0, std::nan("")), EGridError);
+  EXPECT_EQ(gridtest::GridErrorOf([&] { report.SetCellStyle(1, 8, 0, 1); }), TGridErrorKind::Argument);
+  EXPECT_EQ(gridtest::GridErrorOf([&] { report.SetCellStyle(1, 8, 0, 3); }), TGridErrorKind::Argument);
+  EXPECT_EQ(gridtest::GridErrorOf([&] { report.SetCellBorder(1, 8, 0, 4, 1); }), TGridErrorKind::Argument);
+  EXPECT_EQ(gridtest::GridErrorOf([&] { report.SetCellBorder(1, 8, 0, 0, 2); }), TGridErrorKind::Argument);
+  EXPECT_EQ(gridtest::GridErrorOf([&] { report.SetRowHeight(0, 20, 8, 0); }), TGridErrorKind::Argument);
+  EXPECT_EQ(gridtest::GridErrorOf([&] { report.SetRowHeight(1, -1, 8, 0); }), TGridErrorKind::Argument);
+  EXPECT_EQ(gridtest::GridErrorOf([&] { report.SetSheetOption(8, 1, 0); }), TGridErrorKind::Argument);
+  EXPECT_EQ(gridtest::GridErrorOf([&] { report.SetSheetOption(7, 2, 0); }), TGridErrorKind::Argument);
+  EXPECT_EQ(gridtest::GridErrorOf([&] { report.SetSheetOption(7, 1, 1); }), TGridErrorKind::Argument);
+  EXPECT_EQ(gridtest::GridErrorOf([&] { report.ShowPreview(0, 1); }), TGridErrorKind::Argument);
+  EXPECT_EQ(gridtest::GridErrorOf([&] { report.PrintReport(1, 0); }), TGridErrorKind::Argument);
+  EXPECT_EQ(gridtest::GridErrorOf([&] { report.SetRowRangeOption(8, 7); }), TGridErrorKind::Argument);
+  EXPECT_EQ(gridtest::GridErrorOf([&] { report.SetCellNumber(1, 8, 0, std::nan("")); }), TGridErrorKind::Argument);
 }
 
 TEST_F(GridReportTest, CellsHoldTextOrNumberWithFormats)
@@ -144,11 +145,13 @@ TEST_F(GridReportTest, MergesRejectOverlapsAndAcceptTheSameRangeAgain)
     report.MergeCells(8, 8, 9, 9);
     ADD_FAILURE() << "overlap accepted";
   } catch (const EGridError& e) {
+    EXPECT_EQ(e.Kind(), TGridErrorKind::Argument);
     EXPECT_NE(e.Message().find("(7, 8)-(8, 8)"), std::string::npos) << e.Message();
   }
-  EXPECT_THROW(report.MergeCells(1, 1, 2, 1), EGridError);  // the template's title merge
-  EXPECT_THROW(report.MergeCells(3, 9, 3, 9), EGridError);  // one cell
-  EXPECT_THROW(report.MergeCells(4, 9, 3, 9), EGridError);  // reversed
+  EXPECT_EQ(gridtest::GridErrorOf([&] { report.MergeCells(1, 1, 2, 1); }),
+            TGridErrorKind::Argument);  // the template's title merge
+  EXPECT_EQ(gridtest::GridErrorOf([&] { report.MergeCells(3, 9, 3, 9); }), TGridErrorKind::Argument);  // one cell
+  EXPECT_EQ(gridtest::GridErrorOf([&] { report.MergeCells(4, 9, 3, 9); }), TGridErrorKind::Argument);  // reversed
   EXPECT_EQ(Sheet().LiveMergeCount(), 23);
   // The merged cell shows the text set on its first cell, over both columns.
   const TMerge* m = Sheet().MergeAt(7, 8);
@@ -228,6 +231,7 @@ TEST_F(GridReportTest, AfterAFailedLoadNothingIsPreviewedPrintedOrExported)
       c.Run(file);
       ADD_FAILURE() << "no error";
     } catch (const EGridError& e) {
+      EXPECT_EQ(e.Kind(), TGridErrorKind::NoTemplate);
       EXPECT_NE(e.Message().find(c.Op), std::string::npos) << e.Message();
       EXPECT_NE(e.Message().find(missing), std::string::npos) << e.Message();
     }
@@ -252,6 +256,7 @@ TEST_F(GridReportTest, PreviewWithoutTheWidgetLayerIsAClearError)
     report.ShowPreview(0, 0);
     ADD_FAILURE() << "no error";
   } catch (const EGridError& e) {
+    EXPECT_EQ(e.Kind(), TGridErrorKind::Unavailable);
     EXPECT_NE(e.Message().find("preview"), std::string::npos);
   }
   static int calls = 0;
@@ -264,7 +269,7 @@ TEST_F(GridReportTest, PreviewWithoutTheWidgetLayerIsAClearError)
 TEST_F(GridReportTest, ThePrinterFileMustNameAPdfFile)
 {
   gridtest::TTempDir dir;
-  EXPECT_THROW(report.PrintReport(0, 0, dir.File("out.ps")), EGridError);
+  EXPECT_EQ(gridtest::GridErrorOf([&] { report.PrintReport(0, 0, dir.File("out.ps")); }), TGridErrorKind::Argument);
   EXPECT_FALSE(std::filesystem::exists(dir.File("out.ps")));
 }
 

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -109,9 +110,10 @@ TEST(SafeFile, UnderFolderSyncTheFilesAreFlushedWithTheirFolder)
     SyncFolderFiles(dir.Path());
     ADD_FAILURE() << "a failed flush passed";
   } catch (const EGridError& e) {
+    EXPECT_EQ(e.Kind(), TGridErrorKind::Write);
     EXPECT_NE(e.Message().find(".xls: cannot write it to disk"), std::string::npos) << e.Message();
   }
-  EXPECT_THROW(SyncFolderFiles(dir.File("none")), EGridError);
+  EXPECT_EQ(gridtest::GridErrorOf([&] { SyncFolderFiles(dir.File("none")); }), TGridErrorKind::Write);
   SetFileCalls(saved);
 }
 
@@ -172,6 +174,7 @@ TEST(SafeFile, ATargetWeMayNotWriteIsRefusedAndKept)
       report.ExportToExcel(target);
       ADD_FAILURE() << "replaced";
     } catch (const EGridError& e) {
+      EXPECT_EQ(e.Kind(), TGridErrorKind::Target);
       EXPECT_NE(e.Message().find(target), std::string::npos) << e.Message();
       EXPECT_NE(e.Message().find("read-only"), std::string::npos) << e.Message();
     }
@@ -289,14 +292,17 @@ TEST(SafeFile, AReplacementKeepsModeOwnerAndLinksAndRefusesWhatIsNoFile)
     }
     std::vector<std::string> before = dir.Entries();
     std::string error;
+    std::optional<TGridErrorKind> kind;
     try {
       TSafeFile file(dir.File("t"));
       file.Write("new");
       file.Commit();
     } catch (const EGridError& e) {
       error = e.Message();
+      kind = e.Kind();
     }
     if (c.Refusal) {
+      EXPECT_EQ(kind, TGridErrorKind::Target) << error;
       EXPECT_NE(error.find(dir.File("t") + ": "), std::string::npos) << error;
       EXPECT_NE(error.find(c.Refusal), std::string::npos) << error;
       EXPECT_EQ(dir.Entries(), before);

@@ -65,6 +65,7 @@ TEST(TemplateReader, ErrorsNameFileLineAndWhat)
       ReadTemplate(c.Text, "t.cll");
       ADD_FAILURE() << "accepted: " << c.Text;
     } catch (const EGridError& e) {
+      EXPECT_EQ(e.Kind(), TGridErrorKind::Template);
       std::string prefix = "t.cll:" + std::to_string(c.Line) + ": ";
       EXPECT_EQ(e.Message().substr(0, prefix.size()), prefix) << e.Message();
       EXPECT_NE(e.Message().find(c.Fragment), std::string::npos) << e.Message();
@@ -216,6 +217,7 @@ TEST_P(ReportTemplates, CutShortAtAnyLineIsRefusedNamingTheFile)
       ReadTemplate(std::string_view(text).substr(0, end + 1), path);
       ADD_FAILURE() << "accepted when cut after byte " << end + 1;
     } catch (const EGridError& e) {
+      EXPECT_EQ(e.Kind(), TGridErrorKind::Template);
       EXPECT_EQ(e.Message().rfind(path + ":", 0), 0u) << e.Message();
     }
   }

@@ -231,6 +231,7 @@ TEST_F(XlsExport, PastTheLimitsFailsAndWritesNothing)
     report.ExportToExcel(path);
     ADD_FAILURE() << "65,537 rows accepted";
   } catch (const EGridError& e) {
+    EXPECT_EQ(e.Kind(), TGridErrorKind::Limit);
     EXPECT_NE(e.Message().find(".xlsx"), std::string::npos) << e.Message();
   }
   report.SetRowCount(65537, 0);  // exactly 65,536 rows is fine
@@ -238,7 +239,7 @@ TEST_F(XlsExport, PastTheLimitsFailsAndWritesNothing)
 
   TWorkbook wide;
   wide.AddSheet("wide", 258);  // 257 columns
-  EXPECT_THROW(WriteXls(wide, dir.File("cols.xls")), EGridError);
+  EXPECT_EQ(gridtest::GridErrorOf([&] { WriteXls(wide, dir.File("cols.xls")); }), TGridErrorKind::Limit);
   std::ifstream in(path);
   std::string kept((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(kept, "keep");
@@ -252,9 +253,10 @@ TEST_F(XlsExport, UnwritableFolderLeavesNoFile)
   std::string notADir = dir.File("plain");
   std::ofstream(notADir) << "x";
   TGridReport report;
-  EXPECT_THROW(report.ExportToExcel(notADir + "/x.xls"), EGridError);
-  EXPECT_THROW(report.ExportToExcel(dir.File("missing/x.xls")), EGridError);
-  EXPECT_THROW(report.ExportToExcel(dir.Path()), EGridError);  // a folder, not a file
+  EXPECT_EQ(gridtest::GridErrorOf([&] { report.ExportToExcel(notADir + "/x.xls"); }), TGridErrorKind::Write);
+  EXPECT_EQ(gridtest::GridErrorOf([&] { report.ExportToExcel(dir.File("missing/x.xls")); }), TGridErrorKind::Write);
+  EXPECT_EQ(gridtest::GridErrorOf([&] { report.ExportToExcel(dir.Path()); }),
+            TGridErrorKind::Target);  // a folder, not a file
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"plain"});
 }
 

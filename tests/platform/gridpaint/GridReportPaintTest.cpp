@@ -113,6 +113,7 @@ TEST_F(GridReportTest, PrintingWithoutAPrinterIsAClearError)
     report.PrintReport(0, 0);
     ADD_FAILURE() << "printing without a printer succeeded";
   } catch (const EGridError& e) {
+    EXPECT_EQ(e.Kind(), grid::TGridErrorKind::Printer);
     EXPECT_NE(e.Message().find("no printer"), std::string::npos) << e.Message();
   }
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,16 @@
 #include "platform/rtl/FormatFloat.h"
 
 namespace gridtest {
+
+std::optional<grid::TGridErrorKind> GridErrorOf(const std::function<void()>& call)
+{
+  try {
+    call();
+  } catch (const grid::EGridError& e) {
+    return e.Kind();
+  }
+  return std::nullopt;
+}
 
 const char* const kSummaryTemplate = "支付范围划分汇总表cll5.cll";
 const char* const kDetailTemplate = "支付范围划分明细表_非国有资本cll5.cll";
@@ -275,10 +286,12 @@ void ExpectEveryFailingCallKeepsTheTarget(const std::function<void(const std::st
     TCountdown::Failed.clear();
     const grid::TFileCalls* saved = grid::SetFileCalls(&TCountdown::kCalls);
     std::string error;
+    std::optional<grid::TGridErrorKind> kind;
     try {
       write(target);
     } catch (const grid::EGridError& e) {
       error = e.Message();
+      kind = e.Kind();
     }
     grid::SetFileCalls(saved);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{file});
@@ -291,6 +304,7 @@ void ExpectEveryFailingCallKeepsTheTarget(const std::function<void(const std::st
       break;
     }
     failed.push_back(TCountdown::Failed);
+    EXPECT_EQ(kind, grid::TGridErrorKind::Write) << error;
     EXPECT_NE(error.find(target), std::string::npos) << error;
     EXPECT_EQ(Slurp(target), "old");
     ASSERT_LT(n, 10000);

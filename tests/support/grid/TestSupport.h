@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ std::string TemplatePath(const char* name);
 extern const char* const kSummaryTemplate;
 extern const char* const kDetailTemplate;
 extern const char* const kStateDetailTemplate;
+
+// The kind of the grid::EGridError CALL raised; none when it raised nothing.
+std::optional<grid::TGridErrorKind> GridErrorOf(const std::function<void()>& call);
 
 // A fresh folder, removed with everything in it at the end of the scope.
 class TTempDir {

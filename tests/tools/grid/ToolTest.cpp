@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/rtl/ExitStatus.h"
 #include "tests/support/grid/TestSupport.h"
 
 namespace {
@@ -15,7 +16,7 @@ TEST(GridTool, ChecksTemplates)
   ASSERT_EQ(
       gridtest::Run(Tool() + " check " + gridtest::Quote(gridtest::TemplatePath(gridtest::kDetailTemplate)) + " 2>&1",
                     &out),
-      0);
+      kExitDone);
   EXPECT_NE(out.find("14 columns, last row 7 (row count 8)"), std::string::npos) << out;
   EXPECT_NE(out.find("header rows: 3-7, repeated on every page"), std::string::npos) << out;
   EXPECT_NE(out.find("merges: 22"), std::string::npos) << out;
@@ -27,11 +28,11 @@ TEST(GridTool, ReportsBrokenTemplatesWithFileAndLine)
   std::string path = dir.File("bad.cll");
   std::ofstream(path) << "cll-template 1\nsheet \"a\" columns 2\nrows 3\ncell 3 1 x\n";
   std::string out;
-  EXPECT_EQ(gridtest::Run(Tool() + " check " + gridtest::Quote(path) + " 2>&1", &out), 1);
+  EXPECT_EQ(gridtest::Run(Tool() + " check " + gridtest::Quote(path) + " 2>&1", &out), kExitStopped);
   EXPECT_NE(out.find(path + ":4: column 3 is out of range"), std::string::npos) << out;
   EXPECT_EQ(
       gridtest::Run(Tool() + " convert " + gridtest::Quote(path) + " " + gridtest::Quote(dir.File("o.pdf")) + " 2>&1"),
-      1);
+      kExitStopped);
   EXPECT_FALSE(std::filesystem::exists(dir.File("o.pdf")));
 }
 
@@ -39,7 +40,7 @@ TEST(GridTool, BadArgumentsGiveUsage)
 {
   std::string out;
   for (const char* args : {"", " check", " convert a.cll", " convert a.cll out.doc", " print a.cll", " check a b"}) {
-    EXPECT_EQ(gridtest::Run(Tool() + args + " 2>&1", &out), 2) << args;
+    EXPECT_EQ(gridtest::Run(Tool() + args + " 2>&1", &out), kExitUsage) << args;
     EXPECT_NE(out.find("usage:"), std::string::npos) << args;
   }
 }
@@ -50,7 +51,7 @@ TEST(GridTool, ConvertsToEveryOutput)
   std::string in = gridtest::Quote(gridtest::TemplatePath(gridtest::kStateDetailTemplate));
   for (const char* ext : {"pdf", "png", "xls", "xlsx"}) {
     std::string out = dir.File(std::string("t.") + ext);
-    ASSERT_EQ(gridtest::Run(Tool() + " convert " + in + " " + gridtest::Quote(out)), 0) << ext;
+    ASSERT_EQ(gridtest::Run(Tool() + " convert " + in + " " + gridtest::Quote(out)), kExitDone) << ext;
     EXPECT_GT(std::filesystem::file_size(out), 1000u) << ext;
   }
   std::string text;

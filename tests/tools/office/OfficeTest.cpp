@@ -29,6 +29,7 @@
 #include "platform/ado/AdoConnection.h"
 #include "platform/ado/AdoQuery.h"
 #include "platform/ado/ConnectionString.h"
+#include "platform/rtl/ExitStatus.h"
 #include "tools/office/FolderRecord.h"
 #include "tools/office/OfficeFolder.h"
 #include "tools/office/OfficeWorker.h"
@@ -154,7 +155,7 @@ void ExpectManifestAgreesWithTheWorkbooks(const fs::path& out, const std::set<st
 {
   const TRun read =
       Shell("/usr/bin/python3 " + Quote(Source("tests/tools/office/read-tables.py")) + " " + Quote(out.string()));
-  ASSERT_EQ(read.code, 0) << read.err;
+  ASSERT_EQ(read.code, kExitDone) << read.err;
   json files = json::parse(read.out);
   const json lines = Manifest(out);
   for (const char* own : {"manifest.csv", "manifest.json"}) files.erase(own);
@@ -222,7 +223,7 @@ protected:
   {
     Data = new TTempDir;
     const TRun gen = Shell(Quote(Bin("talvenor-gen")) + " --lines 20000 --sqlite " + Quote(Data->File("demo.db")));
-    ASSERT_EQ(gen.code, 0) << gen.err;
+    ASSERT_EQ(gen.code, kExitDone) << gen.err;
   }
   static void TearDownTestSuite()
   {
@@ -245,7 +246,7 @@ TEST_F(OfficeTest, EveryDepartmentGetsItsOwnDesksTables)
   const fs::path out = Dir.Path() / "out";
   const TRun run = Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) +
                           " --departments 101001,104001,109001 --jobs 1");
-  ASSERT_EQ(run.code, 0) << run.err;
+  ASSERT_EQ(run.code, kExitDone) << run.err;
   EXPECT_NE(run.err.find("[3/3] "), std::string::npos) << run.err;
   const std::map<std::string, std::string> folders = {
       {"101001", "101001 教育局"}, {"104001", "104001 文化广电新闻出版局"}, {"109001", "109001 环境保护局"}};
@@ -258,7 +259,7 @@ TEST_F(OfficeTest, EveryDepartmentGetsItsOwnDesksTables)
     for (const char* pick : {"", "pick:预算数 "}) {
       const TRun own = Shell(Quote(Bin("talvenor-host")) + " --config " + Quote(ini) + " --batch show:TbfrmTalvenor " +
                              pick + "continuous:on export:" + Quote(desk.string() + "/") + " close:all");
-      ASSERT_EQ(own.code, 0) << own.out << own.err;
+      ASSERT_EQ(own.code, kExitDone) << own.out << own.err;
     }
     std::set<std::string> written = Names(desk);
     written.erase("host.ini");
@@ -275,7 +276,7 @@ TEST_F(OfficeTest, EveryDepartmentGetsItsOwnDesksTables)
   const std::string before = ReadFile(summary);
   const TRun again = Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) +
                             " --departments 101001 --budget-types 预算数 --jobs 1");
-  ASSERT_EQ(again.code, 0) << again.err;
+  ASSERT_EQ(again.code, kExitDone) << again.err;
   const json lines = Manifest(out);
   EXPECT_EQ(Statuses(lines, "101001"), (std::map<std::string, int>{{"ok", 5}, {"kept", 5}}));
   EXPECT_EQ(Statuses(lines, "109001"), (std::map<std::string, int>{{"kept", 10}}));
@@ -294,7 +295,7 @@ TEST_F(OfficeTest, OnMariaDbTheTablesAreThoseOfSqlite)
   EnsureQtApp();
   TMariaDbDatabase db(conninfo);
   const TRun gen = Shell(Quote(Bin("talvenor-gen")) + " --lines 20000 --mariadb " + Quote(db.ConnInfo()));
-  ASSERT_EQ(gen.code, 0) << gen.err;
+  ASSERT_EQ(gen.code, kExitDone) << gen.err;
   const std::string departments = " --departments 101001,104001,109001 --jobs 2";
   const fs::path lite = Dir.Path() / "lite", maria = Dir.Path() / "maria";
   ASSERT_EQ(Office("--config " + Quote(Settings(Dir.Path() / "lite.ini", DemoDb(), "101001")) + " --out " +
@@ -304,7 +305,7 @@ TEST_F(OfficeTest, OnMariaDbTheTablesAreThoseOfSqlite)
   const std::string ini = SettingsOn(Dir.Path() / "maria.ini", db.ConnectionString(), "101001");
   fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write);  // it holds the password
   const TRun run = Office("--config " + Quote(ini) + " --out " + Quote(maria.string()) + departments);
-  ASSERT_EQ(run.code, 0) << run.err;
+  ASSERT_EQ(run.code, kExitDone) << run.err;
   ExpectManifestAgreesWithTheWorkbooks(maria);
   std::map<std::string, json> expected;
   for (const json& l : Manifest(lite)) expected[l.at("file").get<std::string>()] = l;
@@ -331,7 +332,7 @@ TEST_F(OfficeTest, AUnitLevelRunSignsInAsEachUnitsOwnDesk)
   const fs::path out = Dir.Path() / "out";
   const TRun run = Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) +
                           " --units --departments 109001,101002 --budget-types 控制数 --jobs 1");
-  ASSERT_EQ(run.code, 0) << run.err;
+  ASSERT_EQ(run.code, kExitDone) << run.err;
   for (const auto& [code, folder] :
        std::map<std::string, std::string>{{"109001", "109001 环境保护局"}, {"101002", "101002 第一中学"}}) {
     const fs::path desk = Dir.Path() / ("desk-" + code);
@@ -340,7 +341,7 @@ TEST_F(OfficeTest, AUnitLevelRunSignsInAsEachUnitsOwnDesk)
     const TRun own =
         Shell(Quote(Bin("talvenor-host")) + " --config " + Quote(ini) +
               " --batch show:TbfrmTalvenor continuous:on export:" + Quote(desk.string() + "/") + " close:all");
-    ASSERT_EQ(own.code, 0) << own.out << own.err;
+    ASSERT_EQ(own.code, kExitDone) << own.out << own.err;
     std::set<std::string> written = Names(desk);
     written.erase("host.ini");
     EXPECT_FALSE(written.empty());
@@ -387,7 +388,7 @@ TEST_F(OfficeTest, FailingDepartmentsAreNamedAndTheOthersComplete)
   const fs::path out = Dir.Path() / "out";
   const TRun run = Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) +
                           " --departments 101001,103001,105001,199001,109001,../001 --jobs 2 --budget-types 控制数");
-  EXPECT_EQ(run.code, 3) << run.err;
+  EXPECT_EQ(run.code, kExitErrors) << run.err;
   EXPECT_NE(run.err.find("3 desks failed: "), std::string::npos) << run.err;
   for (const char* named : {"103001 农业局", "105001 交通运输局", "199001"})
     EXPECT_NE(run.err.find(named), std::string::npos) << named << ": " << run.err;
@@ -405,7 +406,7 @@ TEST_F(OfficeTest, FailingDepartmentsAreNamedAndTheOthersComplete)
   // A later run of other departments keeps those failures in the manifest.
   const TRun later = Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) +
                             " --departments 109001 --budget-types 控制数");
-  EXPECT_EQ(later.code, 0) << later.err;
+  EXPECT_EQ(later.code, kExitDone) << later.err;
   const json after = Manifest(out);
   EXPECT_EQ(FailureOf(after, "103001"), FailureOf(lines, "103001"));
   EXPECT_EQ(Statuses(after, "101001"), (std::map<std::string, int>{{"kept", 4}}));
@@ -430,7 +431,7 @@ TEST_F(OfficeTest, ABudgetTypeWithoutLinesGivesNoTablesAndNoFailure)
   const fs::path out = Dir.Path() / "out";
   const TRun run =
       Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) + " --departments 109001,777001 --jobs 1");
-  ASSERT_EQ(run.code, 0) << run.err;
+  ASSERT_EQ(run.code, kExitDone) << run.err;
   const json lines = Manifest(out);
   EXPECT_EQ(Statuses(lines, "109001"), (std::map<std::string, int>{{"ok", 5}}));
   EXPECT_EQ(Statuses(lines, "777001"), (std::map<std::string, int>{{"ok", 1}}));
@@ -443,7 +444,7 @@ json ReferenceTables(const fs::path& out)
 {
   const TRun read =
       Shell("/usr/bin/python3 " + Quote(Source("tests/tools/office/read-tables.py")) + " " + Quote(out.string()));
-  EXPECT_EQ(read.code, 0) << read.err;
+  EXPECT_EQ(read.code, kExitDone) << read.err;
   const json files = json::parse(read.out);
   const std::map<std::string, std::string> codes = {{"汇总", ""},
                                                     {"公共财政预算资金", "11"},
@@ -479,7 +480,7 @@ TEST_F(OfficeTest, EveryFileHoldsItsOwnEntrysTableWhateverTheNames)
   const fs::path ref = Dir.Path() / "reference";
   const TRun plain = Office("--config " + Quote(bureau) + " --out " + Quote(ref.string()) +
                             " --departments 109001 --budget-types 控制数 --jobs 1");
-  ASSERT_EQ(plain.code, 0) << plain.err;
+  ASSERT_EQ(plain.code, kExitDone) << plain.err;
   const json tables = ReferenceTables(ref);
   ASSERT_EQ(tables.size(), 5u);
   struct TCase {
@@ -521,10 +522,10 @@ TEST_F(OfficeTest, EveryFileHoldsItsOwnEntrysTableWhateverTheNames)
     const TRun run =
         Office("--config " + Quote(Settings(Dir.Path() / "names.ini", db, "101001")) + " --out " + Quote(out.string()) +
                " --departments 109001 --budget-types 控制数 --formats xls,xlsx,pdf --jobs 1");
-    ASSERT_EQ(run.code, 0) << run.err;
+    ASSERT_EQ(run.code, kExitDone) << run.err;
     const TRun read =
         Shell("/usr/bin/python3 " + Quote(Source("tests/tools/office/read-tables.py")) + " " + Quote(out.string()));
-    ASSERT_EQ(read.code, 0) << read.err;
+    ASSERT_EQ(read.code, kExitDone) << read.err;
     const json files = json::parse(read.out);
     // The two manifests, the folder's record, and each entry's three files.
     EXPECT_EQ(files.size(), 3 + 3 * c.parts.size());
@@ -567,7 +568,7 @@ TEST_F(OfficeTest, ATimeLimitFailsTheDeskAndTheRunGoesOn)
   const fs::path out = Dir.Path() / "out";
   const TRun run = Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) +
                           " --departments 101001,102001 --jobs 1 --time-limit 0.001");
-  EXPECT_EQ(run.code, 3) << run.err;
+  EXPECT_EQ(run.code, kExitErrors) << run.err;
   const json lines = Manifest(out);
   for (const char* code : {"101001", "102001"})
     EXPECT_NE(FailureOf(lines, code).find("time limit"), std::string::npos) << code << ": " << run.err;
@@ -596,12 +597,12 @@ TEST_F(OfficeTest, LeftoversOfAKilledRunGoAndTwoRunsAtOnceAreRefused)
     ASSERT_EQ(flock(held, LOCK_EX), 0);
     const TRun refused = Office(args);
     close(held);
-    EXPECT_EQ(refused.code, 1) << refused.err;
+    EXPECT_EQ(refused.code, kExitStopped) << refused.err;
     EXPECT_NE(refused.err.find("another office run is writing into"), std::string::npos) << refused.err;
     EXPECT_TRUE(fs::exists(stale));
   }
   const TRun run = Office(args);
-  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.code, kExitDone) << run.err;
   EXPECT_EQ(Names(out), (std::set<std::string>{"109001 环境保护局", ".talvenor-office-partial-mine", "manifest.csv",
                                                "manifest.json"}));
   EXPECT_EQ(ReadFile(users / "notes.txt"), "mine");
@@ -623,7 +624,7 @@ TEST_F(OfficeTest, AStoppedRunKeepsTheFinishedDepartmentsOnly)
 {
   const std::string db = Dir.File("office.db");
   const TRun gen = Shell(Quote(Bin("talvenor-gen")) + " --lines 6000 --departments 30 --units 3 --sqlite " + Quote(db));
-  ASSERT_EQ(gen.code, 0) << gen.err;
+  ASSERT_EQ(gen.code, kExitDone) << gen.err;
   const std::string bureau = Settings(Dir.Path() / "bureau.ini", db, "101001");
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
@@ -659,7 +660,7 @@ TEST_F(OfficeTest, AStoppedRunKeepsTheFinishedDepartmentsOnly)
     waitpid(pid, &status, 0);
     ASSERT_TRUE(sent) << err;
     ASSERT_TRUE(WIFEXITED(status)) << err;
-    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+    EXPECT_EQ(WEXITSTATUS(status), kExitStopped) << err;
     EXPECT_NE(err.find("talvenor-office: stopped"), std::string::npos) << err;
     EXPECT_FALSE(HasPartialFolder(out));
     const json lines = Manifest(out);
@@ -735,26 +736,27 @@ TEST_F(OfficeTest, BadCommandLinesAreRefusedBeforeAnythingRuns)
     int code;
     const char* says;
   } cases[] = {
-      {"--config " + Quote(bureau), 2, "--out FOLDER is missing"},
-      {common + " --jobs 0", 2, "--jobs needs a positive number"},
-      {common + " --jobs 2.5", 2, "--jobs needs a whole number"},
-      {common + " --budget-types 决算数", 2, "--budget-types knows 控制数 and 预算数"},
-      {common + " --formats doc", 2, "--formats knows xls, xlsx and pdf"},
-      {common + " --time-limit -1", 2, "--time-limit needs a positive number"},
-      {common + " --departments ,", 2, "--departments needs at least one code"},
-      {common + " --dance", 2, "unexpected argument '--dance'"},
-      {"--config " + Quote(Dir.File("none.ini")) + " --out " + Quote(out.string()), 1, "cannot read the settings file"},
+      {"--config " + Quote(bureau), kExitUsage, "--out FOLDER is missing"},
+      {common + " --jobs 0", kExitUsage, "--jobs needs a positive number"},
+      {common + " --jobs 2.5", kExitUsage, "--jobs needs a whole number"},
+      {common + " --budget-types 决算数", kExitUsage, "--budget-types knows 控制数 and 预算数"},
+      {common + " --formats doc", kExitUsage, "--formats knows xls, xlsx and pdf"},
+      {common + " --time-limit -1", kExitUsage, "--time-limit needs a positive number"},
+      {common + " --departments ,", kExitUsage, "--departments needs at least one code"},
+      {common + " --dance", kExitUsage, "unexpected argument '--dance'"},
+      {"--config " + Quote(Dir.File("none.ini")) + " --out " + Quote(out.string()), kExitStopped,
+       "cannot read the settings file"},
       // Before: an uncaught exception (a folder, bytes that are no UTF-8),
       // reading without end (a device), a run whose every desk failed (a
       // budget type twice).
-      {"--config " + Quote(Dir.Path().string()) + " --out " + Quote(out.string()), 1, "it is a folder"},
-      {"--config /dev/zero --out " + Quote(out.string()), 1, "it is no regular file"},
-      {common + " --departments \"$(printf '10\\377001')\"", 2, "--departments needs UTF-8 text"},
+      {"--config " + Quote(Dir.Path().string()) + " --out " + Quote(out.string()), kExitStopped, "it is a folder"},
+      {"--config /dev/zero --out " + Quote(out.string()), kExitStopped, "it is no regular file"},
+      {common + " --departments \"$(printf '10\\377001')\"", kExitUsage, "--departments needs UTF-8 text"},
       {"--config " + Quote(bureau) + " --out \"$(printf 'out\\377')\"", 2,
        "--out needs a folder whose name is UTF-8 text"},
-      {common + " --budget-types 控制数,控制数", 2, "--budget-types names '控制数' twice"},
-      {common + " --formats xls,pdf,xls", 2, "--formats names 'xls' twice"},
-      {common + " --departments 101001,102001,101001", 2, "--departments names '101001' twice"},
+      {common + " --budget-types 控制数,控制数", kExitUsage, "--budget-types names '控制数' twice"},
+      {common + " --formats xls,pdf,xls", kExitUsage, "--formats names 'xls' twice"},
+      {common + " --departments 101001,102001,101001", kExitUsage, "--departments names '101001' twice"},
   };
   for (const auto& c : cases) {
     const TRun r = Office(c.args);
@@ -778,7 +780,7 @@ TEST_F(OfficeTest, ALaterRunTouchesNothingItDidNotWrite)
   const std::string bureau = Settings(Dir.Path() / "bureau.ini", DemoDb(), "101001");
   const fs::path out = Dir.Path() / "out", desk = out / "101001 教育局";
   const std::string args = "--config " + Quote(bureau) + " --out " + Quote(out.string()) + " --jobs 1 --departments ";
-  ASSERT_EQ(Office(args + "101001,109001 --budget-types 控制数").code, 0);
+  ASSERT_EQ(Office(args + "101001,109001 --budget-types 控制数").code, kExitDone);
   fs::copy(desk, out / "101001 教育局 备份", fs::copy_options::recursive);
   for (const fs::path& folder :
        {desk / "备份", out / "101001", out / "101001 旧名", out / "101001 教育局 备份" / "x"}) {
@@ -796,7 +798,7 @@ TEST_F(OfficeTest, ALaterRunTouchesNothingItDidNotWrite)
     it = office ? users.erase(it) : std::next(it);
   }
   const TRun again = Office(args + "101001");
-  ASSERT_EQ(again.code, 0) << again.err;
+  ASSERT_EQ(again.code, kExitDone) << again.err;
   const std::map<std::string, std::string> now = Tree(out);
   for (const auto& [path, content] : users) {
     ASSERT_TRUE(now.count(path)) << path << " is gone";
@@ -823,7 +825,7 @@ TEST_F(OfficeTest, WhatIsInTheWayOfADepartmentIsNamedAndLeftAsItIs)
     ASSERT_EQ(Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) +
                      " --departments 109001 --budget-types " + budgetType)
                   .code,
-              0);
+              kExitDone);
   };
   const struct {
     const char* name;
@@ -869,7 +871,7 @@ TEST_F(OfficeTest, WhatIsInTheWayOfADepartmentIsNamedAndLeftAsItIs)
     const std::map<std::string, std::string> before = Tree(out), theirs = Tree(elsewhere);
     const TRun run = Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) +
                             " --departments 109001,101001 --budget-types 控制数 --jobs 1");
-    EXPECT_EQ(run.code, 3) << run.err;
+    EXPECT_EQ(run.code, kExitErrors) << run.err;
     EXPECT_NE(FailureOf(Manifest(out), "109001").find(c.says), std::string::npos) << FailureOf(Manifest(out), "109001");
     std::map<std::string, std::string> after = Tree(out);
     for (const auto& [path, content] : before)
@@ -893,7 +895,7 @@ TEST_F(OfficeTest, TheManifestIsTrueAfterChangesRenamesAndAKilledRun)
   const std::string bureau = Settings(Dir.Path() / "bureau.ini", db, "101001");
   const fs::path out = Dir.Path() / "out";
   const std::string args = "--config " + Quote(bureau) + " --out " + Quote(out.string()) + " --jobs 1 --departments ";
-  ASSERT_EQ(Office(args + "101001,109001 --budget-types 控制数 --formats xls,xlsx").code, 0);
+  ASSERT_EQ(Office(args + "101001,109001 --budget-types 控制数 --formats xls,xlsx").code, kExitDone);
   const fs::path changed =
       out / "109001 环境保护局" / "109001 环境保护局2013年国库集中支付改革控制数汇总范围划分建议表.xlsx";
   ASSERT_TRUE(fs::exists(changed));
@@ -904,7 +906,7 @@ TEST_F(OfficeTest, TheManifestIsTrueAfterChangesRenamesAndAKilledRun)
     ExecAll(conn, {"update pubdept set ename = '环境局' where eid = '109001'"});
   }
   const TRun renamed = Office(args + "109001 --budget-types 预算数");
-  ASSERT_EQ(renamed.code, 0) << renamed.err;
+  ASSERT_EQ(renamed.code, kExitDone) << renamed.err;
   EXPECT_TRUE(fs::exists(changed));
   EXPECT_TRUE(fs::is_directory(out / "109001 环境局"));
   const json lines = Manifest(out);
@@ -914,7 +916,7 @@ TEST_F(OfficeTest, TheManifestIsTrueAfterChangesRenamesAndAKilledRun)
   // Killed once three departments are done; the next run rebuilds the manifest.
   const std::string big = Dir.File("big.db");
   ASSERT_EQ(Shell(Quote(Bin("talvenor-gen")) + " --lines 6000 --departments 30 --units 3 --sqlite " + Quote(big)).code,
-            0);
+            kExitDone);
   const std::string bigBureau = Settings(Dir.Path() / "big.ini", big, "101001");
   const fs::path killed = Dir.Path() / "killed";
   const std::string log = Dir.File("log");
@@ -929,7 +931,7 @@ TEST_F(OfficeTest, TheManifestIsTrueAfterChangesRenamesAndAKilledRun)
     }
   const TRun next = Office("--config " + Quote(bigBureau) + " --out " + Quote(killed.string()) +
                            " --departments 101001 --budget-types 预算数 --jobs 1");
-  ASSERT_EQ(next.code, 0) << next.err;
+  ASSERT_EQ(next.code, kExitDone) << next.err;
   EXPECT_FALSE(HasPartialFolder(killed));
   ExpectManifestAgreesWithTheWorkbooks(killed);
 }
@@ -944,7 +946,7 @@ TEST_F(OfficeTest, ACrashWhileFilesMoveLeavesARecordOfEachFile)
   ASSERT_EQ(Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) +
                    " --departments 109001 --budget-types 控制数")
                 .code,
-            0);
+            kExitDone);
   std::optional<TFolderRecord> old;
   {
     TOfficeFolder office(out.string());
@@ -997,7 +999,7 @@ TEST_F(OfficeTest, NamesThatReadAsFormulasAreTextsInTheCsv)
   const fs::path out = Dir.Path() / "out";
   const TRun run = Office("--config " + Quote(Settings(Dir.Path() / "bureau.ini", db, "101001")) + " --out " +
                           Quote(out.string()) + " --departments " + codes + " --jobs 2");
-  ASSERT_EQ(run.code, 0) << run.err;
+  ASSERT_EQ(run.code, kExitDone) << run.err;
   const std::string csv = ReadFile(out / "manifest.csv");
   const json lines = Manifest(out);
   for (size_t i = 0; i < names.size(); ++i) {
@@ -1036,7 +1038,7 @@ TEST_F(OfficeTest, AManifestNameTakenByALinkOrAFolderIsRefused)
     if (c.folder) fs::create_directories(out / c.name);
     else fs::create_symlink(theirs, out / c.name);
     const TRun run = Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) + " --departments 109001");
-    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_EQ(run.code, kExitStopped) << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_EQ(Names(out), std::set<std::string>{c.name});
     EXPECT_EQ(ReadFile(theirs), "theirs");
@@ -1068,7 +1070,7 @@ TEST_F(OfficeTest, DesksWhoseFoldersWouldCoincideOrOverflowAreToldApart)
   codes += "7001,104001";
   const TRun run = Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) + " --departments " +
                           Quote(codes) + " --budget-types 控制数 --jobs 1");
-  EXPECT_EQ(run.code, 3) << run.err;
+  EXPECT_EQ(run.code, kExitErrors) << run.err;
   const json lines = Manifest(out);
   EXPECT_NE(FailureOf(lines, std::string("7\x01") + "7001").find("holds the tables of the department 7/7001"),
             std::string::npos)
@@ -1089,7 +1091,7 @@ TEST_F(OfficeTest, DesksWhoseFoldersWouldCoincideOrOverflowAreToldApart)
   // The same folder name for a unit as for its department: refused, not replaced.
   const TRun units = Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) +
                             " --units --departments 104001 --budget-types 控制数 --jobs 1");
-  EXPECT_EQ(units.code, 3) << units.err;
+  EXPECT_EQ(units.code, kExitErrors) << units.err;
   EXPECT_NE(FailureOf(Manifest(out), "104001").find("give a run of another level an output folder of its own"),
             std::string::npos)
       << units.err;
@@ -1109,7 +1111,7 @@ TEST_F(OfficeTest, AnEarlierVersionsFolderIsTakenOverByItsManifest)
   const std::string bureau = Settings(Dir.Path() / "bureau.ini", DemoDb(), "101001");
   const fs::path out = Dir.Path() / "out", desk = out / "109001 环境保护局";
   const std::string args = "--config " + Quote(bureau) + " --out " + Quote(out.string()) + " --departments 109001";
-  ASSERT_EQ(Office(args + " --budget-types 控制数").code, 0);
+  ASSERT_EQ(Office(args + " --budget-types 控制数").code, kExitDone);
   // As an earlier version left it: no record, no format in the manifest.
   fs::remove(desk / kRecord);
   json earlier = json::parse(ReadFile(out / "manifest.json"));
@@ -1119,7 +1121,7 @@ TEST_F(OfficeTest, AnEarlierVersionsFolderIsTakenOverByItsManifest)
   std::ofstream(out / changed, std::ios::app) << "mine now";
   const std::string mine = ReadFile(out / changed);
   const TRun run = Office(args + " --budget-types 预算数");
-  ASSERT_EQ(run.code, 0) << run.err;
+  ASSERT_EQ(run.code, kExitDone) << run.err;
   EXPECT_EQ(Statuses(Manifest(out), "109001"), (std::map<std::string, int>{{"ok", 5}, {"kept", 4}}));
   EXPECT_EQ(ReadFile(out / changed), mine);
   ExpectManifestAgreesWithTheWorkbooks(out, {changed});
@@ -1138,7 +1140,7 @@ TEST_F(OfficeTest, TheSameDataGivesTheSameFilesOnEveryRun)
     const fs::path out = Dir.Path() / name;
     const TRun run = Office("--config " + Quote(bureau) + " --out " + Quote(out.string()) +
                             " --departments 101001 --formats xls,xlsx,pdf --jobs 1");
-    ASSERT_EQ(run.code, 0) << run.err;
+    ASSERT_EQ(run.code, kExitDone) << run.err;
     std::map<std::string, std::string> sums;
     for (const json& l : Manifest(out)) sums[l.at("file")] = l.at("sha256");
     EXPECT_EQ(sums.size(), 30u);
