@@ -400,6 +400,10 @@ bool TbfrmTalvenor::ExportWorkbook()
 {
   if (!cbNum->Checked()) {
     FillExportReport();
+    // The control writes the format that the chosen name's extension gives.
+    sd->SetFilter(grid::SaveDialogFilter());
+    sd->SetFileName(SafeFileName(
+        ExportFileName(Trim(ValueText(DepartmentField(dfName))), BudgetYear(), cobBType->Text(), Trim(EntryPart()))));
     if (!sd->Execute()) return false;
     WriteWorkbook(cllExpExcel, sd->FileName());
     return true;
