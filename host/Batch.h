@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "host/BatchStep.h"
+#include "host/steps/BatchStep.h"
 #include "host/Host.h"
 
 struct TBatchStep {
