@@ -96,9 +96,10 @@ function(talvenor_headers target)
   endif()
 endfunction()
 
-# talvenor_check_include_roots(): no target may name the source tree (or a
-# folder of it) as an include directory, which would let it include any
-# header again; include roots come from talvenor_headers only.
+# talvenor_check_include_roots(DIR): no target of DIR or its subfolders may
+# name the source tree (or a folder of it) as an include directory, which
+# would let it include any header again; include roots come from
+# talvenor_headers only.
 function(talvenor_check_include_roots dir)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(t ${targets})
