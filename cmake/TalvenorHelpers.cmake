@@ -4,6 +4,7 @@ function(talvenor_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/TestEnvironment.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  talvenor_headers(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   # The test binary sets these itself unless the caller's environment has them.
   target_compile_definitions(${name} PRIVATE
@@ -56,4 +57,67 @@ function(talvenor_embed_icon target name)
     COMMENT "Embedding icon ${name}"
     VERBATIM)
   target_sources(${target} PRIVATE ${out})
+endfunction()
+
+# talvenor_headers(TARGET [FOLDER dir] [FILES header...])
+# Gives TARGET the headers of its source folder (or of FOLDER, relative to the
+# source root), and so does every target that links it: the include root is a
+# folder of the build tree that holds only a link to that source folder, so a
+# header of a folder the target does not link is not found. FILES links those
+# headers of the folder only (a folder whose subfolders are other targets).
+# Libraries give the root PUBLIC, programs keep it PRIVATE.
+function(talvenor_headers target)
+  cmake_parse_arguments(H "" "FOLDER" "FILES" ${ARGN})
+  if(NOT H_FOLDER)
+    file(RELATIVE_PATH H_FOLDER ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  string(REPLACE "/" "_" key "${H_FOLDER}")
+  if(H_FILES)
+    set(key "${key}__${target}")
+  endif()
+  set(root ${TALVENOR_INCLUDE_ROOT}/${key})
+  if(H_FILES)
+    file(MAKE_DIRECTORY ${root}/${H_FOLDER})
+    foreach(f ${H_FILES})
+      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${H_FOLDER}/${f} ${root}/${H_FOLDER}/${f} SYMBOLIC)
+    endforeach()
+  else()
+    get_filename_component(parent ${root}/${H_FOLDER} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${H_FOLDER} ${root}/${H_FOLDER} SYMBOLIC)
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    target_include_directories(${target} PRIVATE ${root})
+  elseif(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${root})
+  else()
+    target_include_directories(${target} PUBLIC ${root})
+  endif()
+endfunction()
+
+# talvenor_check_include_roots(DIR): no target of DIR or its subfolders may
+# name the source tree (or a folder of it) as an include directory, which
+# would let it include any header again; include roots come from
+# talvenor_headers only.
+function(talvenor_check_include_roots dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    foreach(prop INCLUDE_DIRECTORIES INTERFACE_INCLUDE_DIRECTORIES)
+      get_target_property(dirs ${t} ${prop})
+      if(dirs)
+        foreach(d ${dirs})
+          string(FIND "${d}/" "${CMAKE_SOURCE_DIR}/" inSource)
+          string(FIND "${d}/" "${CMAKE_BINARY_DIR}/" inBuild)
+          if(inSource EQUAL 0 AND NOT inBuild EQUAL 0)
+            message(FATAL_ERROR "${t}: include directory ${d} is in the source tree; use talvenor_headers")
+          endif()
+        endforeach()
+      endif()
+    endforeach()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(s ${subdirs})
+    talvenor_check_include_roots(${s})
+  endforeach()
 endfunction()

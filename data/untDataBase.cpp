@@ -5,7 +5,7 @@
 #include "platform/classes/ClassInfo.h"
 #include "platform/rtl/SyncObjs.h"
 #include "platform/rtl/Utf.h"
-#include "plugin/PubVariableState.h"
+#include "plugin/untSysParam.h"
 
 constinit const TClassInfo TAdoConn::ClassInfo_ = ComponentClass<TAdoConn>("TAdoConn");
 constinit const TClassInfo TARQuery::ClassInfo_ = ComponentClass<TARQuery>("TARQuery");
@@ -166,8 +166,9 @@ TAdoConn* DefConnection()
 {
   // The original met a missing context with an access violation, which its
   // callers swallowed; here it is an ordinary error.
-  if (!PubVariable || !PubVariable->DbManager) throw TExceptDbManager("没有数据库连接管理器！");
-  return PubVariable->DbManager->GetConnection("Def");
+  TDbManager* manager = HostDbManager();
+  if (!manager) throw TExceptDbManager("没有数据库连接管理器！");
+  return manager->GetConnection("Def");
 }
 
 bool OpenDefQuery(const std::string& sql, IARQueryPtr& query)
@@ -185,6 +186,20 @@ bool OpenDefQuery(const std::string& sql, IARQueryPtr& query)
   }
   return result;
 }
+
+namespace {
+
+int DefRowCount(const std::string& sql)
+{
+  IARQueryPtr query;
+  return OpenDefQuery(sql, query) ? query->GetQuery()->RecordCount() : -1;
+}
+
+// The host context operations' statements run here (plugin/untSysParam.h):
+// installed as this unit loads, into a pointer that is constant-initialised.
+[[maybe_unused]] const bool kHostRowCountInstalled = (SetHostRowCount(&DefRowCount), true);
+
+}  // namespace
 
 std::string TakeDefQueryFailure()
 {

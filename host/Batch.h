@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/BatchStep.h"
+#include "host/steps/BatchStep.h"
 #include "host/Host.h"
 #include "platform/rtl/ExitStatus.h"
 

@@ -33,6 +33,13 @@ inline constexpr TReportWindowPart kReportWindowParts[] = {kReportBudgetTypes, k
 enum class TReportTable { Summary, FundNature };
 using TReportFormat = grid::TExportFormat;
 
+// How the files a window writes reach the disk.
+enum class TReportFlush {
+  EachFile,    // each file is on disk when its command returns (the default)
+  WithFolder,  // each file's write-back is only started: the caller writes a
+               // whole folder and flushes it at once before using it
+};
+
 // Why a command made nothing, or stopped.
 enum class TReportFault {
   None,
@@ -90,6 +97,8 @@ public:
   virtual int Entry() const = 0;
   virtual TReportOutcome SelectEntry(int index) = 0;
   virtual void SetContinuous(bool on) = 0;
+  // How the files of the commands from now on reach the disk.
+  virtual void SetFlush(TReportFlush flush) = 0;
   // Why the window's last show, pick of a budget type or of an entry made no
   // table (NoLines, NoFundNatures: there is none to make); None when it made one.
   virtual TReportOutcome Status() const = 0;

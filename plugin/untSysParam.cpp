@@ -1,8 +1,15 @@
 #include "plugin/untSysParam.h"
 
-#include "data/untDataBase.h"
+#include "platform/classes/Strings.h"
+#include "platform/rtl/SysUtils.h"
 #include "plugin/PubVariableState.h"
 #include "report/untReportVocabulary.h"
+
+namespace {
+// Constant-initialised: the data layer may install its runner from any
+// static initialiser without an order to respect.
+constinit THostRowCount gHostRowCount = nullptr;
+}  // namespace
 
 TPubVariable& HostContext()
 {
@@ -15,6 +22,10 @@ int BudgetYear() { return HostContext().BudgetYear; }
 TDepartment* SignedInDepartment() { return PubVariable ? PubVariable->Department : nullptr; }
 
 bool HasSignedInDepartment() { return SignedInDepartment() != nullptr; }
+
+TDbManager* HostDbManager() { return PubVariable ? PubVariable->DbManager : nullptr; }
+
+void SetHostRowCount(THostRowCount count) { gHostRowCount = count; }
 
 TFieldItem* DepartmentField(int index)
 {
@@ -71,8 +82,8 @@ bool IsSoleUnitOfDept(TDepartment* department)
   if (!department) return false;
   const std::string prefix = DeptCodePrefix(DepartmentCode(department));
   std::string sql = "select * from pubdept where eid like '" + QuotedSqlText(prefix) + "%'";
-  IARQueryPtr query;
+  if (!gHostRowCount) throw Exception("no data layer runs the host context's statements");
   // A query that cannot be opened counts as "not sole": the report then keeps its grand total.
-  if (!OpenDefQuery(sql, query)) return false;
-  return query->GetQuery()->RecordCount() <= 2;
+  const int rows = gHostRowCount(sql);
+  return rows >= 0 && rows <= 2;
 }

@@ -18,6 +18,18 @@ bool HasSignedInDepartment();
 // nullptr without a department, and also without a host context.
 TFieldItem* DepartmentField(int index);
 
+// The host's connection manager; nullptr without one, and also without a
+// host context (the data layer's DefConnection raises TExceptDbManager).
+TDbManager* HostDbManager();
+
+// The one statement these operations run (IsSoleUnitOfDept) goes through
+// this seam: they sit below the data layer, which reads the host context
+// through them, so the data layer installs the runner (data/untDataBase.cpp).
+// It gives the rows STATEMENT yields on the host's "Def" connection, or -1
+// when the statement cannot be run.
+using THostRowCount = int (*)(const std::string& statement);
+void SetHostRowCount(THostRowCount count);
+
 // The value of system parameter KEY, or empty when there is none.
 std::string GetSysParam(int key);
 // The value of the host's named parameter NAME (a site's choice that is no

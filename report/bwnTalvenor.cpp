@@ -319,7 +319,10 @@ void TbfrmTalvenor::PrintShown()
   // The application's printer says where the job goes (the host's, once the
   // plug-in has adopted it).
   if (Application) event.path = Application->Printer().JobFile();
-  Output(TReportFault::Print, [this] { cllBudget->PrintReport(0, 0); });
+  Output(TReportFault::Print, [this] {
+    const grid::TFlushPolicyScope flush(FlushPolicy());
+    cllBudget->PrintReport(0, 0);
+  });
   event.entryCode = EntryCode();
   event.table = event.entryCode.empty() ? TReportTable::Summary : TReportTable::FundNature;
   event.format = TReportFormat::Pdf;
@@ -416,7 +419,10 @@ bool TbfrmTalvenor::ExportWorkbook()
 
 void TbfrmTalvenor::WriteWorkbook(TCell5* cll, const std::string& path)
 {
-  Output(TReportFault::Write, [&] { cll->ExportToExcel(path); });
+  Output(TReportFault::Write, [&] {
+    const grid::TFlushPolicyScope flush(FlushPolicy());
+    cll->ExportToExcel(path);
+  });
   TReportFile event;
   event.path = path;
   event.entryCode = EntryCode();
@@ -571,6 +577,11 @@ TReportOutcome TbfrmTalvenor::SelectEntry(int index)
 }
 
 void TbfrmTalvenor::SetContinuous(bool on) { cbNum->SetChecked(on); }
+
+grid::TFlushPolicy TbfrmTalvenor::FlushPolicy() const
+{
+  return FFlush == TReportFlush::WithFolder ? grid::TFlushPolicy::WithFolder : grid::TFlushPolicy::EachFile;
+}
 
 TReportOutcome TbfrmTalvenor::ExportCommand()
 {

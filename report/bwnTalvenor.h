@@ -12,6 +12,7 @@
 #include "platform/forms/ImgList.h"
 #include "platform/forms/Menus.h"
 #include "platform/forms/StdCtrls.h"
+#include "platform/grid/SafeFile.h"
 #include "components/untCheckTree.h"
 #include "components/untDynamicTree.h"
 #include "plugin/untIReportWindow.h"
@@ -47,6 +48,7 @@ public:
   int Entry() const override;
   TReportOutcome SelectEntry(int index) override;
   void SetContinuous(bool on) override;
+  void SetFlush(TReportFlush flush) override { FFlush = flush; }
   TReportOutcome Status() const override { return FStatus; }
   TReportOutcome ExportCommand() override;
   TReportOutcome PrintCommand() override;
@@ -146,11 +148,14 @@ private:
   TReportOutcome Outcome(F&& command);
   // The reason the command BUTTON shows while it is disabled, as a fault.
   bool Disabled(TToolButton* button, TReportOutcome& outcome) const;
+  grid::TFlushPolicy FlushPolicy() const;
 
   // Why the last show, pick of a budget type or of an entry made no table.
   TReportOutcome FStatus;
   // The files the running command wrote.
   std::vector<TReportFile> FWritten;
+  // How they reach the disk (the safe file's policy while they are written).
+  TReportFlush FFlush = TReportFlush::EachFile;
 
   TReportState FState;
   // The code of each entry of cobMid, in item order ("" for "<全部>").

@@ -9,6 +9,6 @@
 
 #include <vector>
 
-#include "host/BatchStep.h"
+#include "host/steps/BatchStep.h"
 
 std::vector<TBatchStepKind> QtBatchSteps();

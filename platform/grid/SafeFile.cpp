@@ -74,9 +74,15 @@ void SyncFolder(const std::string& dir)
   close(fd);
 }
 
-bool FolderSynced() { return std::getenv(kFolderSyncVariable) != nullptr; }
+TFlushPolicy gFlushPolicy = TFlushPolicy::EachFile;
 
 }  // namespace
+
+TFlushPolicy FlushPolicy() { return gFlushPolicy; }
+
+TFlushPolicyScope::TFlushPolicyScope(TFlushPolicy policy) : FBefore(gFlushPolicy) { gFlushPolicy = policy; }
+
+TFlushPolicyScope::~TFlushPolicyScope() { gFlushPolicy = FBefore; }
 
 const TFileCalls& FileCalls() { return *gCalls.load(); }
 
@@ -207,7 +213,7 @@ void TSafeFile::Commit()
   // before it takes the target's name.
   int fd = calls.Open(FTemp.c_str(), O_RDONLY);
   if (fd < 0) Fail("cannot open the temporary file", errno);
-  const bool folderSynced = FolderSynced();
+  const bool folderSynced = FlushPolicy() == TFlushPolicy::WithFolder;
   if (folderSynced) {
     // The write-back starts now, beside the rest of the folder's work; the
     // folder's sync then waits for it and commits every file at once.

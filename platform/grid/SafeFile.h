@@ -17,12 +17,13 @@
 // process is gone (killed during a write) is removed by the next write of the
 // same target.
 //
-// A process that writes a whole folder and puts the folder in place at the
-// end (the office run's workers) sets kFolderSyncVariable: each commit then
-// starts the file's write-back and renames it without waiting for the disk,
-// and the process makes the folder durable at once with SyncFolderFiles
-// before it uses it. One flush per folder instead of two per file; the
-// variable reaches every copy of this code in the process (the plug-in's too).
+// A writer that writes a whole folder and puts the folder in place at the
+// end (the office run's workers) sets TFlushPolicy::WithFolder: each commit
+// then starts the file's write-back and renames it without waiting for the
+// disk, and the writer makes the folder durable at once with SyncFolderFiles
+// before it uses it. One flush per folder instead of two per file. The policy
+// belongs to this copy of the code: a module with its own copy (the plug-in)
+// is told through its own interface (the report window's SetFlushPolicy).
 #pragma once
 
 #include <string>
@@ -47,8 +48,23 @@ const TFileCalls& FileCalls();
 // Installs CALLS (null: the system's own) and returns the ones in use before.
 const TFileCalls* SetFileCalls(const TFileCalls* calls);
 
-// Set (to any value) in a process that syncs its folders itself.
-inline constexpr const char* kFolderSyncVariable = "TALVENOR_FOLDER_SYNC";
+enum class TFlushPolicy {
+  EachFile,    // each commit flushes the file and its folder before it returns
+  WithFolder,  // each commit only starts the write-back; SyncFolderFiles follows
+};
+// The policy of this copy's commits: EachFile unless a scope below sets another.
+TFlushPolicy FlushPolicy();
+// Sets the policy for its lifetime and puts the one before back afterwards.
+class TFlushPolicyScope {
+public:
+  explicit TFlushPolicyScope(TFlushPolicy policy);
+  ~TFlushPolicyScope();
+  TFlushPolicyScope(const TFlushPolicyScope&) = delete;
+  TFlushPolicyScope& operator=(const TFlushPolicyScope&) = delete;
+
+private:
+  TFlushPolicy FBefore;
+};
 
 // Flushes every regular file of folder, then the folder itself, to disk.
 // Raises EGridError naming the file or folder that could not be flushed.
@@ -71,7 +87,7 @@ public:
   // Writes data to the temporary file (replacing what it holds).
   void Write(std::string_view data);
   // Flushes the temporary file to disk (whoever wrote it; under
-  // kFolderSyncVariable only starts the flush) and renames it to the target
+  // TFlushPolicy::WithFolder only starts the flush) and renames it to the target
   // path. Raises EGridError naming the target; the old target is then
   // untouched.
   void Commit();

@@ -2,6 +2,7 @@
 // a SQLite fixture: its stored description, showing, filters, commands,
 // progress display, preview, print and export.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QGuiApplication>
 
@@ -16,6 +17,7 @@
 
 #include "platform/forms/Forms.h"
 #include "platform/grid/GridReport.h"
+#include "platform/grid/SafeFile.h"
 #include "data/untDataBase.h"
 #include "report/bwnTalvenor.h"
 #include "report/untReportLayout.h"
@@ -1269,6 +1271,56 @@ std::string Bytes(const fs::path& p)
 // Through the contract every file is an entry's by its position: the events
 // name its entry, table, format and figures, which are the file's own (read
 // back independently), and its bytes are those of the window's own commands.
+namespace {
+
+// Counts the safe file's flushes of single files.
+struct TCountedFlushes {
+  static inline int Count = 0;
+  static int Sync(int fd)
+  {
+    ++Count;
+    return ::fsync(fd);
+  }
+};
+
+}  // namespace
+
+TEST_F(ReportWindowTest, UnderTheFolderFlushTheContractsFilesWaitForTheirFolder)
+{
+  TbfrmTalvenor* w = Open("101001");
+  ASSERT_NE(w, nullptr);
+  IReportWindow* c = AsReportWindow(w);
+  ASSERT_TRUE(c->SelectBudgetType(1).ok());
+  std::vector<TReportEntry> entries;
+  ASSERT_TRUE(c->Entries(entries).ok());
+  ASSERT_FALSE(entries.empty());
+  Application->Printer().SetPdfFile((Out / "printed.pdf").string());
+  grid::TFileCalls calls = grid::FileCalls();
+  calls.Sync = &TCountedFlushes::Sync;
+  const grid::TFileCalls* saved = grid::SetFileCalls(&calls);
+  struct TCase {
+    TReportFlush flush;
+    int flushesPerFile;
+  };
+  for (const TCase& t : {TCase{TReportFlush::WithFolder, 0}, TCase{TReportFlush::EachFile, 1}}) {
+    SCOPED_TRACE(t.flushesPerFile);
+    c->SetFlush(t.flush);
+    const fs::path folder = Out / ("flush-" + std::to_string(t.flushesPerFile));
+    fs::create_directories(folder);
+    TCountedFlushes::Count = 0;
+    const TReportOutcome all = c->ExportAll(folder.string());
+    const TReportOutcome xlsx = c->ExportEntry(0, (folder / "one.xlsx").string());
+    const TReportOutcome pdf = c->PrintEntry(0);
+    ASSERT_TRUE(all.ok() && xlsx.ok() && pdf.ok()) << all.message << xlsx.message << pdf.message;
+    const int files = static_cast<int>(all.files.size() + xlsx.files.size() + pdf.files.size());
+    EXPECT_EQ(TCountedFlushes::Count, t.flushesPerFile * files);
+    // The policy was the window's only while it wrote.
+    EXPECT_EQ(grid::FlushPolicy(), grid::TFlushPolicy::EachFile);
+    EXPECT_TRUE(fs::exists(folder / entries[0].fileName));
+  }
+  grid::SetFileCalls(saved);
+}
+
 TEST_F(ReportWindowTest, TheContractsEventsSayWhoseTableEachFileHoldsAndItsFigures)
 {
   TbfrmTalvenor* w = Open("101001");

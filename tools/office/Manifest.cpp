@@ -201,19 +201,9 @@ std::string TManifest::Json() const
 
 void TManifest::Write(const std::string& root, bool durable) const
 {
-  // The safe writer's own switch, for this write only (this process writes
+  // The safe writer's policy, for this write only (this process writes
   // nothing else meanwhile).
-  struct TStartedWriteBack {
-    bool set;
-    explicit TStartedWriteBack(bool on) : set(on && !std::getenv(grid::kFolderSyncVariable))
-    {
-      if (set) setenv(grid::kFolderSyncVariable, "1", 1);
-    }
-    ~TStartedWriteBack()
-    {
-      if (set) unsetenv(grid::kFolderSyncVariable);
-    }
-  } writeBack(!durable);
+  grid::TFlushPolicyScope writeBack(durable ? grid::FlushPolicy() : grid::TFlushPolicy::WithFolder);
   WriteSafe(root + "/manifest.json", Json());
   WriteSafe(root + "/manifest.csv", Csv());
 }

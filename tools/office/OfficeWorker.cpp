@@ -138,6 +138,7 @@ void RunDepartment(const THostSettings& bureau, const TOfficeJob& job, TOfficeAn
   TDesk desk(std::move(s));
   answer.name = desk.DeskName();  // signed in: its row of pubdept is read
   IReportWindow& window = desk.Show();
+  window.SetFlush(TReportFlush::WithFolder);  // the folder is flushed whole below
   const std::vector<std::string> budgetTypes = window.BudgetTypes();
   for (const std::string& budgetType : job.budgetTypes) {
     const int type =
@@ -331,8 +332,10 @@ int RunWorker(const std::string& config)
     return kExitStopped;
   }
   ChoosePlatform(true);
-  // Each department's folder is flushed whole (RunDepartment), not file by file.
-  setenv(grid::kFolderSyncVariable, "1", 1);
+  // Each department's folder is flushed whole (RunDepartment), not file by
+  // file: this copy of the safe file's policy; the plug-in's is told through
+  // the report window.
+  const grid::TFlushPolicyScope flush(grid::TFlushPolicy::WithFolder);
   THostUnits units;
   QtSetUnseen(true);  // nobody looks at a worker's windows: nothing is painted
   // One database session for all of this worker's desks, reset between them.

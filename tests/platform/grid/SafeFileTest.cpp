@@ -94,13 +94,15 @@ TEST(SafeFile, UnderFolderSyncTheFilesAreFlushedWithTheirFolder)
   TFileCalls calls = FileCalls();
   calls.Sync = &TCounted::Sync;
   const TFileCalls* saved = SetFileCalls(&calls);
-  setenv(kFolderSyncVariable, "1", 1);
-  for (const char* name : {"a.xls", "b.xls"}) {
-    TSafeFile file(dir.File(name));
-    file.Write(name);
-    file.Commit();
+  {
+    TFlushPolicyScope withFolder(TFlushPolicy::WithFolder);
+    for (const char* name : {"a.xls", "b.xls"}) {
+      TSafeFile file(dir.File(name));
+      file.Write(name);
+      file.Commit();
+    }
   }
-  unsetenv(kFolderSyncVariable);
+  EXPECT_EQ(FlushPolicy(), TFlushPolicy::EachFile);
   EXPECT_TRUE(TCounted::Synced.empty());
   EXPECT_EQ(Slurp(dir.File("b.xls")), "b.xls");
   SyncFolderFiles(dir.Path());
