@@ -41,15 +41,14 @@ struct TRowsCase {
   const char* what;
   std::function<std::string(const TBackendCase&)> sql;
   std::vector<std::string> rows;
-  // A route where a driver's known fault breaks the case (said where it is).
-  const char* knownFaultOn = nullptr;
 };
 
-const std::string kLong = [] {
+std::string Copies(const char* c, int n)
+{
   std::string s;
-  for (int i = 0; i < 3000; ++i) s += "单";
+  for (int i = 0; i < n; ++i) s += c;
   return s;
-}();
+}
 
 const TRowsCase kRowsCases[] = {
     {"types in one row",
@@ -65,7 +64,18 @@ const TRowsCase kRowsCases[] = {
      {"0", "2.75"}},
     {"a long text in one piece",
      [](const TBackendCase& e) { return "select " + e.repeat("单", 3000) + " as t"; },
-     {kLong}},
+     {Copies("单", 3000)}},
+    // Debian's MariaDB ODBC driver counted a wide text one unit short for
+    // each character whose low byte is D8 to DB, and cut a long one there.
+    {"characters a driver counted short, alone, in a text and at its end",
+     [](const TBackendCase&) { return std::string("select '高' as a, '付进站四Ø' as b, 'x高' as c, '高中教育' as d"); },
+     {"高|付进站四Ø|x高|高中教育"}},
+    {"a long text of them",
+     [](const TBackendCase& e) { return "select " + e.repeat("高", 3000) + " as t"; },
+     {Copies("高", 3000)}},
+    {"a date beside a text: the row read through the client",
+     [](const TBackendCase&) { return std::string("select day, '高中教育' as t from cases where id = 1"); },
+     {"2013-01-05|高中教育"}},
     {"decimal sums and quotients",
      [](const TBackendCase&) { return std::string("select sum(amount)/10000 as s, count(*) as n from cases"); },
      {"7.5E-5|3"}},
@@ -75,11 +85,7 @@ const TRowsCase kRowsCases[] = {
            "select t from (select 1 as k, '' as t union all select 2, '高中教育' union all "
            "select 3, name from cases where id = 3) s order by k");
      },
-     {"", "高中教育", "单位"},
-     // Debian's MariaDB ODBC driver (3.1) hands the second row over as 高中教
-     // (three characters, no truncation reported); Qt's own ODBC read gets
-     // the same. The native route reads it whole.
-     "OdbcMariaDB"},
+     {"", "高中教育", "单位"}},
     {"no rows", [](const TBackendCase&) { return std::string("select code from cases where 1 = 0"); }, {}},
 };
 
@@ -91,9 +97,9 @@ protected:
     if (!OpenSchemaDatabase(GetParam().schema, FDir, "b.db", FConn, FSchema))
       GTEST_SKIP() << "no " << SchemaEngineName(GetParam().schema) << " test server";
     ExecAll(FConn, {"CREATE TABLE cases (id integer, code varchar(10), num integer, amount numeric(18,2), "
-                    "name varchar(20))",
-                    "INSERT INTO cases VALUES (1, '11', 11, 1.25, 'abc'), (2, NULL, NULL, NULL, NULL), "
-                    "(3, '13', -7, -0.5, '单位')"});
+                    "name varchar(20), day date)",
+                    "INSERT INTO cases VALUES (1, '11', 11, 1.25, 'abc', '2013-01-05'), "
+                    "(2, NULL, NULL, NULL, NULL, NULL), (3, '13', -7, -0.5, '单位', '2013-12-31')"});
     if (GetParam().throughOdbc) FConn.SetConnectionString(OdbcBridgeString(FConn.ConnectionString()));
     ASSERT_EQ(FConn.Engine() == TAdoEngine::ODBC, GetParam().throughOdbc);
   }
@@ -121,7 +127,6 @@ protected:
 TEST_P(AdoBackend, EveryCaseReadsItsRowsThroughTheClient)
 {
   for (const TRowsCase& c : kRowsCases) {
-    if (c.knownFaultOn && std::string(c.knownFaultOn) == GetParam().name) continue;
     const std::string sql = c.sql(GetParam());
     SCOPED_TRACE(std::string(c.what) + ": " + sql.substr(0, 200));
     EXPECT_EQ(Rows(sql), c.rows);
