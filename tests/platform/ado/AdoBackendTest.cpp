@@ -1,5 +1,6 @@
 // Every backend passes the same table of cases on every engine this machine
-// has (SQLite, PostgreSQL, and both through the ODBC bridge): the rows come
+// has (SQLite, PostgreSQL, MariaDB, each through the ODBC bridge too, and the
+// Oracle stand-in, MariaDB in its Oracle mode through ODBC): the rows come
 // through the engine's own client, with the same values for the same types,
 // NULLs, long texts and decimals; a failed statement and a lost database are
 // errors, never rows.
@@ -16,6 +17,7 @@
 #include "platform/ado/AdoQuery.h"
 #include "platform/ado/ConnectionString.h"
 #include "tests/support/db/DbTestSupport.h"
+#include "tests/support/db/OracleStandIn.h"
 
 namespace {
 
@@ -25,6 +27,9 @@ struct TBackendCase {
   bool throughOdbc;
   // The engine's way of writing a text of N copies of C.
   std::string (*repeat)(const char* c, int n);
+  // The Oracle stand-in (tests/support/db/OracleStandIn.h), reached through
+  // ODBC with an Oracle provider name.
+  bool oracleStandIn = false;
 };
 
 std::string SqliteRepeat(const char* c, int n)
@@ -41,6 +46,9 @@ struct TRowsCase {
   const char* what;
   std::function<std::string(const TBackendCase&)> sql;
   std::vector<std::string> rows;
+  // Where Oracle's rules give other rows (the empty text is NULL, a date
+  // holds a time of day): the stand-in's.
+  std::vector<std::string> oracleRows = {};
 };
 
 std::string Copies(const char* c, int n)
@@ -53,7 +61,8 @@ std::string Copies(const char* c, int n)
 const TRowsCase kRowsCases[] = {
     {"types in one row",
      [](const TBackendCase&) { return std::string("select 42 as i, 2.75 as d, '单位 unit' as t, '' as e"); },
-     {"42|2.75|单位 unit|"}},
+     {"42|2.75|单位 unit|"},
+     {"42|2.75|单位 unit|<null>"}},
     {"a typed column's NULLs",
      [](const TBackendCase&) { return std::string("select code, num, amount, name from cases order by id"); },
      {"11|11|1.25|abc", "<null>|<null>|<null>|<null>", "13|-7|-0.5|单位"}},
@@ -75,7 +84,8 @@ const TRowsCase kRowsCases[] = {
      {Copies("高", 3000)}},
     {"a date beside a text: the row read through the client",
      [](const TBackendCase&) { return std::string("select day, '高中教育' as t from cases where id = 1"); },
-     {"2013-01-05|高中教育"}},
+     {"2013-01-05|高中教育"},
+     {"2013-01-05T00:00:00.000|高中教育"}},
     {"decimal sums and quotients",
      [](const TBackendCase&) { return std::string("select sum(amount)/10000 as s, count(*) as n from cases"); },
      {"7.5E-5|3"}},
@@ -85,7 +95,8 @@ const TRowsCase kRowsCases[] = {
            "select t from (select 1 as k, '' as t union all select 2, '高中教育' union all "
            "select 3, name from cases where id = 3) s order by k");
      },
-     {"", "高中教育", "单位"}},
+     {"", "高中教育", "单位"},
+     {"<null>", "高中教育", "单位"}},
     {"no rows", [](const TBackendCase&) { return std::string("select code from cases where 1 = 0"); }, {}},
 };
 
@@ -94,13 +105,20 @@ protected:
   void SetUp() override
   {
     EnsureQtApp();
-    if (!OpenSchemaDatabase(GetParam().schema, FDir, "b.db", FConn, FSchema))
+    if (GetParam().oracleStandIn) {
+      const auto server = MariaDbTestServer();
+      if (!server) GTEST_SKIP() << "no MariaDB test server for the Oracle stand-in";
+      FOracle = std::make_unique<TOracleStandIn>(*server);
+      FConn.SetConnectionString(FOracle->ConnectionString());
+    } else if (!OpenSchemaDatabase(GetParam().schema, FDir, "b.db", FConn, FSchema)) {
       GTEST_SKIP() << "no " << SchemaEngineName(GetParam().schema) << " test server";
+    }
     ExecAll(FConn, {"CREATE TABLE cases (id integer, code varchar(10), num integer, amount numeric(18,2), "
                     "name varchar(20), day date)",
                     "INSERT INTO cases VALUES (1, '11', 11, 1.25, 'abc', '2013-01-05'), "
                     "(2, NULL, NULL, NULL, NULL, NULL), (3, '13', -7, -0.5, '单位', '2013-12-31')"});
-    if (GetParam().throughOdbc) FConn.SetConnectionString(OdbcBridgeString(FConn.ConnectionString()));
+    if (GetParam().throughOdbc && !GetParam().oracleStandIn)
+      FConn.SetConnectionString(OdbcBridgeString(FConn.ConnectionString()));
     ASSERT_EQ(FConn.Engine() == TAdoEngine::ODBC, GetParam().throughOdbc);
   }
   std::vector<std::string> Rows(const std::string& sql)
@@ -119,8 +137,11 @@ protected:
     }
     return rows;
   }
+  // The string of the server's database, not through the bridge.
+  std::string ServerString() const { return FOracle ? FOracle->ConnectionString() : FSchema->ConnectionString(); }
   TTempDir FDir;
   std::unique_ptr<TServerDatabase> FSchema;
+  std::unique_ptr<TOracleStandIn> FOracle;
   TADOConnection FConn{nullptr};
 };
 
@@ -129,7 +150,7 @@ TEST_P(AdoBackend, EveryCaseReadsItsRowsThroughTheClient)
   for (const TRowsCase& c : kRowsCases) {
     const std::string sql = c.sql(GetParam());
     SCOPED_TRACE(std::string(c.what) + ": " + sql.substr(0, 200));
-    EXPECT_EQ(Rows(sql), c.rows);
+    EXPECT_EQ(Rows(sql), GetParam().oracleStandIn && !c.oracleRows.empty() ? c.oracleRows : c.rows);
   }
 }
 
@@ -172,7 +193,7 @@ TEST_P(AdoBackend, ALostDatabaseIsAnErrorNeverRows)
     // the second fails, the next command reconnects.
     const std::string id = Rows("select connection_id()").at(0);
     TADOConnection killer(nullptr);
-    killer.SetConnectionString(FSchema->ConnectionString());
+    killer.SetConnectionString(ServerString());
     killer.ExecuteSQL("KILL " + id);
     EXPECT_THROW(Rows("select count(*) from cases"), EDatabaseError);
     if (!GetParam().throughOdbc) {
@@ -197,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(Engines, AdoBackend,
                                          TBackendCase{"OdbcSQLite", TSchemaEngine::SQLite, true, SqliteRepeat},
                                          TBackendCase{"OdbcPostgreSQL", TSchemaEngine::PostgreSQL, true, PgRepeat},
                                          TBackendCase{"MariaDB", TSchemaEngine::MariaDB, false, PgRepeat},
-                                         TBackendCase{"OdbcMariaDB", TSchemaEngine::MariaDB, true, PgRepeat}),
+                                         TBackendCase{"OdbcMariaDB", TSchemaEngine::MariaDB, true, PgRepeat},
+                                         TBackendCase{"OracleStandIn", TSchemaEngine::MariaDB, true, PgRepeat, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
