@@ -56,15 +56,18 @@ bool IsMariaDbDriver(const std::string& driver)
   return !driver.empty() && (names(driver) || names(OdbcIniValue(driver, "Driver", "odbcinst.ini")));
 }
 
-void SetUtf8Charset(TConnectionString& odbc)
+// The string's character set, else its data source's, must be UTF-8; the
+// driver gets utf8mb4 from the string in any case (MariaDB's utf8 lacks the
+// characters beyond the BMP).
+void SetUtf8Charset(TConnectionString& odbc, const TConnectionString& cs)
 {
-  if (!odbc.Has("CHARSET")) {
-    odbc.Set("CHARSET", "utf8mb4");
-    return;
-  }
-  const std::string set = UpperCase(Trim(odbc.Value("CHARSET")));
-  if (set != "UTF8MB4" && set != "UTF8" && set != "UTF8MB3")
+  const std::string given = odbc.Has("CHARSET") ? odbc.Value("CHARSET")
+                            : cs.Has("DSN")     ? OdbcIniValue(cs.Value("DSN"), "CHARSET", "odbc.ini")
+                                                : std::string();
+  const std::string set = UpperCase(Trim(given));
+  if (!set.empty() && set != "UTF8MB4" && set != "UTF8" && set != "UTF8MB3")
     throw EDatabaseError("The MariaDB ODBC driver's texts are read as UTF-8: CHARSET must be utf8mb4");
+  odbc.Set("CHARSET", "utf8mb4");
 }
 
 std::string ConfigureOdbc(QSqlDatabase& db, const TConnectionString& cs, int timeout, std::string& requiredFile)
@@ -86,7 +89,7 @@ std::string ConfigureOdbc(QSqlDatabase& db, const TConnectionString& cs, int tim
     if (requiredFile == ":memory:") requiredFile.clear();
     if (!odbc.Has("NoCreat")) odbc.Set("NoCreat", "1");
   }
-  if (IsMariaDbDriver(OdbcDriverOf(cs))) SetUtf8Charset(odbc);
+  if (IsMariaDbDriver(OdbcDriverOf(cs))) SetUtf8Charset(odbc, cs);
   std::string text = odbc.ToString(true);
   // Qt turns any string holding ".dsn" into a FILEDSN= string.
   if (UpperCase(text).find(".DSN") != std::string::npos)

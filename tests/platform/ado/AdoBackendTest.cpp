@@ -76,14 +76,18 @@ const TRowsCase kRowsCases[] = {
      {Copies("单", 3000)}},
     // Debian's MariaDB ODBC driver counted a wide text one unit short for
     // each character whose low byte is D8 to DB, and cut a long one there.
-    {"characters a driver counted short, alone, in a text and at its end",
-     [](const TBackendCase&) { return std::string("select '高' as a, '付进站四Ø' as b, 'x高' as c, '高中教育' as d"); },
-     {"高|付进站四Ø|x高|高中教育"}},
+    // Stored, as the statement's own text holding several of them is read
+    // by that driver past its end (see docs/reliability.md).
+    {"characters a driver counted short, alone, in a text, at its end, and many",
+     [](const TBackendCase&) { return std::string("select t from names order by id"); },
+     {"高", "付进站四Ø", "x高", "高中教育", Copies("高", 3000)}},
     {"a long text of them",
      [](const TBackendCase& e) { return "select " + e.repeat("高", 3000) + " as t"; },
      {Copies("高", 3000)}},
     {"a date beside a text: the row read through the client",
-     [](const TBackendCase&) { return std::string("select day, '高中教育' as t from cases where id = 1"); },
+     [](const TBackendCase&) {
+       return std::string("select c.day, n.t from cases c, names n where c.id = 1 and n.id = 4");
+     },
      {"2013-01-05|高中教育"},
      {"2013-01-05T00:00:00.000|高中教育"}},
     {"decimal sums and quotients",
@@ -116,7 +120,16 @@ protected:
     ExecAll(FConn, {"CREATE TABLE cases (id integer, code varchar(10), num integer, amount numeric(18,2), "
                     "name varchar(20), day date)",
                     "INSERT INTO cases VALUES (1, '11', 11, 1.25, 'abc', '2013-01-05'), "
-                    "(2, NULL, NULL, NULL, NULL, NULL), (3, '13', -7, -0.5, '单位', '2013-12-31')"});
+                    "(2, NULL, NULL, NULL, NULL, NULL), (3, '13', -7, -0.5, '单位', '2013-12-31')",
+                    "CREATE TABLE names (id integer, t varchar(4000))"});
+    // Through the engine's native route: the stand-in's is MariaDB's.
+    TADOConnection native(nullptr);
+    native.SetConnectionString(
+        FOracle ? MariaDbAdoString(*MariaDbTestServer(),
+                                   TConnectionString::Parse(FOracle->ConnectionString()).Value("Database"))
+                : FConn.ConnectionString());
+    ExecAll(native, {"INSERT INTO names VALUES (1, '高'), (2, '付进站四Ø'), (3, 'x高'), (4, '高中教育'), (5, '" +
+                     Copies("高", 3000) + "')"});
     if (GetParam().throughOdbc && !GetParam().oracleStandIn)
       FConn.SetConnectionString(OdbcBridgeString(FConn.ConnectionString()));
     ASSERT_EQ(FConn.Engine() == TAdoEngine::ODBC, GetParam().throughOdbc);
