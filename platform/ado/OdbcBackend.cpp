@@ -2,6 +2,7 @@
 #include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <sqlucode.h>
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -306,13 +307,10 @@ Variant OdbcValue(SQLHANDLE st, SQLUSMALLINT col, TOdbcColumn kind, TOdbcTexts& 
   return Variant::Null();
 }
 
-bool ReadOdbc(QSqlQuery& q, const QSqlDatabase& db, int cols, std::vector<Variant>& cells,
-              const std::vector<std::string>& secrets)
+// Every row of the executed ST (COLS columns), texts as UTF-8 when UTF8.
+bool ReadOdbcRows(SQLHANDLE st, bool utf8, int cols, std::vector<Variant>& cells,
+                  const std::vector<std::string>& secrets)
 {
-  if (!q.isForwardOnly()) return false;
-  SQLHANDLE st = DriverHandle<SQLHANDLE>(q.result()->handle());
-  SQLSMALLINT n = 0;
-  if (!st || !SQL_SUCCEEDED(SQLNumResultCols(st, &n)) || n != cols) return false;
   std::vector<TOdbcColumn> kinds(static_cast<size_t>(cols));
   for (int i = 0; i < cols; ++i) {
     SQLLEN type = 0;
@@ -321,7 +319,7 @@ bool ReadOdbc(QSqlQuery& q, const QSqlDatabase& db, int cols, std::vector<Varian
       return false;
     kinds[static_cast<size_t>(i)] = OdbcColumnKind(static_cast<SQLSMALLINT>(type));
   }
-  TOdbcTexts texts(IsMariaDbSession(db));
+  TOdbcTexts texts(utf8);
   std::string text;
   for (;;) {
     const SQLRETURN rc = SQLFetch(st);
@@ -331,6 +329,80 @@ bool ReadOdbc(QSqlQuery& q, const QSqlDatabase& db, int cols, std::vector<Varian
       cells.push_back(
           OdbcValue(st, static_cast<SQLUSMALLINT>(i + 1), kinds[static_cast<size_t>(i)], texts, text, secrets));
   }
+  return true;
+}
+
+bool ReadOdbc(QSqlQuery& q, const QSqlDatabase& db, int cols, std::vector<Variant>& cells,
+              const std::vector<std::string>& secrets)
+{
+  if (!q.isForwardOnly()) return false;
+  SQLHANDLE st = DriverHandle<SQLHANDLE>(q.result()->handle());
+  SQLSMALLINT n = 0;
+  if (!st || !SQL_SUCCEEDED(SQLNumResultCols(st, &n)) || n != cols) return false;
+  return ReadOdbcRows(st, IsMariaDbSession(db), cols, cells, secrets);
+}
+
+// A statement of a connection, freed with this.
+struct TOdbcStatement {
+  SQLHANDLE Handle = nullptr;
+  ~TOdbcStatement()
+  {
+    if (Handle) SQLFreeHandle(SQL_HANDLE_STMT, Handle);
+  }
+};
+
+// A column's name, up to the terminator the driver wrote (its count is
+// MariaDB's driver's too).
+std::string OdbcColumnName(SQLHANDLE st, SQLUSMALLINT col)
+{
+  SQLWCHAR name[512] = {};
+  SQLSMALLINT len = 0, type = 0, digits = 0, nullable = 0;
+  SQLULEN size = 0;
+  if (!SQL_SUCCEEDED(SQLDescribeColW(st, col, name, 511, &len, &type, &size, &digits, &nullable))) return std::string();
+  return WideToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(name)));
+}
+
+// MariaDB's driver walks a statement given with its length by its miscount
+// (see IsMariaDbDriver), one unit past the end for each such character, and
+// fails at random on what lies there; Qt gives the length. Given up to its
+// terminator, it stops there, and a space before the terminator keeps the
+// walk from stepping over it.
+bool RunOnMariaDbDriver(const QSqlDatabase& db, const std::string& sql, bool read, const char* context,
+                        TAdoBackend::TRun& out, const std::vector<std::string>& secrets)
+{
+  if (!IsMariaDbSession(db)) return false;
+  SQLHANDLE dbc = DriverHandle<SQLHANDLE>(db.driver()->handle());
+  TOdbcStatement st;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.Handle))) return false;
+  std::u16string text = Utf8ToWide(sql);
+  text += u' ';
+  const SQLRETURN rc = SQLExecDirectW(st.Handle, reinterpret_cast<SQLWCHAR*>(text.data()), SQL_NTS);
+  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
+    SQLCHAR state[6] = {}, message[1024] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT len = 0;
+    std::string said = "unknown ODBC error", code;
+    if (SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, st.Handle, 1, state, &native, message, sizeof message, &len))) {
+      said = reinterpret_cast<const char*>(message);
+      code = reinterpret_cast<const char*>(state);
+    }
+    RaiseAdoError(context,
+                  QSqlError(QStringLiteral("Unable to execute statement"), QString::fromStdString(said),
+                            QSqlError::StatementError, QString::fromStdString(code)),
+                  secrets);
+  }
+  SQLSMALLINT cols = 0;
+  if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(SQLNumResultCols(st.Handle, &cols))) RaiseOdbcError(st.Handle, secrets);
+  out.Result = cols > 0;
+  if (!out.Result || !read) {
+    SQLLEN rows = -1;
+    if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(SQLRowCount(st.Handle, &rows))) rows = -1;
+    out.RowsAffected = rc == SQL_NO_DATA ? 0 : static_cast<int>(rows);
+    return true;
+  }
+  for (SQLSMALLINT i = 1; i <= cols; ++i) out.Names.push_back(OdbcColumnName(st.Handle, static_cast<SQLUSMALLINT>(i)));
+  if (!ReadOdbcRows(st.Handle, true, cols, out.Cells, secrets))
+    throw EDatabaseError(std::string(context) + ": the ODBC driver does not describe the result's columns");
   return true;
 }
 
@@ -346,6 +418,11 @@ public:
   }
   std::string DriverName(const TConnectionString& cs) const override { return OdbcDriverOf(cs); }
   bool ForwardOnly() const override { return true; }
+  bool Run(const QSqlDatabase& db, const std::string& sql, bool read, const char* context, TRun& out,
+           const std::vector<std::string>& secrets) const override
+  {
+    return RunOnMariaDbDriver(db, sql, read, context, out, secrets);
+  }
   bool ReadRows(QSqlQuery& q, const QSqlDatabase& db, int cols, std::vector<Variant>& cells,
                 const std::vector<std::string>& secrets) const override
   {

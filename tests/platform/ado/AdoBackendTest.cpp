@@ -75,9 +75,11 @@ const TRowsCase kRowsCases[] = {
      [](const TBackendCase& e) { return "select " + e.repeat("单", 3000) + " as t"; },
      {Copies("单", 3000)}},
     // Debian's MariaDB ODBC driver counted a wide text one unit short for
-    // each character whose low byte is D8 to DB, and cut a long one there.
-    // Stored, as the statement's own text holding several of them is read
-    // by that driver past its end (see docs/reliability.md).
+    // each character whose low byte is D8 to DB, and cut a long one there;
+    // it also read a statement holding several of them past its end.
+    {"characters a driver counted short in the statement's own literals",
+     [](const TBackendCase&) { return std::string("select '高' as a, '付进站四Ø' as b, 'x高' as c, '高中教育' as d"); },
+     {"高|付进站四Ø|x高|高中教育"}},
     {"characters a driver counted short, alone, in a text, at its end, and many",
      [](const TBackendCase&) { return std::string("select t from names order by id"); },
      {"高", "付进站四Ø", "x高", "高中教育", Copies("高", 3000)}},

@@ -250,3 +250,45 @@ TEST(AdoOdbcMariaDb, TextsAreReadInTheUtf8TheConnectionIsGiven)
   }
   unsetenv("ODBCINI");
 }
+
+// MariaDB's driver read a statement holding such characters past its end and
+// failed at random on what lay there (one session in twenty ran this query
+// as its first statement): a hundred sessions, each running the query and a
+// statement without rows.
+TEST(AdoOdbcMariaDb, StatementsHoldingCharactersTheDriverMiscountsRunWhole)
+{
+  SKIP_WITHOUT_MARIADB(conninfo);
+  EnsureQtApp();
+  TMariaDbDatabase db(conninfo);
+  {
+    TADOConnection native(nullptr);
+    native.SetConnectionString(db.ConnectionString());
+    native.ExecuteSQL("CREATE TABLE names (t varchar(100))");
+  }
+  const std::string odbc = OdbcBridgeString(db.ConnectionString());
+  int failed = 0;
+  for (int k = 0; k < 100 && failed < 3; ++k) {
+    SCOPED_TRACE(k);
+    TADOConnection conn(nullptr);
+    conn.SetConnectionString(odbc);
+    TADOQuery q(nullptr);
+    q.SetConnection(&conn);
+    q.SQL()->SetText("select '高中教育' as t, '付进站四Ø' as u");
+    try {
+      q.Open();
+      EXPECT_EQ(q.FieldByName("t")->AsString(), "高中教育");
+      EXPECT_EQ(q.FieldByName("u")->AsString(), "付进站四Ø");
+      EXPECT_EQ(conn.ExecuteSQL("INSERT INTO names VALUES ('付进站四Ø" + std::to_string(k) + "')"), 1);
+    } catch (const EDatabaseError& e) {
+      ++failed;
+      ADD_FAILURE() << e.Message();
+    }
+  }
+  TADOConnection conn(nullptr);
+  conn.SetConnectionString(odbc);
+  TADOQuery q(nullptr);
+  q.SetConnection(&conn);
+  q.SQL()->SetText("select count(*) as n from names where t like '付进站四Ø%'");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("n")->AsInteger(), 100);
+}
