@@ -15,6 +15,7 @@
 #include "bench/data/ReportStatements.h"
 #include "platform/ado/AdoConnection.h"
 #include "platform/ado/AdoQuery.h"
+#include "platform/ado/ConnectionString.h"
 #include "platform/rtl/Utf.h"
 #include "plugin/PubVariableState.h"
 
@@ -297,6 +298,32 @@ void BenchMariaDbC(benchmark::State& state, std::string conninfo, std::string db
   mysql_close(c);
 }
 
+// The same data through the ODBC bridge and Debian's drivers.
+std::string OdbcSqlite(const std::string& path) { return "Provider=MSDASQL;Driver={SQLite3};Database=" + path; }
+
+std::string OdbcPostgres(const std::string& conninfo, const std::string& schema)
+{
+  const TConnectionString ado = TConnectionString::Parse(PgAdo(conninfo, schema));
+  return "Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=" + ado.Value("Host") + ";Port=" + ado.Value("Port") +
+         ";Database=" + ado.Value("Database") + ";UID=" + ado.Value("User ID") + ";PWD={" + ado.Value("Password") +
+         "};ConnSettings={SET search_path TO " + schema + "}";
+}
+
+std::string OdbcMariaDb(const std::string& conninfo, const std::string& db)
+{
+  auto p = Parameters(conninfo);
+  return "Provider=MSDASQL;Driver={MariaDB Unicode};Server=" + p["host"] + ";Port=" + p["port"] + ";Database=" + db +
+         ";UID=" + p["user"] + ";PWD={" + p["password"] + "}";
+}
+
+void RegisterOdbc(const std::string& engine, const std::string& connection, int lines, int iters)
+{
+  benchmark::RegisterBenchmark(("ODBC/" + engine + "/lines/" + std::to_string(lines)).c_str(), BenchQuery, connection,
+                               LinesStatement(), true)
+      ->Iterations(iters)
+      ->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -320,6 +347,7 @@ int main(int argc, char** argv)
           ->Iterations(iters)
           ->Unit(benchmark::kMillisecond);
     }
+    RegisterOdbc("SQLite", OdbcSqlite(path), lines, iters);
     if (const char* pg = std::getenv("TALVENOR_TEST_PG"); pg && *pg) {
       std::string schema = PgSchemaFor(pg, lines);
       auto pside = std::make_shared<TAdoSide>(PgAdo(pg, schema));
@@ -332,6 +360,7 @@ int main(int argc, char** argv)
             ->Iterations(iters)
             ->Unit(benchmark::kMillisecond);
       }
+      RegisterOdbc("PostgreSQL", OdbcPostgres(pg, schema), lines, iters);
     }
     if (const char* my = std::getenv("TALVENOR_TEST_MARIADB"); my && *my) {
       const std::string db = MariaDbFor(my, lines);
@@ -353,6 +382,7 @@ int main(int argc, char** argv)
             ->Iterations(iters)
             ->Unit(benchmark::kMillisecond);
       }
+      RegisterOdbc("MariaDB", OdbcMariaDb(my, db), lines, iters);
     }
   }
   benchmark::RunSpecifiedBenchmarks();

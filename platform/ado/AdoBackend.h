@@ -42,6 +42,21 @@ public:
   // server cursors; the PostgreSQL driver reads a forward-only result row by
   // row (one result object per row), a scrollable one whole at once.
   virtual bool ForwardOnly() const = 0;
+  // Runs SQL on DB through the engine's client where Qt's driver would hand
+  // the client a statement it misreads: whether it gave a result, its
+  // columns' names and (READ) its rows, else the rows it affected. Raises
+  // EADOError with CONTEXT when it fails; false when Qt runs it.
+  struct TRun {
+    bool Result = false;
+    std::vector<std::string> Names;
+    std::vector<Variant> Cells;
+    int RowsAffected = -1;
+  };
+  virtual bool Run(const QSqlDatabase&, const std::string& /*sql*/, bool /*read*/, const char* /*context*/,
+                   TRun& /*out*/, const std::vector<std::string>& /*secrets*/) const
+  {
+    return false;
+  }
   // Reads every row of the executed Q (COLS columns) into CELLS through the
   // engine's client, converting each value. False, with CELLS untouched,
   // when this result is not one the client can read.

@@ -490,14 +490,14 @@ std::string TADOConnection::DisplayConnectionString() const
 int TADOConnection::ExecuteSQL(const std::string& sql)
 {
   QSqlDatabase db = FState->Database(*this, true);
-  QSqlQuery q(db);
-  if (!q.exec(Q(sql))) {
-    std::vector<std::string> secrets;
-    {
-      std::lock_guard g(FState->Lock);
-      secrets = FState->Secrets;
-    }
-    RaiseAdoError("Statement failed", q.lastError(), secrets);
+  std::vector<std::string> secrets;
+  {
+    std::lock_guard g(FState->Lock);
+    secrets = FState->Secrets;
   }
+  if (TAdoBackend::TRun run; Backend(Engine()).Run(db, sql, false, "Statement failed", run, secrets))
+    return run.RowsAffected;
+  QSqlQuery q(db);
+  if (!q.exec(Q(sql))) RaiseAdoError("Statement failed", q.lastError(), secrets);
   return q.numRowsAffected();
 }

@@ -103,19 +103,28 @@ void TADOQuery::Open()
     secrets = state.Secrets;
   }
   const TAdoBackend& backend = Backend(FConnection->Engine());
-  QSqlQuery q(db);
-  q.setForwardOnly(backend.ForwardOnly());
-  if (!q.exec(QString::fromStdString(FSQL.Text()))) RaiseAdoError("Query failed", q.lastError(), secrets);
-  if (!q.isSelect()) throw EDatabaseError("The statement returns no result set");
-
-  QSqlRecord rec = q.record();
-  const int cols = rec.count();
   std::vector<std::unique_ptr<TField>> fields;
-  for (int i = 0; i < cols; ++i) fields.push_back(std::make_unique<TField>(this, i, rec.fieldName(i).toStdString()));
   std::vector<Variant> cells;
-  const bool read = cols > 0 && FClientReader && backend.ReadRows(q, db, cols, cells, secrets);
-  if (!read) ReadThroughQt(q, cols, cells, secrets);
-  FReadByClient = read;
+  int cols = 0;
+  if (TAdoBackend::TRun run; FClientReader && backend.Run(db, FSQL.Text(), true, "Query failed", run, secrets)) {
+    if (!run.Result) throw EDatabaseError("The statement returns no result set");
+    cols = static_cast<int>(run.Names.size());
+    for (int i = 0; i < cols; ++i)
+      fields.push_back(std::make_unique<TField>(this, i, std::move(run.Names[static_cast<size_t>(i)])));
+    cells = std::move(run.Cells);
+    FReadByClient = true;
+  } else {
+    QSqlQuery q(db);
+    q.setForwardOnly(backend.ForwardOnly());
+    if (!q.exec(QString::fromStdString(FSQL.Text()))) RaiseAdoError("Query failed", q.lastError(), secrets);
+    if (!q.isSelect()) throw EDatabaseError("The statement returns no result set");
+    QSqlRecord rec = q.record();
+    cols = rec.count();
+    for (int i = 0; i < cols; ++i) fields.push_back(std::make_unique<TField>(this, i, rec.fieldName(i).toStdString()));
+    const bool read = cols > 0 && FClientReader && backend.ReadRows(q, db, cols, cells, secrets);
+    if (!read) ReadThroughQt(q, cols, cells, secrets);
+    FReadByClient = read;
+  }
 
   FColumns = cols;
   FFields = std::move(fields);

@@ -60,10 +60,8 @@ TEST_P(ReportOdbc, TheBridgeGivesTheNativeStatementsRowsAndAmounts)
   }
 }
 
-// Not MariaDB yet: through Debian's MariaDB ODBC driver the subject rows'
-// names lose their last character (高中教育 reads 高中教), which the native
-// route reads whole.
-INSTANTIATE_TEST_SUITE_P(Engines, ReportOdbc, testing::Values(TSchemaEngine::SQLite, TSchemaEngine::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Engines, ReportOdbc,
+                         testing::Values(TSchemaEngine::SQLite, TSchemaEngine::PostgreSQL, TSchemaEngine::MariaDB),
                          EngineName);
 
 }  // namespace

@@ -46,24 +46,6 @@ const char* const kUntie =
     "DELETE FROM busibudgetadj WHERE length(eid)=3 AND EXISTS (SELECT 1 FROM busibudgetadj o "
     "WHERE o.eid=busibudgetadj.eid||'001' AND o.bid=busibudgetadj.bid AND o.iid=busibudgetadj.iid)";
 
-// Debian's MariaDB ODBC driver (3.1.15) reads a text holding a character
-// whose code ends in the bytes D8 to DB (高 U+9AD8, 进, 站, 四) one character
-// short: it takes that byte for half of a surrogate pair and counts the
-// text's length one unit less, and the ODBC readers believe the count. The
-// generated names hold four such characters; both engines get them replaced
-// before the comparison, so that only the statements are compared.
-const char* const kCutByTheDriver[] = {"高", "进", "站", "四"};
-std::vector<std::string> Unshorten()
-{
-  std::vector<std::string> out;
-  const std::pair<const char*, const char*> names[] = {
-      {"pubdept", "ename"}, {"pubmoneykind", "mname"}, {"pubsubject", "bname"}, {"pubitem", "iname"}};
-  for (const auto& [table, column] : names)
-    for (const char* c : kCutByTheDriver)
-      out.push_back(std::string("UPDATE ") + table + " SET " + column + "=replace(" + column + ",'" + c + "','_')");
-  return out;
-}
-
 // One data set on PostgreSQL and on the stand-in, and sign-ins on either.
 class TBothEngines {
 public:
@@ -82,7 +64,6 @@ public:
       TADOConnection conn(nullptr);
       conn.SetConnectionString(db->ConnectionString());
       conn.ExecuteSQL(kUntie);
-      ExecAll(conn, Unshorten());
     }
     FOracle->LoadFrom(FLite.SqliteFile());
   }

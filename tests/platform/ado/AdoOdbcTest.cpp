@@ -196,3 +196,99 @@ TEST(AdoOdbcPostgres, NumbersAndTheDatabaseSystem)
   EXPECT_EQ(q.FieldByName("n")->AsInteger(), 2);
   EXPECT_EQ(q.FieldByName("t")->AsString(), "政府性基金");
 }
+
+// MariaDB's driver: its texts are read as UTF-8, the set its connections
+// get; a string or data source asking for another one is refused before any
+// row is read.
+TEST(AdoOdbcMariaDb, TextsAreReadInTheUtf8TheConnectionIsGiven)
+{
+  SKIP_WITHOUT_MARIADB(conninfo);
+  EnsureQtApp();
+  TMariaDbDatabase db(conninfo);
+  {
+    TADOConnection native(nullptr);
+    native.SetConnectionString(db.ConnectionString());
+    ExecAll(native, {"CREATE TABLE names (t varchar(20), u varchar(20))",
+                     "INSERT INTO names VALUES ('高中教育', '付进站四Ø')"});
+  }
+  const TConnectionString odbc = TConnectionString::Parse(OdbcBridgeString(db.ConnectionString()));
+  TTempDir dir;
+  const std::string ini = dir.File("odbc.ini");
+  std::ofstream(ini) << "[talvenor_gbk]\nDriver=MariaDB Unicode\nCHARSET=gbk\n"
+                     << "[talvenor_plain]\nDriver=MariaDB Unicode\n";
+  setenv("ODBCINI", ini.c_str(), 1);
+  struct Case {
+    const char* what;
+    std::string string;
+    bool refused;
+  } cases[] = {
+      {"no CHARSET", odbc.ToString(), false},
+      {"CHARSET=utf8", odbc.ToString() + ";CHARSET=utf8", false},
+      {"CHARSET=gbk", odbc.ToString() + ";CHARSET=gbk", true},
+      {"CHARSET=latin1", odbc.ToString() + ";CHARSET=latin1", true},
+      {"a data source of none", odbc.ToString() + ";DSN=talvenor_plain", false},
+      {"a data source of gbk", odbc.ToString() + ";DSN=talvenor_gbk", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TConnectionString cs = TConnectionString::Parse(c.string);
+    if (cs.Has("DSN")) cs.Remove("Driver");
+    TADOConnection conn(nullptr);
+    conn.SetConnectionString(cs.ToString());
+    TADOQuery q(nullptr);
+    q.SetConnection(&conn);
+    q.SQL()->SetText("select t, u from names");
+    try {
+      q.Open();
+      EXPECT_FALSE(c.refused) << "opened";
+      EXPECT_EQ(q.FieldByName("t")->AsString(), "高中教育");
+      EXPECT_EQ(q.FieldByName("u")->AsString(), "付进站四Ø");
+    } catch (const EDatabaseError& e) {
+      EXPECT_TRUE(c.refused) << e.Message();
+      EXPECT_NE(e.Message().find("CHARSET must be utf8mb4"), std::string::npos) << e.Message();
+    }
+  }
+  unsetenv("ODBCINI");
+}
+
+// MariaDB's driver read a statement holding such characters past its end and
+// failed at random on what lay there (one session in twenty ran this query
+// as its first statement): a hundred sessions, each running the query and a
+// statement without rows.
+TEST(AdoOdbcMariaDb, StatementsHoldingCharactersTheDriverMiscountsRunWhole)
+{
+  SKIP_WITHOUT_MARIADB(conninfo);
+  EnsureQtApp();
+  TMariaDbDatabase db(conninfo);
+  {
+    TADOConnection native(nullptr);
+    native.SetConnectionString(db.ConnectionString());
+    native.ExecuteSQL("CREATE TABLE names (t varchar(100))");
+  }
+  const std::string odbc = OdbcBridgeString(db.ConnectionString());
+  int failed = 0;
+  for (int k = 0; k < 100 && failed < 3; ++k) {
+    SCOPED_TRACE(k);
+    TADOConnection conn(nullptr);
+    conn.SetConnectionString(odbc);
+    TADOQuery q(nullptr);
+    q.SetConnection(&conn);
+    q.SQL()->SetText("select '高中教育' as t, '付进站四Ø' as u");
+    try {
+      q.Open();
+      EXPECT_EQ(q.FieldByName("t")->AsString(), "高中教育");
+      EXPECT_EQ(q.FieldByName("u")->AsString(), "付进站四Ø");
+      EXPECT_EQ(conn.ExecuteSQL("INSERT INTO names VALUES ('付进站四Ø" + std::to_string(k) + "')"), 1);
+    } catch (const EDatabaseError& e) {
+      ++failed;
+      ADD_FAILURE() << e.Message();
+    }
+  }
+  TADOConnection conn(nullptr);
+  conn.SetConnectionString(odbc);
+  TADOQuery q(nullptr);
+  q.SetConnection(&conn);
+  q.SQL()->SetText("select count(*) as n from names where t like '付进站四Ø%'");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("n")->AsInteger(), 100);
+}
