@@ -10,6 +10,7 @@
 
 #include "data/SqlEngines.h"
 #include "platform/ado/AdoConnection.h"
+#include "platform/ado/AdoRoutes.h"
 #include "platform/ado/ConnectionString.h"
 #include "platform/forms/Printers.h"
 #include "report/untReportVocabulary.h"
@@ -164,18 +165,23 @@ void RefuseSharedPassword(const THostSettings& s)
   if (::stat(s.file.c_str(), &info) != 0 || (info.st_mode & (S_IRWXG | S_IRWXO)) == 0) return;
   for (const auto& [name, text] : s.connections) {
     bool secret = false;
+    const char* passwordFile = nullptr;
     try {
-      secret = !TConnectionString::Parse(text).Secrets().empty();
+      const TConnectionString cs = TConnectionString::Parse(text);
+      secret = !cs.Secrets().empty();
+      passwordFile = RouteOf(cs.Value("Provider")).PasswordFile;
     } catch (const EConnectionStringError&) {
       // Unreadable: it may still hold one.
       const std::string upper = UpperCase(text);
       secret = upper.find("PASSWORD") != std::string::npos || upper.find("PWD") != std::string::npos;
     }
+    // Only a route whose client reads a password file is told to use one.
     if (secret)
-      throw Exception(s.file + ": [connections] " + name +
-                      " holds a password, and the file may be read by others (group or other permission bits). "
-                      "Make it private (chmod 600), or leave the password out and put it into ~/.pgpass "
-                      "(libpq's password file, PGPASSFILE)");
+      throw Exception(
+          s.file + ": [connections] " + name +
+          " holds a password, and the file may be read by others (group or other permission bits). "
+          "Make it private (chmod 600)" +
+          (passwordFile ? std::string(", or leave the password out and put it into ") + passwordFile : std::string()));
   }
 }
 

@@ -20,6 +20,7 @@ const TAdoRoute kRoutes[] = {
      .Reset = {},
      .FileKeys = {"Data Source", "Database", "DBQ"},
      .Bridge = false,
+     .PasswordFile = nullptr,
      .Backend = SqliteBackend},
     {.Engine = TAdoEngine::PostgreSQL,
      .Name = "PostgreSQL",
@@ -31,6 +32,7 @@ const TAdoRoute kRoutes[] = {
      .Reset = {"DISCARD ALL"},
      .FileKeys = {},
      .Bridge = false,
+     .PasswordFile = "~/.pgpass (libpq's password file, or the one PGPASSFILE names)",
      .Backend = PostgresBackend},
     {.Engine = TAdoEngine::MariaDB,
      .Name = "MariaDB",
@@ -53,6 +55,7 @@ const TAdoRoute kRoutes[] = {
      .Reset = {},
      .FileKeys = {},
      .Bridge = false,
+     .PasswordFile = nullptr,
      .Backend = MariaDbBackend},
     // The bridge itself; every other provider's connections go through it
     // too. What a driver's session holds is not known here: none is kept.
@@ -65,6 +68,7 @@ const TAdoRoute kRoutes[] = {
      .Reset = {},
      .FileKeys = {},
      .Bridge = true,
+     .PasswordFile = nullptr,
      .Backend = OdbcBackend},
 };
 

@@ -38,6 +38,9 @@ struct TAdoRoute {
   // The route of every provider no route names: the database system behind
   // it is the driver's to tell.
   bool Bridge;
+  // Where the route's client finds a password that the connection string
+  // leaves out, as a user is told it; none where it must be in the string.
+  const char* PasswordFile;
   const TAdoBackend& (*Backend)();
 };
 

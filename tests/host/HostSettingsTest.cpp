@@ -97,17 +97,22 @@ TEST_F(HostSettingsTest, APasswordOnlyInAPrivateFile)
       "[host]\nbudget_year = 2013\n[connections]\nDef = Provider=PostgreSQL;Host=h;User ID=u;Password=\"PwHead;x\"\n";
   const std::string unreadable = "[host]\nbudget_year = 2013\n[connections]\nDef = Provider=PostgreSQL;PWD=PwHead;x\n";
   const std::string without = "[host]\nbudget_year = 2013\n[connections]\nDef = Provider=PostgreSQL;Host=h;User ID=u\n";
+  // MariaDB's client reads no password file: the fix is the file's mode alone.
+  const std::string mariaDb =
+      "[host]\nbudget_year = 2013\n[connections]\nDef = Provider=MariaDB;Host=h;User ID=u;Password=PwHead\n";
   struct TCase {
     const std::string& text;
     perms mode;
     bool refused;
+    bool toldOfPgpass;
   } cases[] = {
-      {withPassword, priv, false},
-      {withPassword, priv | perms::group_read, true},
-      {withPassword, priv | perms::others_read, true},
-      {withPassword, priv | perms::group_write, true},
-      {unreadable, priv | perms::others_read, true},
-      {without, priv | perms::group_read | perms::others_read, false},
+      {withPassword, priv, false, false},
+      {withPassword, priv | perms::group_read, true, true},
+      {withPassword, priv | perms::others_read, true, true},
+      {withPassword, priv | perms::group_write, true, true},
+      {unreadable, priv | perms::others_read, true, false},
+      {without, priv | perms::group_read | perms::others_read, false, false},
+      {mariaDb, priv | perms::others_read, true, false},
   };
   for (const TCase& c : cases) {
     const std::string message = Refusal(c.text, c.mode);
@@ -115,6 +120,7 @@ TEST_F(HostSettingsTest, APasswordOnlyInAPrivateFile)
     if (!c.refused) continue;
     EXPECT_NE(message.find("[connections] Def holds a password"), std::string::npos) << message;
     EXPECT_NE(message.find("chmod 600"), std::string::npos) << message;
+    EXPECT_EQ(message.find(".pgpass") != std::string::npos, c.toldOfPgpass) << message;
     EXPECT_EQ(message.find("PwHead"), std::string::npos) << message;
   }
 }
