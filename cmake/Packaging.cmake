@@ -29,5 +29,5 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # context (ibus's, like the xcb platform, comes with libqt6gui6, which the
 # binaries depend on).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-zenhei, fcitx5-frontend-qt6, libqt6sql6-psql, libqt6sql6-odbc")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-zenhei, fcitx5-frontend-qt6, libqt6sql6-psql, libqt6sql6-mysql, libqt6sql6-odbc")
 include(CPack)
