@@ -4,7 +4,7 @@
 #include "platform/ado/AdoQuery.h"
 #include "tools/office/OfficeWorker.h"
 
-std::string TDatabaseProbe::ServerStart()
+std::string TDatabaseProbe::Session()
 {
   std::string def;
   // The desks' own string: the probe takes and leaves the worker's kept session.
@@ -19,7 +19,9 @@ std::string TDatabaseProbe::ServerStart()
   if (conn.Engine() != TAdoEngine::PostgreSQL) return {};
   TADOQuery q(nullptr);
   q.SetConnection(&conn);
-  q.SQL()->SetText("select pg_postmaster_start_time()::text");
+  // The session's process and the server's start: either changes when a
+  // session this worker had was ended (by a restart, or on its own).
+  q.SQL()->SetText("select pg_backend_pid()::text || ' ' || pg_postmaster_start_time()::text");
   q.Open();
   return q.Fields(0)->AsString();
 }
@@ -29,7 +31,7 @@ void TDatabaseProbe::Start()
   if (FStarted) return;
   FStarted = true;
   try {
-    FServerStart = ServerStart();
+    FSession = Session();
     FSeen = true;
   } catch (const std::exception&) {
     // Not reached now: the desk's own failure, if any, is asked about after it.
@@ -40,15 +42,15 @@ TOfficeFailure TDatabaseProbe::AfterFailure()
 {
   std::string now;
   try {
-    now = ServerStart();
+    now = Session();
   } catch (const EDatabaseError&) {
     return TOfficeFailure::Database;
   } catch (const std::exception&) {
     return TOfficeFailure::Desk;
   }
   // Never seen before: the server was down when this worker began.
-  const bool restarted = !FSeen || now != FServerStart;
-  FServerStart = now;
+  const bool ended = !FSeen || now != FSession;
+  FSession = now;
   FSeen = true;
-  return restarted ? TOfficeFailure::Database : TOfficeFailure::Desk;
+  return ended ? TOfficeFailure::Database : TOfficeFailure::Desk;
 }

@@ -12,20 +12,21 @@ class TDatabaseProbe {
 public:
   explicit TDatabaseProbe(THostSettings bureau) : FBureau(std::move(bureau)) {}
 
-  // Notes the server's start before the worker's first desk (PostgreSQL).
+  // Notes the worker's session before its first desk (PostgreSQL).
   void Start();
   // After a desk failed: Database when the database cannot be reached now,
-  // or its server started again since the last look (every session it had
-  // was ended); Desk otherwise.
+  // or the session the worker keeps for its desks is another since the last
+  // look (the server ended the one it had, or restarted); Desk otherwise.
   TOfficeFailure AfterFailure();
 
 private:
-  // The server's start time; empty when the engine does not tell it.
-  // Raises EDatabaseError when the database cannot be reached.
-  std::string ServerStart();
+  // The session's server process and the server's start time; empty when
+  // the engine does not tell them. Raises EDatabaseError when the database
+  // cannot be reached.
+  std::string Session();
 
   THostSettings FBureau;
   bool FStarted = false;
-  bool FSeen = false;  // FServerStart was read
-  std::string FServerStart;
+  bool FSeen = false;  // FSession was read
+  std::string FSession;
 };
