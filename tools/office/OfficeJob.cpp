@@ -16,6 +16,24 @@ std::vector<std::string> FormatNames(const TOfficeFormats& formats)
   return names;
 }
 
+const char* FailureName(TOfficeFailure f)
+{
+  switch (f) {
+    case TOfficeFailure::None: return "";
+    case TOfficeFailure::Desk: return "desk";
+    case TOfficeFailure::Database: return "database";
+  }
+  return "";
+}
+
+TOfficeFailure FailureNamed(const std::string& name)
+{
+  if (name.empty()) return TOfficeFailure::None;
+  if (name == "database") return TOfficeFailure::Database;
+  if (name == "desk") return TOfficeFailure::Desk;
+  throw Exception("the worker's answer cannot be read: unknown failure " + name);
+}
+
 }  // namespace
 
 std::string JobLine(const TOfficeJob& job)
@@ -68,6 +86,7 @@ std::string AnswerLine(const TOfficeAnswer& a)
   // Invalid UTF-8 in a database text must not lose the answer.
   return json({{"ok", a.ok},
                {"error", a.error},
+               {"failure", FailureName(a.failure)},
                {"name", a.name},
                {"files", files},
                {"desks", desks},
@@ -84,6 +103,7 @@ TOfficeAnswer ParseAnswerLine(const std::string& line)
     TOfficeAnswer a;
     a.ok = j.at("ok");
     a.error = j.at("error");
+    a.failure = FailureNamed(j.at("failure"));
     a.name = j.at("name");
     a.seconds = j.at("seconds");
     for (const json& f : j.at("files"))

@@ -41,10 +41,18 @@ struct TOfficeFile {
   std::string format;     // xls, xlsx or pdf
 };
 
+// What kind of failure a desk's was.
+enum class TOfficeFailure {
+  None,      // ok
+  Desk,      // the desk's own: a statement, a template, a desk not in pubdept
+  Database,  // the database could not be reached, or its server ended the session
+};
+
 struct TOfficeAnswer {
   bool ok = false;
   std::string error;  // why not ok
-  std::string name;   // the department's (or unit's) name, from its pubdept row
+  TOfficeFailure failure = TOfficeFailure::None;
+  std::string name;  // the department's (or unit's) name, from its pubdept row
   std::vector<TOfficeFile> files;
   std::vector<std::pair<std::string, std::string>> desks;  // a list job's answer: code, name
   std::string listNote;                                    // a list job's: why the list may be short

@@ -47,6 +47,17 @@ struct TSlot {
 
 std::string DeskText(const TDesk& d) { return d.name.empty() ? d.code : d.code + " " + d.name; }
 
+// A desk whose database could not be reached, or whose server ended its
+// session, is tried again after these waits (a restart of the server takes
+// seconds), while the other desks go on; then it fails as any other.
+constexpr double kDatabaseRetryWaits[] = {0.5, 1, 2};
+
+// A desk waiting to be tried again.
+struct TRetry {
+  int desk;
+  TClock::time_point due;
+};
+
 class TOfficeRun {
 public:
   TOfficeRun(const TOfficeOptions& o, TOfficeFolder& folder, int signals)
@@ -113,7 +124,10 @@ public:
     bool stopped = false;
     try {
       for (TSlot& s : slots) Dispatch(s);
-      while (Busy(slots)) {
+      while (Busy(slots) || !FRetries.empty()) {
+        if (TakeDueRetries())
+          for (TSlot& s : slots)
+            if (s.desk < 0) Dispatch(s);
         std::vector<int> fds;
         for (TSlot& s : slots)
           if (s.desk >= 0) fds.push_back(s.worker->AnswerFd());
@@ -135,6 +149,8 @@ public:
       FPending.push_front(s.desk);
       s.desk = -1;
     }
+    for (const TRetry& r : FRetries) FPending.push_back(r.desk);
+    FRetries.clear();
     long peakKb = 0;
     for (TSlot& s : slots) {
       if (s.worker) s.worker->Close();
@@ -219,7 +235,24 @@ private:
         s.desk = -1;
       }
     }
-    if (s.worker) Retire(s);
+    // A worker waiting for a desk to be tried again is kept for it.
+    if (s.worker && FRetries.empty()) Retire(s);
+  }
+
+  // The desks due to be tried again, first in line; whether there were any.
+  bool TakeDueRetries()
+  {
+    const auto now = TClock::now();
+    bool any = false;
+    for (auto it = FRetries.begin(); it != FRetries.end();)
+      if (it->due <= now) {
+        FPending.push_front(it->desk);
+        it = FRetries.erase(it);
+        any = true;
+      } else {
+        ++it;
+      }
+    return any;
   }
 
   void Retire(TSlot& s)
@@ -267,12 +300,14 @@ private:
     Dispatch(s);
   }
 
-  // Until the nearest time limit, and at most a fifth of a second (the bar).
+  // Until the nearest time limit or retry, and at most a fifth of a second (the bar).
   int PollTimeout(const std::vector<TSlot>& slots) const
   {
     double ms = 200;
     for (const TSlot& s : slots)
       if (s.desk >= 0) ms = std::min(ms, (FOptions.timeLimit - Waited(s.started)) * 1000 + 1);
+    for (const TRetry& r : FRetries)
+      ms = std::min(ms, std::chrono::duration<double, std::milli>(r.due - TClock::now()).count() + 1);
     return std::max(0, static_cast<int>(ms));
   }
 
@@ -289,7 +324,16 @@ private:
     if (!a.name.empty()) desk.name = a.name;
     if (!a.ok) {
       FFolder.Drop(s.partial);
-      Fail(s, a.error);
+      int& tries = FDatabaseRetries[s.desk];
+      if (a.failure == TOfficeFailure::Database && tries < static_cast<int>(std::size(kDatabaseRetryWaits))) {
+        const double wait = kDatabaseRetryWaits[tries++];
+        FRetries.push_back({s.desk, TClock::now() + std::chrono::duration_cast<TClock::duration>(
+                                                        std::chrono::duration<double>(wait))});
+        FProgress->Line("talvenor-office: " + DeskText(desk) + ": " + a.error + "; tried again in " +
+                        FormatSeconds(wait));
+      } else {
+        Fail(s, a.error);
+      }
       s.desk = -1;
       return;
     }
@@ -410,6 +454,8 @@ private:
   std::string FListNote;  // why the list of desks may be short
   std::vector<TDesk> FDesks;
   std::deque<int> FPending;
+  std::vector<TRetry> FRetries;
+  std::map<int, int> FDatabaseRetries;  // by desk: the times it was tried again
   std::vector<int> FFailed;
   std::unique_ptr<TWorkerProcess> FSpare;
   TProgress* FProgress = nullptr;

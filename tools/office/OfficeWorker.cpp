@@ -31,6 +31,7 @@
 #include "platform/qt/QtPlatform.h"
 #include "platform/rtl/ExitStatus.h"
 #include "report/untReportVocabulary.h"
+#include "tools/office/DatabaseProbe.h"
 
 namespace fs = std::filesystem;
 
@@ -299,12 +300,14 @@ THostSettings DeskSettings(const THostSettings& bureau, const std::string& code,
   return s;
 }
 
-TOfficeAnswer RunJob(const THostSettings& bureau, const TOfficeJob& job)
+TOfficeAnswer RunJob(const THostSettings& bureau, const TOfficeJob& job, TDatabaseProbe* probe)
 {
   const auto start = std::chrono::steady_clock::now();
   TOfficeAnswer answer;
+  const bool department = job.kind == TOfficeJob::TKind::Department;
+  if (department && probe) probe->Start();
   try {
-    if (job.kind == TOfficeJob::TKind::List) ListDesks(bureau, job, answer);
+    if (!department) ListDesks(bureau, job, answer);
     else RunDepartment(bureau, job, answer);
     answer.ok = true;
   } catch (const Exception& e) {
@@ -312,6 +315,8 @@ TOfficeAnswer RunJob(const THostSettings& bureau, const TOfficeJob& job)
   } catch (const std::exception& e) {
     answer.error = OneLine(e.what());
   }
+  // Asked once the desk's host is gone, through the session it leaves.
+  if (!answer.ok) answer.failure = department && probe ? probe->AfterFailure() : TOfficeFailure::Desk;
   answer.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return answer;
 }
@@ -347,6 +352,7 @@ int RunWorker(const std::string& config)
   // libraries loaded; the plug-in itself is loaded afresh for each. A worker
   // for one department (--process-per-desk) never pays the extra load.
   std::optional<TPinnedDependencies> pinned;
+  TDatabaseProbe probe(bureau);
   int departments = 0;
   std::string line;
   while (std::getline(std::cin, line)) {
@@ -354,9 +360,10 @@ int RunWorker(const std::string& config)
     try {
       const TOfficeJob job = ParseJobLine(line);
       if (job.kind == TOfficeJob::TKind::Department && ++departments == 2) PinPlugInLibraries(bureau, pinned);
-      answer = RunJob(bureau, job);
+      answer = RunJob(bureau, job, &probe);
     } catch (const Exception& e) {
       answer.error = e.Message();
+      answer.failure = TOfficeFailure::Desk;
     }
     const std::string text = AnswerLine(answer);
     if (std::fwrite(text.data(), 1, text.size(), answers) != text.size() || std::fflush(answers) != 0) break;

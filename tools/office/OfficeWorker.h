@@ -32,5 +32,9 @@ std::vector<std::pair<std::string, std::string>> DeskConnections(const THostSett
 // connections planned as the desks' (WithDeskPlanning).
 THostSettings DeskSettings(const THostSettings& bureau, const std::string& code, TOfficeLevel level);
 
-// Runs one job in this process (the host's units must be up).
-TOfficeAnswer RunJob(const THostSettings& bureau, const TOfficeJob& job);
+class TDatabaseProbe;
+
+// Runs one job in this process (the host's units must be up). A desk that
+// fails is asked of PROBE whether its database failed it; without one its
+// failure is its own.
+TOfficeAnswer RunJob(const THostSettings& bureau, const TOfficeJob& job, TDatabaseProbe* probe = nullptr);
